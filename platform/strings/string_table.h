@@ -1,0 +1,41 @@
+#pragma once
+// String resources by numeric id, in English and Simplified Chinese (UTF-8).
+// Each folder keeps its texts as a constant table next to the code that shows them
+// and registers it once at start-up with QZ_REGISTER_STRINGS.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qz::strings {
+
+enum class Language : int { SimplifiedChinese = 0, English = 1 };
+
+struct StringEntry {
+  uint32_t id;
+  const char* english;
+  const char* chinese;
+};
+
+// The interface language: set explicitly, else from the setting QZCAM_LANGUAGE
+// ("en"/"1" English, "zh"/"0" Simplified Chinese), else English.
+Language CurrentLanguage();
+void SetLanguage(Language language);
+// Forgets an explicit choice so the setting is read again.
+void ResetLanguage();
+
+// The text of an id in the current (or the given) language; empty when unknown.
+std::string LoadString(uint32_t id);
+std::string LoadString(uint32_t id, Language language);
+bool HasString(uint32_t id);
+
+// Adds a table; a later entry with the same id replaces an earlier one.
+bool RegisterStrings(const StringEntry* table, size_t count);
+
+}  // namespace qz::strings
+
+#define QZ_STRINGS_CAT2(a, b) a##b
+#define QZ_STRINGS_CAT(a, b) QZ_STRINGS_CAT2(a, b)
+// Registers a constant table of StringEntry at start-up.
+#define QZ_REGISTER_STRINGS(table)                                                          \
+  static const bool QZ_STRINGS_CAT(qz_strings_registered_, __LINE__) =                     \
+      ::qz::strings::RegisterStrings(table, sizeof(table) / sizeof((table)[0]))
