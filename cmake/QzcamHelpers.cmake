@@ -1,10 +1,3 @@
-# qzcam_add_sources(<files...>): adds files of the calling folder to the camera stack library.
-function(qzcam_add_sources)
-  foreach(f ${ARGN})
-    target_sources(qzcam_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-  endforeach()
-endfunction()
-
 # qzcam_add_subdirs(): adds every direct subfolder of the calling folder that has a CMakeLists.txt.
 function(qzcam_add_subdirs)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
