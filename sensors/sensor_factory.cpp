@@ -44,6 +44,20 @@ bool RegisterSensorClass(const char* className, SensorConstructor constructor) {
   return true;
 }
 
+SensorConstructor ReplaceSensorClass(const char* className, SensorConstructor constructor) {
+  ClassRegistry& r = Registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  SensorConstructor previous = nullptr;
+  auto it = r.constructors.find(className);
+  if (it != r.constructors.end()) previous = it->second;
+  if (constructor == nullptr) {
+    if (it != r.constructors.end()) r.constructors.erase(it);
+  } else {
+    r.constructors[className] = constructor;
+  }
+  return previous;
+}
+
 bool IsSensorClassBuilt(const char* className) { return FindConstructor(className) != nullptr; }
 
 int ProbeChipId(const char* className, SensorTypeCode code, CWQDevice* device) {

@@ -48,6 +48,10 @@ const SensorTypeEntry* SensorTypeTable(size_t* count);
 // QZ_REGISTER_SENSOR_CLASS, so the factory never changes when a driver lands.
 bool RegisterSensorClass(const char* className, SensorConstructor constructor);
 bool IsSensorClassBuilt(const char* className);
+// Puts another constructor in a class's place and returns the previous one (null
+// when the class had none); passing null removes the class. For tests that stand
+// in for a driver family.
+SensorConstructor ReplaceSensorClass(const char* className, SensorConstructor constructor);
 
 // Creates a driver for the code after its chip probe (where the class has one).
 std::unique_ptr<SensorInf> CreateSensorDriver(SensorTypeCode code, CWQDevice* device);
