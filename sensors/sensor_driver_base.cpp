@@ -1,0 +1,496 @@
+#include "sensors/sensor_driver_base.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "camera/media_types.h"
+#include "camera/status_codes.h"
+#include "camera/wq_device.h"
+#include "control/debug_trace.h"
+#include "platform/clock/clock.h"
+#include "sensors/sensor_factory.h"
+
+// ---- saturating conversions ----
+
+uint32_t SaturateToUint32(double value) {
+  if (std::isnan(value) || value <= 0.0) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<uint32_t>::max())) {
+    return std::numeric_limits<uint32_t>::max();
+  }
+  return static_cast<uint32_t>(value);
+}
+
+int32_t SaturateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(value);
+}
+
+// ---- media types ----
+
+namespace {
+
+struct DataFormatRow {
+  uint32_t first;  // first media type of a contiguous run
+  uint32_t last;   // last media type of the run
+  uint16_t bits;
+};
+
+constexpr DataFormatRow kDataFormatRows[] = {
+    {.first = 0x01080000, .last = 0x01080000, .bits = 0x00},  // Mono8
+    {.first = 0x01080002, .last = 0x01080002, .bits = 0x00},  // signed Mono8
+    {.first = 0x01080008, .last = 0x0108000B, .bits = 0x00},  // Bayer 8-bit GR, RG, GB, BG
+    {.first = 0x010C0006, .last = 0x010C0006, .bits = 0x20},  // Mono12 packed
+    {.first = 0x01100005, .last = 0x01100005, .bits = 0x20},  // Mono12 in 16 bits
+    {.first = 0x01100010, .last = 0x01100013, .bits = 0x20},  // Bayer 12-bit in 16 bits
+    {.first = 0x0210001F, .last = 0x0210001F, .bits = 0x30},  // 16-bit container, code 3
+};
+
+// Frame-ring geometry in camera memory.
+constexpr uint64_t kRingBytes = 0x8000000;       // 128 MiB
+constexpr uint64_t kStrideAlign = 0x100000;      // 1 MiB
+constexpr uint64_t kFrameHeaderBytes = 256;
+constexpr DeviceModelCode kLateRingModel = 205;  // its ring starts at 1 MiB
+
+// Models that have a frame ring to program.
+constexpr bool HasFrameRing(DeviceModelCode m) {
+  return (m >= 1 && m <= 9) || (m >= 100 && m <= 108) || m == 110 || m == 111 ||
+         (m >= 200 && m <= 205) || (m >= 300 && m <= 302) || (m >= 304 && m <= 306);
+}
+
+}  // namespace
+
+uint16_t DataFormatBitsFor(uint32_t mediaType, bool* known) {
+  for (const DataFormatRow& row : kDataFormatRows) {
+    if (mediaType >= row.first && mediaType <= row.last) {
+      if (known) *known = true;
+      return row.bits;
+    }
+  }
+  if (known) *known = false;
+  return 0;
+}
+
+// ---- construction ----
+
+SensorDriverBase::SensorDriverBase(SensorTypeCode code, CWQDevice* device)
+    : SensorInf(code, device) {
+  mSensorInfo.mTypeCode = code;
+}
+
+// ---- shared bodies ----
+
+int SensorDriverBase::Uninit() { return CAMERA_STATUS_SUCCESS; }
+
+int SensorDriverBase::SetSensorOption(int option) {
+  mSensorOption = option;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetLinePeriod(int* ns) {
+  if (ns) *ns = SaturateToInt32(mLinePeriodNs);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::SetExposureTime(double microseconds) {
+  return SetExposureLines(LinesFromTimeMin2(microseconds));
+}
+
+int SensorDriverBase::SetExposureTimeMin1(double microseconds) {
+  return SetExposureLines(LinesFromTimeMin1(microseconds));
+}
+
+int SensorDriverBase::GetExposureTime(double* microseconds) {
+  if (microseconds) *microseconds = mExposureTimeUs;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetLineTime(double* microseconds) {
+  if (microseconds) *microseconds = mLineTimeUs;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::SetLongExposure(double) { return CAMERA_STATUS_SUCCESS; }
+
+int SensorDriverBase::GetFramePeriod(double* microseconds) {
+  if (microseconds) *microseconds = mFramePeriodNs / 1000.0;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetFrameSpeed(int* speed) {
+  if (speed) *speed = mFrameSpeed;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetLongExposureRange(int*, int*) { return CAMERA_STATUS_SUCCESS; }
+
+int SensorDriverBase::ReservedSensorOp(int, int) { return CAMERA_STATUS_SUCCESS; }
+
+int SensorDriverBase::GetAnalogGainRange(int* min, int* max) {
+  if (min) *min = mCapability.mGainMin;
+  if (max) *max = mCapability.mGainMax;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetAnalogGain(int* gain) {
+  // The pointer is required; a null one is refused instead of written through.
+  if (gain == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
+  *gain = mAnalogGain;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::StoreBlackLevel(int level) {
+  mBlackLevel = level & 0xFF;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetBlackLevel(int* level) {
+  if (level) *level = mBlackLevel;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetSensorInfo(SensorInfo* info) {
+  if (info == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
+  std::memcpy(info, &mSensorInfo, sizeof(SensorInfo));
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetSensorCapability(SensorCapability* capability) {
+  if (capability == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
+  std::memcpy(capability, &mCapability, sizeof(SensorCapability));
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetFrameInfo(FrameHead* head) {
+  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
+  head->mWidth = mImageWidth;
+  head->mHeight = mImageHeight;
+  // 16-bit sizes can multiply past int32; the count saturates instead of wrapping.
+  int64_t bytes = static_cast<int64_t>(mImageWidth) * mImageHeight;
+  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
+  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
+  head->mMediaType = mPixelFormat;
+  head->mExposureTimeUs = mExposureTimeUs;
+  head->mLineTimeUs = mLineTimeUs;
+  head->mAnalogGain = mAnalogGain;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::SetRoi(const ResolutionEntry* roi) {
+  if (roi == nullptr) return CAMERA_STATUS_SUCCESS;
+  mRoiWidth = roi->mWidth;
+  mRoiHeight = roi->mHeight;
+  mRoiSensorWidth = roi->mSensorWidth;
+  mRoiSensorHeight = roi->mSensorHeight;
+  mRoiX = roi->mOffsetX;
+  mRoiY = roi->mOffsetY;
+  mRoiDecimation = roi->mDecimation;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::SetRoiWithIndex(const ResolutionEntry* roi) {
+  if (roi == nullptr) return CAMERA_STATUS_SUCCESS;
+  SensorDriverBase::SetRoi(roi);
+  mRoiIndex = roi->mIndex;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::GetRoi(ResolutionEntry* roi) {
+  if (roi == nullptr) return CAMERA_STATUS_SUCCESS;
+  roi->mWidth = mImageWidth;
+  roi->mHeight = mImageHeight;
+  roi->mSensorWidth = mSensorWidth;
+  roi->mSensorHeight = mSensorHeight;
+  roi->mOffsetX = mWindowX;
+  roi->mOffsetY = mWindowY;
+  roi->mDecimation = mDecimation;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+// ---- pixel format and frame ring ----
+
+int SensorDriverBase::SelectPixelFormat(uint32_t mediaType) {
+  SensorDefaults defaults;
+  GetDefaults(&defaults);
+  uint32_t chosen = mediaType;
+  const auto& listed = defaults.mMediaTypes;
+  bool found = false;
+  for (uint32_t type : listed) {
+    if (type == mediaType) {
+      found = true;
+      break;
+    }
+  }
+  // An empty list (a model the driver has no types for) leaves nothing to fall back
+  // to: the request stands rather than reading past the list.
+  if (!found && !listed.empty()) {
+    DebugTraceA("Set the pixel format %u current sensor don't support, use the default format\r\n",
+                mediaType);
+    chosen = listed.front();
+  }
+  bool known = false;
+  const uint16_t bits = DataFormatBitsFor(chosen, &known);
+  if (!known) DebugTraceW(L"The bayer format we don't recognize, format 0x%x\r\n", chosen);
+  mPixelFormat = chosen;
+  mDataFormat = bits;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::FrameBufferMode(int mode) { return mode >= 1 && mode <= 3 ? mode : 0; }
+
+int SensorDriverBase::SetupFrameBuffer(int startX, int startY, int width, int height,
+                                       int sensorWidth, int sensorHeight, int ringMode) {
+  const DeviceModelCode model = CurrentModel();
+  if (!HasFrameRing(model)) return CAMERA_STATUS_SUCCESS;
+  imginf* hw = Hw();
+  if (hw == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+
+  const uint16_t w = static_cast<uint16_t>(width);
+  const uint16_t h = static_cast<uint16_t>(height);
+  const uint16_t sw = static_cast<uint16_t>(sensorWidth);
+  const uint16_t sh = static_cast<uint16_t>(sensorHeight);
+  const uint32_t bitsPerPixel = mDataFormat != 0 ? 16 : 8;
+  const uint64_t frameBytes = static_cast<uint64_t>(w) * h * (bitsPerPixel / 8);
+  const uint64_t stride = (frameBytes + kFrameHeaderBytes + kStrideAlign - 1) & ~(kStrideAlign - 1);
+  const uint64_t ringStart = model == kLateRingModel ? kStrideAlign : 0;
+  // A frame that does not fit the ring even once would give an empty ring; refuse it
+  // before anything is programmed.
+  if (stride > kRingBytes - ringStart) return CAMERA_STATUS_BAD_ARGUMENT;
+
+  int status = hw->SetImageGeometry(static_cast<uint32_t>(startX), static_cast<uint32_t>(startY), w,
+                                    h, sw, sh, bitsPerPixel);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+
+  const uint64_t ringEnd = kRingBytes - ((kRingBytes - ringStart) % stride);
+  status = hw->SetFrameBufferLayout(static_cast<uint32_t>(ringStart), static_cast<uint32_t>(ringEnd),
+                                    static_cast<uint32_t>(stride), static_cast<uint32_t>(ringMode));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  return hw->SetPixelFormat(mPixelFormat);
+}
+
+// ---- window, timing, exposure ----
+
+void SensorDriverBase::ApplyWindowRequest() {
+  mImageWidth = static_cast<uint16_t>(mRoiWidth);
+  mImageHeight = static_cast<uint16_t>(mRoiHeight);
+  mSensorWidth = static_cast<uint16_t>(mRoiSensorWidth);
+  mSensorHeight = static_cast<uint16_t>(mRoiSensorHeight);
+  uint16_t x = static_cast<uint16_t>(mRoiX);
+  uint16_t y = static_cast<uint16_t>(mRoiY);
+  if (x & 1) --x;
+  if (y & 1) --y;
+  mWindowX = x;
+  mWindowY = y;
+  mDecimation = static_cast<uint16_t>(mRoiDecimation);
+}
+
+void SensorDriverBase::RecomputeTiming() {
+  mClockPeriodNs = mPixelClock != 0 ? 1e9 / static_cast<double>(mPixelClock)
+                                    : std::numeric_limits<double>::infinity();
+  mLinePeriodNs = static_cast<double>(mLineLength) * mClockPeriodNs;
+  mFramePeriodNs = static_cast<double>(mFrameLength) * mLinePeriodNs;
+  mLineTimeUs = mLinePeriodNs / 1000.0;
+}
+
+namespace {
+
+// us x 1000 / period + 0.5, at least `minimum`, truncated; a zero or unset period and
+// huge requests saturate, a NaN request gives the minimum.
+uint32_t LinesFromTime(double microseconds, double linePeriodNs, double minimum) {
+  double lines;
+  if (std::isnan(microseconds)) {
+    lines = minimum;
+  } else if (!(linePeriodNs > 0.0)) {
+    lines = microseconds > 0.0 ? std::numeric_limits<double>::infinity() : minimum;
+  } else {
+    lines = microseconds * 1000.0 / linePeriodNs + 0.5;
+  }
+  if (std::isnan(lines) || lines < minimum) lines = minimum;
+  return SaturateToUint32(lines);
+}
+
+}  // namespace
+
+uint32_t SensorDriverBase::LinesFromTimeMin2(double microseconds) const {
+  return LinesFromTime(microseconds, mLinePeriodNs, 2.0);
+}
+
+uint32_t SensorDriverBase::LinesFromTimeMin1(double microseconds) const {
+  return LinesFromTime(microseconds, mLinePeriodNs, 1.0);
+}
+
+// ---- device access ----
+
+DeviceModelCode SensorDriverBase::CurrentModel() const {
+  return mDevice != nullptr ? mDevice->GetModelCode() : 0;
+}
+
+imginf* SensorDriverBase::Hw() const { return mDevice; }
+
+int SensorDriverBase::WriteReg(uint16_t address, uint16_t value) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  return mDevice->WriteSensorReg(address, value);
+}
+
+int SensorDriverBase::ReadReg(uint16_t address, uint16_t* value) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  return mDevice->ReadSensorReg(address, value);
+}
+
+int SensorDriverBase::WriteRegs(std::span<const RegisterEntry> entries) {
+  const RegisterList list{entries.data(), entries.data() + entries.size()};
+  return WriteRegList(list);
+}
+
+int SensorDriverBase::WriteRegs(std::initializer_list<RegisterEntry> entries) {
+  return WriteRegs(std::span<const RegisterEntry>(entries.begin(), entries.size()));
+}
+
+int SensorDriverBase::WriteRegList(const RegisterList& list) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  return mDevice->WriteSensorRegList(&list);
+}
+
+void SensorDriverBase::SleepMs(uint32_t ms) { qz::SleepMs(ms); }
+
+// ---- reset and power-up ----
+
+int SensorDriverBase::PulseGpioReset(uint8_t line) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  int status = mDevice->SetGpioDirection(line, 0);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = mDevice->SetGpioLevel(line, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  SleepMs(10);
+  if ((status = mDevice->SetGpioLevel(line, 1)) != CAMERA_STATUS_SUCCESS) return status;
+  SleepMs(10);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::PulseFpgaReset() {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  uint32_t value = 0;
+  int status = mDevice->ReadFpgaReg(kResetFpgaRegister, &value);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  status = mDevice->WriteFpgaReg(kResetFpgaRegister, value & ~kResetFpgaBit);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  SleepMs(10);
+  status = mDevice->WriteFpgaReg(kResetFpgaRegister, value | kResetFpgaBit);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  SleepMs(10);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::RunResetSteps(const ResetStep* steps, size_t capacity) {
+  if (steps == nullptr) return CAMERA_STATUS_SUCCESS;
+  for (size_t i = 0; i < capacity && steps[i].op != ResetOp::kEnd; ++i) {
+    const ResetStep& step = steps[i];
+    int status = CAMERA_STATUS_SUCCESS;
+    switch (step.op) {
+      case ResetOp::kDirection:
+        status = mDevice ? mDevice->SetGpioDirection(step.line, 0) : CAMERA_STATUS_NOT_INITIALIZED;
+        break;
+      case ResetOp::kLevel:
+        status = mDevice ? mDevice->SetGpioLevel(step.line, static_cast<uint8_t>(step.value))
+                         : CAMERA_STATUS_NOT_INITIALIZED;
+        break;
+      case ResetOp::kWait:
+        SleepMs(step.value);
+        break;
+      case ResetOp::kGpioPulse:
+        status = PulseGpioReset(step.line);
+        break;
+      case ResetOp::kFpgaPulse:
+        status = PulseFpgaReset();
+        break;
+      case ResetOp::kEnd:
+        break;
+    }
+    if (status != CAMERA_STATUS_SUCCESS) return status;
+  }
+  return CAMERA_STATUS_SUCCESS;
+}
+
+const ResetRecipe* SensorDriverBase::FindResetRecipe(std::span<const ResetRecipe> recipes,
+                                                     DeviceModelCode model) {
+  for (const ResetRecipe& recipe : recipes) {
+    if (recipe.models.Contains(model)) return &recipe;
+  }
+  return nullptr;
+}
+
+int SensorDriverBase::PowerUpSequence(std::span<const ResetRecipe> recipes, uint8_t busAddress,
+                                      uint8_t busMode, uint32_t waitMs, UnknownModelPolicy policy) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  const ResetRecipe* recipe = FindResetRecipe(recipes, CurrentModel());
+  if (recipe == nullptr && policy == UnknownModelPolicy::kUnsupported) {
+    return CAMERA_STATUS_UNSUPPORTED;
+  }
+  if (recipe != nullptr) {
+    int status = RunResetSteps(recipe->steps, kMaxResetSteps);
+    if (status != CAMERA_STATUS_SUCCESS) return status;
+  }
+  int status = mDevice->SetSensorBus(busAddress, busMode);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if (waitMs != 0) SleepMs(waitMs);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+// ---- data-format word ----
+
+int SensorDriverBase::WriteDataFormatWord(uint16_t statePart, uint16_t extraBits) {
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  return mDevice->SetDataFormat(
+      BuildDataFormatWord(mDataFormat, mBitDepthMode, static_cast<uint16_t>(mFormatExtraBits | extraBits),
+                          statePart));
+}
+
+// ---- trigger ----
+
+int SensorDriverBase::RunTriggerControlSequence(int mode, uint16_t timingB) {
+  if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  uint16_t outputs = 0;
+  uint16_t readSource = 1;  // hardware mode keeps the source read back; 1 if none
+  uint16_t flag = 0;
+  uint16_t enable = 0;
+  int status = mDevice->ReadTriggerControl(&outputs, &readSource, &flag, &enable);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  const uint32_t newOutputs = static_cast<uint32_t>(outputs) | 0x108;
+  uint32_t source = 0;
+  uint32_t enableOut = 0;
+  switch (mode) {
+    case 0:  // continuous
+      break;
+    case 1:  // software
+      source = 6;
+      enableOut = 1;
+      break;
+    default:  // hardware
+      source = readSource;
+      enableOut = 1;
+      break;
+  }
+  status = mDevice->WriteTriggerControl(newOutputs, source, 1, enableOut);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if (mode != 0) return mDevice->SetTriggerTiming(10, timingB);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+// ---- identity ----
+
+void SensorDriverBase::SetIdentity(const char* chipName, const char* description) {
+  std::memset(&mSensorInfo, 0, sizeof(mSensorInfo));
+  mSensorInfo.mTypeCode = mSensorType;
+  if (description == nullptr) {
+    const SensorTypeEntry* entry = FindSensorType(mSensorType);
+    description = entry != nullptr ? entry->description : "";
+  }
+  CopyTextField(mSensorInfo.mName, sizeof(mSensorInfo.mName), chipName ? chipName : "");
+  CopyTextField(mSensorInfo.mDescription, sizeof(mSensorInfo.mDescription), description);
+}

@@ -1,0 +1,261 @@
+#pragma once
+// The common part of every sensor driver: the state members all drivers share, the
+// operation bodies that are identical across driver classes, and the small building
+// blocks (reset recipes, register lists with pauses, the data-format word, the FPGA
+// trigger-control sequence, exposure lines from microseconds, the camera frame ring)
+// that the driver families combine. A driver class derives from SensorDriverBase and
+// overrides only what is its own.
+//
+// Left to every driver (pure here): PowerUp, InitSensor, SetExposureLines,
+// SetFrameSpeed, SetAnalogGain, SetBlackLevel, Img_Enable, Img_Disable,
+// SetTriggerMode, SoftTrigger, GetDefaults.
+//
+// A driver constructor must call SelectPixelFormat itself (with its default media
+// type) after its own members are set: GetDefaults is virtual and cannot be reached
+// from this base's constructor.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "camera/device_records.h"
+#include "camera/imginf.h"
+#include "sensors/sensor_inf.h"
+#include "sensors/sensor_records.h"
+
+// ---- saturating conversions ----
+// Exposure and timing values are doubles; a zero line period or clock makes them
+// infinite, and a huge request exceeds the integer range. These conversions truncate
+// toward zero and clamp to the target range; NaN gives 0.
+uint32_t SaturateToUint32(double value);
+int32_t SaturateToInt32(double value);
+
+// ---- media types ----
+// Data-format bits that belong to a raw media type: 0 for 8-bit types, 0x20 for 12-bit
+// data in 16-bit containers and Mono12 packed, 0x30 for 0x0210001F. `known` (when
+// given) is false for a type outside the table, which gets 0.
+uint16_t DataFormatBitsFor(uint32_t mediaType, bool* known = nullptr);
+
+// ---- data-format word (imginf::SetDataFormat) ----
+// State parts of the word.
+constexpr uint16_t kDataFormatInit = 0x40;       // after initialisation
+constexpr uint16_t kDataFormatStreaming = 0xC0;  // streaming enabled
+constexpr uint16_t kDataFormatStandby = 0x140;   // standby
+constexpr uint16_t BuildDataFormatWord(uint16_t dataFormat, uint16_t bitDepthMode,
+                                       uint16_t extraBits, uint16_t statePart) {
+  return static_cast<uint16_t>(dataFormat | bitDepthMode | extraBits | statePart);
+}
+
+// ---- register lists ----
+// A pause of `ms` milliseconds inside a register list.
+constexpr RegisterEntry RegPause(uint16_t ms) { return RegisterEntry{kRegisterPause, ms}; }
+
+// ---- camera models ----
+// A small set of DeviceModelCodes, written Models(100, 201, 205). Model 0 (no model
+// code) is an ordinary member.
+struct ModelSet {
+  DeviceModelCode codes[16] = {};
+  uint8_t count = 0;
+  constexpr bool Contains(DeviceModelCode model) const {
+    for (uint8_t i = 0; i < count; ++i) {
+      if (codes[i] == model) return true;
+    }
+    return false;
+  }
+};
+template <typename... T>
+constexpr ModelSet Models(T... models) {
+  static_assert(sizeof...(T) <= 16, "at most 16 models in one set");
+  return ModelSet{{static_cast<DeviceModelCode>(models)...}, static_cast<uint8_t>(sizeof...(T))};
+}
+
+// ---- reset recipes ----
+// One step of a sensor reset. A zero-filled step ends a recipe.
+enum class ResetOp : uint8_t {
+  kEnd = 0,
+  kDirection,  // imginf::SetGpioDirection(line, 0): the line becomes an output
+  kLevel,      // imginf::SetGpioLevel(line, value)
+  kWait,       // sleep value milliseconds
+  kGpioPulse,  // direction(line, 0); level 0; wait 10 ms; level 1; wait 10 ms
+  kFpgaPulse,  // read FPGA register 15; write it with bit 16 clear; wait 10 ms;
+               // write it with bit 16 set; wait 10 ms
+};
+struct ResetStep {
+  ResetOp op;
+  uint8_t line;
+  uint16_t value;
+};
+constexpr ResetStep GpioDirection(uint8_t line) { return {ResetOp::kDirection, line, 0}; }
+constexpr ResetStep GpioLevel(uint8_t line, uint16_t level) { return {ResetOp::kLevel, line, level}; }
+constexpr ResetStep ResetWait(uint16_t ms) { return {ResetOp::kWait, 0, ms}; }
+constexpr ResetStep GpioPulse(uint8_t line) { return {ResetOp::kGpioPulse, line, 0}; }
+constexpr ResetStep FpgaPulse() { return {ResetOp::kFpgaPulse, 0, 0}; }
+
+constexpr size_t kMaxResetSteps = 16;
+// The reset of a group of camera models; an empty step list means "no reset step".
+struct ResetRecipe {
+  ModelSet models;
+  ResetStep steps[kMaxResetSteps] = {};
+};
+// What PowerUp does on a model that no recipe lists.
+enum class UnknownModelPolicy : uint8_t {
+  kUnsupported,  // -4, nothing written
+  kSkipReset,    // no reset; the bus selection and the wait still happen
+};
+
+// The FPGA register whose bit 16 drives the sensor reset on the GigE models.
+constexpr uint16_t kResetFpgaRegister = 15;
+constexpr uint32_t kResetFpgaBit = 0x10000;
+// Second argument of imginf::SetTriggerTiming in the trigger-control sequence.
+constexpr uint16_t kTriggerTimingDefault = 50000;
+
+class SensorDriverBase : public SensorInf {
+ public:
+  ~SensorDriverBase() override = default;
+
+  // ---- shared bodies ----
+  int Uninit() override;                                           // 0
+  int SetSensorOption(int option) override;                        // stores mSensorOption
+  int GetLinePeriod(int* ns) override;                             // mLinePeriodNs, saturated
+  int SetExposureTime(double microseconds) override;               // at least 2 lines
+  int GetExposureTime(double* microseconds) override;
+  int GetLineTime(double* microseconds) override;
+  int SetLongExposure(double microseconds) override;               // 0
+  int GetFramePeriod(double* microseconds) override;               // mFramePeriodNs / 1000
+  int GetFrameSpeed(int* speed) override;
+  int GetLongExposureRange(int* min, int* max) override;           // 0
+  int ReservedSensorOp(int a, int b) override;                     // 0
+  int GetAnalogGainRange(int* min, int* max) override;
+  int GetAnalogGain(int* gain) override;                           // null: -6
+  int GetBlackLevel(int* level) override;
+  int GetSensorInfo(SensorInfo* info) override;                    // null: -6
+  int GetSensorCapability(SensorCapability* capability) override;  // null: -6
+  int GetFrameInfo(FrameHead* head) override;                      // null: -6
+  int SetRoi(const ResolutionEntry* roi) override;                 // request without index
+  int GetRoi(ResolutionEntry* roi) override;                       // window in force
+  // SetWdr, GetWdr (null: -6), SetRoiOffset, SetWdrParam and GetTemperature keep the
+  // trivial bodies of SensorInf.
+
+  // ---- common non-virtual operations ----
+  // Chooses the raw media type: the requested one when the driver's defaults list it,
+  // else the first listed one (traced); an empty list keeps the request. Sets
+  // mPixelFormat and mDataFormat; returns 0.
+  int SelectPixelFormat(uint32_t mediaType);
+  // Programs the sensor window and the camera frame ring (128 MiB of camera memory in
+  // whole 1 MiB-aligned frame strides); 0 or the first failing device result. Models
+  // without a ring succeed without any device call.
+  int SetupFrameBuffer(int startX, int startY, int width, int height, int sensorWidth,
+                       int sensorHeight, int ringMode);
+  // 1, 2 or 3 for the same value, 0 for any other.
+  static int FrameBufferMode(int mode);
+
+ protected:
+  SensorDriverBase(SensorTypeCode code, CWQDevice* device);
+
+  // ---- alternative shared bodies a driver calls from its override ----
+  // SetRoi that also keeps the preset index in mRoiIndex.
+  int SetRoiWithIndex(const ResolutionEntry* roi);
+  // SetBlackLevel that only stores the level (8 bits), without a register write.
+  int StoreBlackLevel(int level);
+  // SetExposureTime with the at-least-one-line rule.
+  int SetExposureTimeMin1(double microseconds);
+
+  // ---- window, timing, exposure ----
+  // Turns the request of the last SetRoi into the window in force (offsets made even).
+  void ApplyWindowRequest();
+  // mClockPeriodNs, mLinePeriodNs, mFramePeriodNs and mLineTimeUs from mPixelClock,
+  // mLineLength and mFrameLength. A zero pixel clock gives infinite periods.
+  void RecomputeTiming();
+  // Exposure lines for microseconds: us x 1000 / mLinePeriodNs + 0.5, at least 2
+  // (LinesFromTimeMin2) or at least 1 (LinesFromTimeMin1), truncated and saturated.
+  uint32_t LinesFromTimeMin2(double microseconds) const;
+  uint32_t LinesFromTimeMin1(double microseconds) const;
+
+  // ---- device access ----
+  // The camera model; 0 when the device has none (or there is no device).
+  DeviceModelCode CurrentModel() const;
+  bool ModelIn(const ModelSet& models) const { return models.Contains(CurrentModel()); }
+  // The owning device's hardware half (never null while a device is set).
+  imginf* Hw() const;
+  int WriteReg(uint16_t address, uint16_t value);
+  int ReadReg(uint16_t address, uint16_t* value);
+  // Writes entries in order (0xFFFF entries are pauses); the device stops at the first
+  // failing write.
+  int WriteRegs(std::span<const RegisterEntry> entries);
+  int WriteRegs(std::initializer_list<RegisterEntry> entries);
+  int WriteRegList(const RegisterList& list);
+  void SleepMs(uint32_t ms);
+
+  // ---- reset and power-up ----
+  int PulseGpioReset(uint8_t line);
+  int PulseFpgaReset();
+  // Runs steps up to kEnd; 0 or the first failing device result.
+  int RunResetSteps(const ResetStep* steps, size_t capacity = kMaxResetSteps);
+  // The recipe listing the model, or null.
+  static const ResetRecipe* FindResetRecipe(std::span<const ResetRecipe> recipes,
+                                            DeviceModelCode model);
+  // The usual PowerUp: the model's reset recipe (unknown model per policy), then
+  // imginf::SetSensorBus(address, mode), then a wait of waitMs (none when 0).
+  int PowerUpSequence(std::span<const ResetRecipe> recipes, uint8_t busAddress,
+                      uint8_t busMode, uint32_t waitMs,
+                      UnknownModelPolicy policy = UnknownModelPolicy::kUnsupported);
+
+  // ---- data-format word ----
+  // imginf::SetDataFormat(mDataFormat | mBitDepthMode | mFormatExtraBits | extra | state).
+  int WriteDataFormatWord(uint16_t statePart, uint16_t extraBits = 0);
+
+  // ---- trigger ----
+  // The FPGA trigger-control sequence for mode 0 (continuous), 1 (software) or 2
+  // (hardware); other modes return 0 without effect. The caller checks its models.
+  int RunTriggerControlSequence(int mode, uint16_t timingB = kTriggerTimingDefault);
+
+  // ---- identity ----
+  // mSensorInfo := {mSensorType, chipName, description}; a null description takes the
+  // resolution class of the code from the sensor type table.
+  void SetIdentity(const char* chipName, const char* description = nullptr);
+
+  // ---- common state ----
+  int32_t mSensorOption = 0;  // value of SetSensorOption; constructor: full-size preset
+
+  // Window in force.
+  uint16_t mWindowX = 0;       // even
+  uint16_t mWindowY = 0;       // even
+  uint16_t mDecimation = 0;
+  uint16_t mSensorWidth = 0;
+  uint16_t mSensorHeight = 0;
+  uint16_t mImageWidth = 0;
+  uint16_t mImageHeight = 0;
+
+  // Window requested by the last SetRoi / SetRoiOffset.
+  int32_t mRoiIndex = 0;  // only the indexed SetRoi stores it
+  int32_t mRoiDecimation = 0;
+  int32_t mRoiX = 0;
+  int32_t mRoiY = 0;
+  int32_t mRoiSensorWidth = 0;
+  int32_t mRoiSensorHeight = 0;
+  int32_t mRoiWidth = 0;
+  int32_t mRoiHeight = 0;
+
+  // Timing.
+  uint32_t mPixelClock = 0;                 // Hz
+  double mClockPeriodNs = 0.0;              // 1e9 / mPixelClock
+  uint32_t mLineLength = 0;                 // pixel clocks per line
+  uint32_t mFrameLength = 0;                // lines per frame
+  double mLinePeriodNs = 0.0;               // mLineLength x mClockPeriodNs
+  double mFramePeriodNs = 200000000.0;      // 200 ms until the first SetFrameSpeed
+  double mLineTimeUs = 0.0;                 // mLinePeriodNs / 1000
+  int32_t mFrameSpeed = 2;                  // 0..2, 2 the fastest
+
+  // Exposure and gain.
+  uint32_t mExposureLines = 0;
+  double mExposureTimeUs = 0.0;
+  int32_t mAnalogGain = 0;  // 1/1000 units
+  int32_t mBlackLevel = 0;
+
+  // Parts of the data-format word most families keep (0 where a family has none).
+  uint16_t mBitDepthMode = 0;
+  uint16_t mFormatExtraBits = 0;
+
+  SensorInfo mSensorInfo = {};
+  SensorCapability mCapability = {};
+};
