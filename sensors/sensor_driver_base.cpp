@@ -106,6 +106,110 @@ int SensorDriverBase::SetExposureTimeMin1(double microseconds) {
   return SetExposureLines(LinesFromTimeMin1(microseconds));
 }
 
+int SensorDriverBase::SetExposureTimeTriggerAware(double microseconds) {
+  if (mTriggerActive) {
+    // At least one microsecond must reach the timer after the overhead comes off.
+    double x = microseconds;
+    if (std::isnan(x) || x < kExposureOverheadUs + 1.0) x = kExposureOverheadUs + 1.0;
+    mExposureTimeUs = x;
+    const uint32_t t = SaturateToUint32(x - kExposureOverheadUs);
+    if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+    return mDevice->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF), static_cast<uint16_t>(t >> 16));
+  }
+  const double y = microseconds < kExposureOverheadUs ? 0.0 : microseconds - kExposureOverheadUs;
+  return SetExposureLines(LinesFromTimeMin1(y));
+}
+
+int SensorDriverBase::GetLineTimeTriggerAware(double* microseconds) {
+  if (microseconds) *microseconds = mTriggerActive ? 1.0 : mLineTimeUs;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::SetAnalogGainDecibel(int gain, uint16_t lowReg, uint16_t highReg) {
+  // A gain below the minimum would give a negative or undefined logarithm; it is
+  // raised to the minimum like a gain above the maximum is lowered to it.
+  int32_t g = gain;
+  if (g > mCapability.mGainMax) g = mCapability.mGainMax;
+  if (g < mCapability.mGainMin) g = mCapability.mGainMin;
+  const double db10 = g > 0 ? std::log10(static_cast<double>(g) / 1000.0) * 200.0 : 0.0;
+  const uint16_t code = static_cast<uint16_t>(SaturateToUint32(db10) & 0xFFFF);
+  int status = WriteReg(lowReg, static_cast<uint16_t>(code & 0xFF));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  status = WriteReg(highReg, static_cast<uint16_t>((code >> 8) & 1));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  mAnalogGain = g;
+  mGainCode = code;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+namespace {
+
+// A 20-bit register value as three byte registers from `reg`, the top one 4 bits.
+void PutTriple(RegisterEntry* out, uint16_t reg, uint32_t value) {
+  out[0] = {reg, static_cast<uint16_t>(value & 0xFF)};
+  out[1] = {static_cast<uint16_t>(reg + 1), static_cast<uint16_t>((value >> 8) & 0xFF)};
+  out[2] = {static_cast<uint16_t>(reg + 2), static_cast<uint16_t>((value >> 16) & 0x0F)};
+}
+
+constexpr uint32_t kMaxExposureLinesVmax = 0xFFFF8;
+constexpr uint32_t kMaxFrameLengthVmax = 0xFFFFF;
+constexpr uint32_t kShutterMargin = 8;
+
+}  // namespace
+
+int SensorDriverBase::SetExposureLinesVmaxShs(uint32_t lines, uint16_t frameLengthReg,
+                                              uint16_t shutterReg, double extraUs) {
+  DebugTraceW(L"explines:%d\n", static_cast<int>(lines));
+  const uint32_t l = lines < kMaxExposureLinesVmax ? lines : kMaxExposureLinesVmax;
+  mExposureLines = l;
+  mExposureTimeUs = static_cast<double>(l) * mLinePeriodNs / 1000.0 + extraUs;
+  const uint32_t frame = mFrameLength;
+  if (static_cast<uint64_t>(l) + kShutterMargin <= frame) {
+    const uint32_t shutter = frame - l;
+    DebugTraceW(L"VMax:%d,shs1:%d\n", static_cast<int>(frame), static_cast<int>(shutter));
+    RegisterEntry shs[3];
+    PutTriple(shs, shutterReg, shutter);
+    int status = WriteRegs(std::span<const RegisterEntry>(shs));
+    if (status != CAMERA_STATUS_SUCCESS) return status;
+    if (mFrameStretched) {
+      RegisterEntry vmax[3];
+      PutTriple(vmax, frameLengthReg, frame);
+      status = WriteRegs(std::span<const RegisterEntry>(vmax));
+      if (status != CAMERA_STATUS_SUCCESS) return status;
+      mFrameStretched = 0;
+    }
+    return CAMERA_STATUS_SUCCESS;
+  }
+  uint32_t stretched = l + kShutterMargin;
+  if (stretched > kMaxFrameLengthVmax) {
+    stretched = kMaxFrameLengthVmax;
+    mExposureLines = kMaxFrameLengthVmax - kShutterMargin;
+    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0 + extraUs;
+  }
+  RegisterEntry list[6];
+  PutTriple(list, frameLengthReg, stretched);
+  PutTriple(list + 3, shutterReg, kShutterMargin);
+  const int status = WriteRegs(std::span<const RegisterEntry>(list));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  mFrameStretched = 1;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::WriteReadoutWindow(uint16_t baseReg, uint16_t column, uint16_t row,
+                                         uint16_t width, uint16_t height) {
+  auto at = [baseReg](uint16_t offset) { return static_cast<uint16_t>(baseReg + offset); };
+  auto lo = [](uint16_t v) { return static_cast<uint16_t>(v & 0xFF); };
+  auto hi = [](uint16_t v) { return static_cast<uint16_t>((v >> 8) & 7); };
+  const RegisterEntry list[] = {
+      {baseReg, 3},
+      {at(0x10), lo(column)}, {at(0x11), hi(column)},
+      {at(0x14), lo(width)},  {at(0x15), hi(width)},
+      {at(0x12), lo(row)},    {at(0x13), hi(row)},
+      {at(0x16), lo(height)}, {at(0x17), hi(height)},
+  };
+  return WriteRegs(std::span<const RegisterEntry>(list));
+}
+
 int SensorDriverBase::GetExposureTime(double* microseconds) {
   if (microseconds) *microseconds = mExposureTimeUs;
   return CAMERA_STATUS_SUCCESS;

@@ -109,6 +109,16 @@ constexpr uint32_t kResetFpgaBit = 0x10000;
 // Second argument of imginf::SetTriggerTiming in the trigger-control sequence.
 constexpr uint16_t kTriggerTimingDefault = 50000;
 
+// Register maps of the bodies shared by the Sony families.
+constexpr uint16_t kGainDbLow = 0x3204;
+constexpr uint16_t kGainDbHigh = 0x3205;
+constexpr uint16_t kGainDbLowAlt = 0x0404;
+constexpr uint16_t kGainDbHighAlt = 0x0405;
+constexpr uint16_t kReadoutWindowBase = 0x0500;
+constexpr uint16_t kReadoutWindowBaseAlt = 0x3300;
+// Fixed overhead of the sensors' exposure, in microseconds.
+constexpr double kExposureOverheadUs = 14.0;
+
 class SensorDriverBase : public SensorInf {
  public:
   ~SensorDriverBase() override = default;
@@ -157,8 +167,48 @@ class SensorDriverBase : public SensorInf {
   int SetRoiWithIndex(const ResolutionEntry* roi);
   // SetBlackLevel that only stores the level (8 bits), without a register write.
   int StoreBlackLevel(int level);
-  // SetExposureTime with the at-least-one-line rule.
+  // SetExposureTime with the at-least-one-line rule: lines = max(1, us x 1000 /
+  // mLinePeriodNs + 0.5), truncated. This is also the plain exposure-time body of the
+  // drivers that hand the microseconds to SetExposureLines without any offset.
   int SetExposureTimeMin1(double microseconds);
+
+  // ---- bodies shared by the Sony families with FPGA-timed trigger exposure ----
+  // These read and write mTriggerActive, mFrameStretched and mGainCode below; a driver
+  // that uses them must not declare members of the same names.
+  //
+  // SetExposureTime, trigger-aware. While mTriggerActive is set the exposure is timed by
+  // the FPGA in microseconds: x := max(x, 15), mExposureTimeUs := x, and the trigger
+  // timer gets t = x - 14 as imginf::SetTriggerTiming(t & 0xFFFF, t >> 16). Otherwise the
+  // sensor's 14 us of fixed overhead comes off first: lines = max(1, max(0, x - 14) x
+  // 1000 / mLinePeriodNs + 0.5), then the driver's SetExposureLines.
+  int SetExposureTimeTriggerAware(double microseconds);
+  // GetLineTime, trigger-aware: 1.0 while mTriggerActive (one exposure step is then one
+  // microsecond), else mLineTimeUs; a null pointer is ignored; 0.
+  int GetLineTimeTriggerAware(double* microseconds);
+  // Analog gain in 0.1 dB steps: g := gain clamped to mGainMin..mGainMax; code v =
+  // trunc(20 x log10(g / 1000) x 10), 16 bits; writes lowReg := v & 0xFF, then
+  // highReg := (v >> 8) & 1, each checked; on success mAnalogGain := g, mGainCode := v.
+  // Registers: 0x3204/0x3205 (kGainDbLow/kGainDbHigh) or 0x0404/0x0405
+  // (kGainDbLowAlt/kGainDbHighAlt) depending on the family's register map.
+  int SetAnalogGainDecibel(int gain, uint16_t lowReg, uint16_t highReg);
+  // Exposure lines against a frame-length (VMAX) and shutter (SHS) register triple, each
+  // three bytes with the top one masked to 4 bits, with a margin of 8 lines:
+  //  - mExposureLines := min(lines, 0xFFFF8); mExposureTimeUs := lines x mLinePeriodNs /
+  //    1000 + extraUs;
+  //  - lines + 8 <= mFrameLength: shutter S = mFrameLength - lines; when mFrameStretched is
+  //    set, the frame length is written back and the flag cleared;
+  //  - otherwise the frame is stretched to N = lines + 8 (at most 0xFFFFF, which leaves
+  //    0xFFFF7 lines) with shutter 8, and mFrameStretched := 1.
+  // Traces "explines:%d\n" and, for a normal exposure, "VMax:%d,shs1:%d\n".
+  // 0 or the first failing list result.
+  int SetExposureLinesVmaxShs(uint32_t lines, uint16_t frameLengthReg, uint16_t shutterReg,
+                              double extraUs = 0.0);
+  // Writes a cropped readout window as one list of 9 entries from `baseReg`:
+  // baseReg := 3, +0x10/+0x11 column, +0x14/+0x15 width, +0x12/+0x13 row, +0x16/+0x17
+  // height (low byte, then the high byte masked to 3 bits). Register maps with the
+  // window at 0x0500 (kReadoutWindowBase) or 0x3300 (kReadoutWindowBaseAlt).
+  int WriteReadoutWindow(uint16_t baseReg, uint16_t column, uint16_t row, uint16_t width,
+                         uint16_t height);
 
   // ---- window, timing, exposure ----
   // Turns the request of the last SetRoi into the window in force (offsets made even).
@@ -255,6 +305,11 @@ class SensorDriverBase : public SensorInf {
   // Parts of the data-format word most families keep (0 where a family has none).
   uint16_t mBitDepthMode = 0;
   uint16_t mFormatExtraBits = 0;
+
+  // State of the trigger-aware and VMAX/SHS bodies above (0 where a family has none).
+  uint8_t mTriggerActive = 0;   // 1 while trigger mode 1 or 2 is in force
+  uint8_t mFrameStretched = 0;  // 1 while the sensor frame is longer than mFrameLength
+  uint32_t mGainCode = 0;       // gain register value last written
 
   SensorInfo mSensorInfo = {};
   SensorCapability mCapability = {};
