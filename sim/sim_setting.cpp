@@ -1,0 +1,169 @@
+#include "sim/sim_setting.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "sensors/sensor_factory.h"
+
+namespace qzsim {
+namespace {
+
+constexpr size_t kMaxSerialChars = 31;
+constexpr size_t kMaxSettingBytes = 64 * 1024;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// A decimal number of at most 6 digits; -1 otherwise.
+int ParseSmallNumber(std::string_view s) {
+  if (s.empty() || s.size() > 6) return -1;
+  int value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool ValidModel(SimCameraKind kind, int model) {
+  if (kind == SimCameraKind::kGige) return model >= 200 && model <= 205;
+  return (model >= 1 && model <= 9) || (model >= 100 && model <= 111) || (model >= 300 && model <= 306);
+}
+
+bool ValidSerial(std::string_view s) {
+  if (s.empty() || s.size() > kMaxSerialChars) return false;
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+// Splits into entries at ';' and line ends, dropping comments.
+std::vector<std::string_view> SplitEntries(std::string_view text) {
+  std::vector<std::string_view> entries;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t eol = text.find_first_of("\r\n", pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    std::string_view line = text.substr(pos, eol - pos);
+    line = line.substr(0, line.find('#'));
+    for (size_t start = 0;;) {
+      const size_t semi = line.find(';', start);
+      entries.push_back(line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+      if (semi == std::string_view::npos) break;
+      start = semi + 1;
+    }
+    pos = eol + 1;
+  }
+  return entries;
+}
+
+}  // namespace
+
+SensorTypeCode SensorTypeFromName(std::string_view name) {
+  name = Trim(name);
+  const int number = ParseSmallNumber(name);
+  if (number >= 0) return FindSensorType(number) ? number : 0;
+  const std::string wanted = Upper(name);
+  if (wanted.empty()) return 0;
+  size_t count = 0;
+  const SensorTypeEntry* table = SensorTypeTable(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (Upper(table[i].name) == wanted) return table[i].code;
+  }
+  // A bare chip name: the first code whose name is the chip name and one letter.
+  for (size_t i = 0; i < count; ++i) {
+    const std::string candidate = Upper(table[i].name);
+    if (candidate.size() == wanted.size() + 1 && candidate.compare(0, wanted.size(), wanted) == 0 &&
+        std::isalpha(static_cast<unsigned char>(candidate.back()))) {
+      return table[i].code;
+    }
+  }
+  return 0;
+}
+
+int ParseSimSetting(std::string_view text, std::vector<SimCameraEntry>* out, std::string* error) {
+  if (out == nullptr) return -6;
+  out->clear();
+  std::vector<SimCameraEntry> entries;
+  std::set<std::pair<SimCameraKind, std::string>> serials;
+  auto fail = [&](std::string_view entry, const std::string& why) {
+    if (error) *error = "QZCAM_SIM entry \"" + std::string(entry) + "\": " + why;
+    return -6;
+  };
+  for (std::string_view raw : SplitEntries(text)) {
+    const std::string_view entry = Trim(raw);
+    if (entry.empty()) continue;
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= entry.size(); ++i) {
+      if (i == entry.size() || entry[i] == ':') {
+        fields.push_back(Trim(entry.substr(start, i - start)));
+        start = i + 1;
+      }
+    }
+    if (fields.size() != 4) return fail(entry, "expected kind:sensor:model:serial");
+    SimCameraEntry e;
+    const std::string kind = Upper(fields[0]);
+    if (kind == "USB") {
+      e.kind = SimCameraKind::kUsb;
+    } else if (kind == "GIGE") {
+      e.kind = SimCameraKind::kGige;
+    } else {
+      return fail(entry, "kind must be usb or gige");
+    }
+    e.sensorType = SensorTypeFromName(fields[1]);
+    if (e.sensorType == 0) return fail(entry, "unknown sensor \"" + std::string(fields[1]) + "\"");
+    const int model = ParseSmallNumber(fields[2]);
+    if (!ValidModel(e.kind, model)) return fail(entry, "no such model code for this kind");
+    e.model = model;
+    if (!ValidSerial(fields[3])) {
+      return fail(entry, "serial must be 1 to 31 letters, digits, '-', '_' or '.'");
+    }
+    e.serial = std::string(fields[3]);
+    if (!serials.insert({e.kind, e.serial}).second) return fail(entry, "serial used twice");
+    entries.push_back(std::move(e));
+  }
+  *out = std::move(entries);
+  return 0;
+}
+
+int LoadSimSetting(std::vector<SimCameraEntry>* out, std::string* error) {
+  if (out == nullptr) return -6;
+  out->clear();
+  const char* value = std::getenv("QZCAM_SIM");
+  if (value == nullptr) return 0;
+  std::string_view text(value);
+  std::string fileText;
+  if (!text.empty() && text.front() == '@') {
+    const std::string path(Trim(text.substr(1)));
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\"";
+      return -6;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    fileText = content.str();
+    if (fileText.size() > kMaxSettingBytes) {
+      if (error) *error = "QZCAM_SIM: \"" + path + "\" is too large";
+      return -6;
+    }
+    text = fileText;
+  }
+  return ParseSimSetting(text, out, error);
+}
+
+}  // namespace qzsim
