@@ -1,0 +1,734 @@
+#include "sim/gige/sim_gige_camera.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "camera/gige/big_endian.h"
+#include "camera/gige/gige_registers.h"
+#include "camera/gige/gvcp_forceip.h"
+#include "camera/gige/gvcp_header.h"
+#include "camera/gige/gvcp_register_access.h"
+#include "camera/gige/gvcp_vendor_commands.h"
+#include "platform/clock/clock.h"
+#include "sim/gige/sim_gige_network.h"
+
+using namespace gige;
+
+namespace qzsim {
+namespace {
+
+constexpr uint32_t kDefaultHeartbeatMs = 3000;
+constexpr uint32_t kBootstrapVersion = 0x0000;
+constexpr uint32_t kBootstrapMacHigh = 0x0008;
+constexpr uint32_t kBootstrapMacLow = 0x000C;
+constexpr uint32_t kBootstrapIpConfigOptions = 0x0010;
+constexpr uint32_t kBootstrapIpConfigCurrent = 0x0014;
+constexpr uint32_t kBootstrapCurrentIp = 0x0024;
+constexpr uint32_t kBootstrapSubnetMask = 0x0034;
+constexpr uint32_t kBootstrapGateway = 0x0044;
+constexpr uint32_t kReadMemMaxBytes = 536;
+constexpr uint32_t kWrongCodeIntervalMs = 20;
+
+// Text fields of the bootstrap memory a READMEM may read.
+struct MemoryText {
+  uint32_t address;
+  uint32_t width;
+  std::string SimGigeCameraConfig::*field;
+};
+const MemoryText kMemoryTexts[] = {
+    {0x0048, 32, &SimGigeCameraConfig::manufacturer}, {0x0068, 32, &SimGigeCameraConfig::modelName},
+    {0x0088, 32, &SimGigeCameraConfig::deviceVersion}, {0x00D8, 16, &SimGigeCameraConfig::serialNumber},
+    {0x00E8, 16, &SimGigeCameraConfig::userName},
+};
+
+uint64_t HostKey(uint32_t ip, uint16_t port) { return static_cast<uint64_t>(ip) << 16 | port; }
+
+uint16_t AnswerFor(uint16_t command) { return command >= 0x8000 ? command : static_cast<uint16_t>(command + 1); }
+
+void RealSleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+SimGigeCamera::SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<HardwareModel> model,
+                             SimGigeNetwork* network)
+    : mConfig(std::move(config)),
+      mModel(std::move(model)),
+      mNetwork(network),
+      mPort(mConfig.gvcpPort != 0 ? mConfig.gvcpPort : gige::GvcpPort()),
+      mAutomaticIp(mConfig.ip) {
+  mRegisters[REG_GVCP_CAPABILITY] = mConfig.gvcpCapability;
+  mRegisters[REG_HEARTBEAT_TIMEOUT] = kDefaultHeartbeatMs;
+  mRegisters[REG_SCC0] = mConfig.streamCapability;
+  mRegisters[REG_SCSP0] = mConfig.streamSourcePort;
+  mRegisters[REG_SCPS0] = 1500;
+  if (!BindControlSocket(mConfig.ip)) return;
+  if (mNetwork != nullptr) mNetwork->Register(this);
+  mThread = std::jthread([this](std::stop_token stop) { Serve(stop); });
+}
+
+SimGigeCamera::~SimGigeCamera() {
+  if (mNetwork != nullptr) mNetwork->Unregister(this);
+  if (mThread.joinable()) {
+    mThread.request_stop();
+    mThread.join();
+  }
+  const int s = mSocket.exchange(-1);
+  if (s >= 0) ::close(s);
+  const int next = mNextSocket.exchange(-1);
+  if (next >= 0) ::close(next);
+}
+
+bool SimGigeCamera::BindControlSocket(uint32_t ip) {
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(s, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+  // The camera may be moved to an address no interface holds yet.
+  setsockopt(s, IPPROTO_IP, IP_FREEBIND, &one, sizeof(one));
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(mPort);
+  a.sin_addr.s_addr = ip;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    ::close(s);
+    return false;
+  }
+  if (mSocket.load() < 0) {
+    mSocket.store(s);
+  } else {
+    // The serving thread swaps it in; it alone closes the socket it polls.
+    const int old = mNextSocket.exchange(s);
+    if (old >= 0) ::close(old);
+  }
+  return true;
+}
+
+void SimGigeCamera::Serve(std::stop_token stop) {
+  uint8_t buffer[2048];
+  while (!stop.stop_requested()) {
+    const int next = mNextSocket.exchange(-1);
+    if (next >= 0) ::close(mSocket.exchange(next));
+    const int s = mSocket.load();
+    pollfd p = {s, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 20);
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      ExpirePrivilegeLocked();
+    }
+    if (ready <= 0) continue;
+    sockaddr_in from = {};
+    socklen_t fromLength = sizeof(from);
+    const ssize_t got =
+        ::recvfrom(s, buffer, sizeof(buffer), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got <= 0) continue;
+    HandleControl(buffer, static_cast<size_t>(got), from.sin_addr.s_addr, ntohs(from.sin_port));
+  }
+}
+
+uint32_t SimGigeCamera::CurrentIp() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mConfig.ip;
+}
+
+DiscoveryAck SimGigeCamera::CurrentAck() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  DiscoveryAck ack;
+  const auto bytes = DiscoveryReplyLocked();
+  std::memcpy(&ack, bytes.data(), sizeof(ack));
+  return ack;
+}
+
+void SimGigeCamera::ScriptFaults(std::vector<GigeFault> faults) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mFaults = std::move(faults);
+  mSilentUntil = 0;
+}
+
+std::vector<SimGvcpRequest> SimGigeCamera::Requests() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mRequests;
+}
+
+void SimGigeCamera::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRequests.clear();
+}
+
+uint32_t SimGigeCamera::Register(uint32_t address) const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  auto it = mRegisters.find(address);
+  return it == mRegisters.end() ? 0 : it->second;
+}
+
+void SimGigeCamera::SetRegister(uint32_t address, uint32_t value) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRegisters[address] = value;
+}
+
+std::vector<uint8_t> SimGigeCamera::SensorClock() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mSensorClock;
+}
+
+uint32_t SimGigeCamera::Vendor1B() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mVendor1B;
+}
+
+uint32_t SimGigeCamera::VendorCount(uint16_t command) const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  auto it = mVendorCounts.find(command);
+  return it == mVendorCounts.end() ? 0 : it->second;
+}
+
+uint32_t SimGigeCamera::LinkTestCount() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mLinkTestCount;
+}
+
+// ---------------------------------------------------------------- wire
+
+std::vector<uint8_t> SimGigeCamera::Encode(uint16_t status, uint16_t answer, uint16_t ackId,
+                                           const std::vector<uint8_t>& data, uint16_t claimedExtra) const {
+  std::vector<uint8_t> d(kGvcpHeaderBytes + data.size());
+  WriteAckHeader(d.data(), {status, answer, static_cast<uint16_t>(data.size() + claimedExtra), ackId});
+  if (!data.empty()) std::memcpy(d.data() + kGvcpHeaderBytes, data.data(), data.size());
+  return d;
+}
+
+void SimGigeCamera::SendFrom(int socket, const std::vector<uint8_t>& datagram, uint32_t ip, uint16_t port) {
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  // A host without an address of its own can only be answered by broadcast.
+  to.sin_addr.s_addr = ip == 0 ? htonl(INADDR_BROADCAST) : ip;
+  ::sendto(socket, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+}
+
+std::vector<uint8_t> SimGigeCamera::DiscoveryReplyLocked() const {
+  DiscoveryAck a = {};
+  a.SetSpecVersion(mConfig.specMajor, mConfig.specMinor);
+  a.SetMac(mConfig.mac);
+  PutBe32(a.mIpConfigOptions, 0x7);
+  a.SetIpConfigCurrent(mConfig.persistentIp ? 0x1 : 0x4);
+  a.SetCurrentIp(mConfig.ip);
+  a.SetSubnetMask(mConfig.mask);
+  a.SetGateway(mConfig.gateway);
+  SetFieldText(a.mManufacturer, sizeof(a.mManufacturer), mConfig.manufacturer.c_str());
+  SetFieldText(a.mModelName, sizeof(a.mModelName), mConfig.modelName.c_str());
+  SetFieldText(a.mDeviceVersion, sizeof(a.mDeviceVersion), mConfig.deviceVersion.c_str());
+  a.mLinkCode = mConfig.linkCode;
+  auto ccp = mRegisters.find(REG_CCP);
+  a.mStatus = static_cast<uint8_t>(ccp == mRegisters.end() ? 0 : ccp->second & 3);
+  a.mAppRunning = mConfig.appRunning;
+  SetFieldText(a.mSeriesName, sizeof(a.mSeriesName), mConfig.seriesName.c_str());
+  a.SetSensorType(mModel->Identity().sensorType);
+  a.SetCameraType(mConfig.cameraType);
+  a.SetVersionWords(mConfig.versionA, mConfig.versionB);
+  SetFieldText(a.mSerialNumber, sizeof(a.mSerialNumber), mConfig.serialNumber.c_str());
+  SetFieldText(a.mUserName, sizeof(a.mUserName), mConfig.userName.c_str());
+  std::vector<uint8_t> bytes(sizeof(a));
+  std::memcpy(bytes.data(), &a, sizeof(a));
+  return bytes;
+}
+
+// ---------------------------------------------------------------- broadcast
+
+void SimGigeCamera::HandleBroadcast(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort) {
+  GvcpCommandHeader h;
+  if (!ReadCommandHeader(data, length, &h)) return;
+  const uint8_t* payload = data + kGvcpHeaderBytes;
+  const size_t payloadLength = std::min<size_t>(h.length, length - kGvcpHeaderBytes);
+  std::vector<uint8_t> reply;
+  int socket;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (h.command == GVCP_DISCOVERY_CMD) {
+      reply = Encode(GVCP_STATUS_SUCCESS, GVCP_DISCOVERY_ACK, h.requestId, DiscoveryReplyLocked());
+    } else if (h.command == GVCP_FORCEIP_CMD) {
+      if (!ApplyForceIp(payload, payloadLength)) return;
+      reply = Encode(GVCP_STATUS_SUCCESS, GVCP_FORCEIP_ACK, h.requestId, {});
+    } else {
+      return;
+    }
+    const int next = mNextSocket.load();
+    socket = next >= 0 ? next : mSocket.load();
+  }
+  if ((h.flags & kGvcpFlagAckRequired) != 0) SendFrom(socket, reply, fromIp, fromPort);
+}
+
+bool SimGigeCamera::ApplyForceIp(const uint8_t* payload, size_t length) {
+  ForceIpRequest r;
+  if (!ParseForceIpPayload(payload, length, &r) || std::memcmp(r.mac, mConfig.mac, 6) != 0) return false;
+  const uint32_t before = mConfig.ip;
+  if (r.ip != 0) {
+    mConfig.ip = r.ip;
+    mConfig.mask = r.mask;
+    mConfig.gateway = r.gateway;
+    mConfig.persistentIp = true;
+  } else {
+    // Zero addresses: back to the address the camera configures by itself.
+    mConfig.ip = mAutomaticIp;
+    mConfig.persistentIp = false;
+  }
+  if (mConfig.ip != before && !BindControlSocket(mConfig.ip)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- control channel
+
+void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort) {
+  GvcpCommandHeader h;
+  if (!ReadCommandHeader(data, length, &h)) return;
+  const uint8_t* payload = data + kGvcpHeaderBytes;
+  const size_t available = length - kGvcpHeaderBytes;
+  const bool lengthOk = h.length <= available;
+  const size_t payloadLength = lengthOk ? h.length : available;
+
+  struct Outgoing {
+    std::vector<uint8_t> datagram;
+    uint32_t delayMs = 0;
+    bool wrongSender = false;
+  };
+  std::vector<Outgoing> out;
+  uint32_t wrongCodeMs = 0;
+  std::vector<uint8_t> wrongCode;
+  int socket;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const uint32_t number = ++mRequestCount;
+    mRequests.push_back({number, h.flags, h.command, h.requestId,
+                         std::vector<uint8_t>(payload, payload + payloadLength), fromIp, fromPort});
+    socket = mSocket.load();
+    if (number <= mSilentUntil) return;
+    std::vector<GigeFault> faults;
+    for (const GigeFault& f : mFaults) {
+      if (f.request == number) faults.push_back(f);
+    }
+    auto has = [&](GigeFault::Kind k, uint32_t* value = nullptr) {
+      for (const GigeFault& f : faults) {
+        if (f.kind != k) continue;
+        if (value) *value = f.value;
+        return true;
+      }
+      return false;
+    };
+    uint32_t value = 0;
+    if (has(GigeFault::kSilence, &value)) {
+      mSilentUntil = value == 0 ? UINT32_MAX : number + value - 1;
+      return;
+    }
+    if (has(GigeFault::kDrop)) return;
+
+    ExpirePrivilegeLocked();
+    if (mControllerPort != 0 && fromIp == mControllerIp && fromPort == mControllerPort) {
+      mControllerSeenMs = qz::NowMs();
+    }
+    const uint64_t host = HostKey(fromIp, fromPort);
+    auto last = mLastAnswers.find(host);
+    const bool wantsAck = (h.flags & kGvcpFlagAckRequired) != 0;
+    if (wantsAck && h.requestId != 0 && last != mLastAnswers.end() && last->second.requestId == h.requestId) {
+      // A retry of a request already carried out: answer again, do not repeat it.
+      out.push_back({last->second.datagram});
+    } else {
+      const uint16_t answer = AnswerFor(h.command);
+      Reply r;
+      if (has(GigeFault::kNak, &value)) {
+        r.status = static_cast<uint16_t>(value);
+        r.answer = answer;
+      } else if (!lengthOk) {
+        r.status = GVCP_STATUS_INVALID_PARAMETER;
+        r.answer = answer;
+      } else {
+        r = Execute(h.command, payload, payloadLength, fromIp, fromPort);
+      }
+      if (!wantsAck || !r.send) return;
+      if (has(GigeFault::kShortReply, &value)) r.data.resize(r.data.size() > value ? r.data.size() - value : 0);
+      if (has(GigeFault::kLongReply, &value)) r.data.resize(r.data.size() + value, 0xEE);
+      uint32_t claimed = 0;
+      has(GigeFault::kLyingLength, &claimed);
+      const std::vector<uint8_t> datagram =
+          Encode(r.status, r.answer, h.requestId, r.data, static_cast<uint16_t>(claimed));
+      mLastAnswers[host] = {h.requestId, datagram};
+      if (has(GigeFault::kStaleAcks, &value)) {
+        for (uint32_t i = 0; i < value; ++i) {
+          out.push_back({Encode(GVCP_STATUS_SUCCESS, r.answer, static_cast<uint16_t>(h.requestId - 1), r.data)});
+        }
+      }
+      if (has(GigeFault::kWrongCodeAcks, &value)) {
+        wrongCodeMs = value;
+        wrongCode = Encode(GVCP_STATUS_SUCCESS, static_cast<uint16_t>(r.answer ^ 0x0100), h.requestId, {});
+      } else {
+        Outgoing o{datagram};
+        has(GigeFault::kDelay, &o.delayMs);
+        o.wrongSender = has(GigeFault::kWrongSender);
+        out.push_back(o);
+      }
+    }
+  }
+  // Waits and sends happen outside the camera's lock so broadcasts are still served.
+  for (uint32_t waited = 0; waited < wrongCodeMs; waited += kWrongCodeIntervalMs) {
+    SendFrom(socket, wrongCode, fromIp, fromPort);
+    RealSleepMs(kWrongCodeIntervalMs);
+  }
+  for (const Outgoing& o : out) {
+    if (o.delayMs > 0) RealSleepMs(o.delayMs);
+    if (!o.wrongSender) {
+      SendFrom(socket, o.datagram, fromIp, fromPort);
+      continue;
+    }
+    int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = CurrentIp();
+    if (other >= 0 && ::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+      SendFrom(other, o.datagram, fromIp, fromPort);
+    }
+    if (other >= 0) ::close(other);
+  }
+}
+
+SimGigeCamera::Reply SimGigeCamera::Execute(uint16_t command, const uint8_t* payload, size_t length, uint32_t fromIp,
+                                            uint16_t fromPort) {
+  Reply r;
+  r.answer = AnswerFor(command);
+  switch (command) {
+    case GVCP_DISCOVERY_CMD:
+      r.data = DiscoveryReplyLocked();
+      return r;
+    case GVCP_FORCEIP_CMD:
+      if (!ApplyForceIp(payload, length)) r.send = false;
+      return r;
+    case GVCP_READREG_CMD:
+      return ReadRegisters(payload, length);
+    case GVCP_WRITEREG_CMD:
+      return WriteRegisters(payload, length, fromIp, fromPort);
+    case GVCP_READMEM_CMD:
+      return ReadMemory(payload, length);
+    case GVCP_PACKETRESEND_CMD:
+      ++mVendorCounts[command];
+      r.send = false;
+      return r;
+    default:
+      break;
+  }
+  if (command < 0x8000 || FindVendorCommand(command) == nullptr) {
+    r.status = GVCP_STATUS_NOT_IMPLEMENTED;
+    return r;
+  }
+  if (HeldByOtherLocked(fromIp, fromPort)) {
+    r.status = GVCP_STATUS_ACCESS_DENIED;
+    return r;
+  }
+  ++mVendorCounts[command];
+  return ExecuteVendor(command, payload, length);
+}
+
+// ---------------------------------------------------------------- privilege
+
+bool SimGigeCamera::HeldByOtherLocked(uint32_t ip, uint16_t port) {
+  return mControllerPort != 0 && (ip != mControllerIp || port != mControllerPort);
+}
+
+void SimGigeCamera::ExpirePrivilegeLocked() {
+  if (mControllerPort == 0) return;
+  const uint32_t timeout = mRegisters[REG_HEARTBEAT_TIMEOUT];
+  if (timeout == 0 || qz::NowMs() - mControllerSeenMs <= timeout) return;
+  mControllerIp = 0;
+  mControllerPort = 0;
+  mRegisters[REG_CCP] = 0;
+}
+
+// ---------------------------------------------------------------- registers and memory
+
+SimGigeCamera::Reply SimGigeCamera::ReadRegisters(const uint8_t* payload, size_t length) {
+  Reply r;
+  r.answer = GVCP_READREG_ACK;
+  if (length == 0 || length % 4 != 0) {
+    r.status = GVCP_STATUS_INVALID_PARAMETER;
+    return r;
+  }
+  for (size_t i = 0; i < length; i += 4) {
+    const uint32_t address = GetBe32(payload + i);
+    uint32_t value;
+    switch (address) {
+      case kBootstrapVersion: value = static_cast<uint32_t>(mConfig.specMajor) << 16 | mConfig.specMinor; break;
+      case kBootstrapMacHigh: value = GetBe16(mConfig.mac); break;
+      case kBootstrapMacLow: value = GetBe32(mConfig.mac + 2); break;
+      case kBootstrapIpConfigOptions: value = 0x7; break;
+      case kBootstrapIpConfigCurrent: value = mConfig.persistentIp ? 1 : 4; break;
+      case kBootstrapCurrentIp: value = ntohl(mConfig.ip); break;
+      case kBootstrapSubnetMask: value = ntohl(mConfig.mask); break;
+      case kBootstrapGateway: value = ntohl(mConfig.gateway); break;
+      default: {
+        auto it = mRegisters.find(address);
+        value = it == mRegisters.end() ? 0 : it->second;
+      }
+    }
+    r.data.resize(r.data.size() + 4);
+    PutBe32(r.data.data() + r.data.size() - 4, value);
+  }
+  return r;
+}
+
+SimGigeCamera::Reply SimGigeCamera::WriteRegisters(const uint8_t* payload, size_t length, uint32_t fromIp,
+                                                   uint16_t fromPort) {
+  Reply r;
+  r.answer = GVCP_WRITEREG_ACK;
+  std::vector<uint32_t> words;
+  uint16_t written = 0;
+  if (!ParseWriteRegPayload(payload, length, &words)) {
+    r.status = GVCP_STATUS_INVALID_PARAMETER;
+  } else {
+    for (size_t i = 0; i < words.size(); i += 2) {
+      const uint32_t address = words[i], value = words[i + 1];
+      if (HeldByOtherLocked(fromIp, fromPort)) {
+        r.status = GVCP_STATUS_ACCESS_DENIED;
+        break;
+      }
+      if (address == REG_CCP) {
+        if ((value & 3) != 0) {
+          mControllerIp = fromIp;
+          mControllerPort = fromPort;
+          mControllerSeenMs = qz::NowMs();
+        } else {
+          mControllerIp = 0;
+          mControllerPort = 0;
+        }
+      }
+      mRegisters[address] = value;
+      ++written;
+    }
+  }
+  r.data.assign(kWriteRegAckBytes, 0);
+  PutBe16(r.data.data() + 2, written);
+  return r;
+}
+
+SimGigeCamera::Reply SimGigeCamera::ReadMemory(const uint8_t* payload, size_t length) {
+  Reply r;
+  r.answer = GVCP_READMEM_ACK;
+  ReadMemRequest m;
+  if (!ParseReadMemPayload(payload, length, &m) || m.count == 0 || m.count > kReadMemMaxBytes) {
+    r.status = GVCP_STATUS_INVALID_PARAMETER;
+    return r;
+  }
+  r.data.assign(kReadMemEchoBytes + m.count, 0);
+  PutBe32(r.data.data(), m.address);
+  for (uint32_t i = 0; i < m.count; ++i) {
+    const uint32_t at = m.address + i;
+    uint8_t byte = 0;
+    if (at >= kHardwareVersionAddress && at < kHardwareVersionAddress + kHardwareVersionBytes) {
+      const uint32_t k = at - kHardwareVersionAddress;
+      byte = k < mConfig.hardwareVersion.size() ? static_cast<uint8_t>(mConfig.hardwareVersion[k]) : 0;
+    } else {
+      for (const MemoryText& t : kMemoryTexts) {
+        if (at < t.address || at >= t.address + t.width) continue;
+        const std::string& text = mConfig.*(t.field);
+        const uint32_t k = at - t.address;
+        byte = k < text.size() ? static_cast<uint8_t>(text[k]) : 0;
+      }
+    }
+    r.data[kReadMemEchoBytes + i] = byte;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- FPGA register map
+
+uint32_t SimGigeCamera::ReadGigeFpga(uint32_t reg) {
+  switch (reg) {
+    case FPGA_REG_VERSION: return mModel->ReadFpgaReg(kFpgaRegVersion);
+    case FPGA_REG_IO_CONTROL: return mModel->FpgaRegister(mModel->TriggerControlRegister());
+    case FPGA_REG_INPUT_LEVEL: return mModel->ReadFpgaReg(kFpgaRegInputLevel);
+    default: break;
+  }
+  // Numbers the model gives a meaning of its own are plain registers on this camera.
+  if (reg == mModel->TriggerControlRegister() || reg == kFpgaRegCooler || (reg >= 128 && reg <= 131)) {
+    return mLocalFpga[reg];
+  }
+  return mModel->ReadFpgaReg(reg);
+}
+
+void SimGigeCamera::WriteGigeFpga(uint32_t reg, uint32_t value) {
+  switch (reg) {
+    case FPGA_REG_VERSION:
+    case FPGA_REG_INPUT_LEVEL:
+      return;  // read-only
+    case FPGA_REG_IO_CONTROL:
+      mModel->WriteFpgaReg(mModel->TriggerControlRegister(), value & 0xFFFF);
+      return;
+    default:
+      break;
+  }
+  if (reg == mModel->TriggerControlRegister() || reg == kFpgaRegCooler || (reg >= 128 && reg <= 131)) {
+    mLocalFpga[reg] = value;
+    return;
+  }
+  mModel->WriteFpgaReg(reg, value);
+}
+
+// ---------------------------------------------------------------- vendor commands
+
+SimGigeCamera::Reply SimGigeCamera::ExecuteVendor(uint16_t command, const uint8_t* p, size_t n) {
+  Reply r;
+  r.answer = command;
+  auto need = [&](size_t bytes) {
+    if (n >= bytes) return true;
+    r.status = GVCP_STATUS_INVALID_PARAMETER;
+    return false;
+  };
+  switch (command) {
+    case VENDOR_CMD_RESET:
+    case VENDOR_CMD_1C:
+    case VENDOR_CMD_16:
+      break;
+    case VENDOR_CMD_1B:
+      if (need(4)) mVendor1B = GetBe32(p);
+      break;
+    case VENDOR_CMD_FLASH_ERASE:
+      if (need(8) && !mModel->EraseFlashSector(GetBe32(p))) r.status = GVCP_STATUS_INVALID_ADDRESS;
+      break;
+    case VENDOR_CMD_FLASH_WRITE: {
+      if (!need(8)) break;
+      const uint32_t count = GetBe32(p + 4);
+      if (count > kFlashWriteChunk || n < 8 + count) {
+        r.status = GVCP_STATUS_INVALID_PARAMETER;
+      } else if (!mModel->WriteFlash(GetBe32(p), p + 8, count)) {
+        r.status = GVCP_STATUS_INVALID_ADDRESS;
+      }
+      break;
+    }
+    case VENDOR_CMD_FLASH_READ: {
+      if (!need(8)) break;
+      const uint32_t count = GetBe32(p + 4);
+      if (count > kFlashReadChunk) {
+        r.status = GVCP_STATUS_INVALID_PARAMETER;
+        break;
+      }
+      r.data.resize(count);
+      if (!mModel->ReadFlash(GetBe32(p), r.data.data(), count)) {
+        r.data.clear();
+        r.status = GVCP_STATUS_INVALID_ADDRESS;
+      }
+      break;
+    }
+    case VENDOR_CMD_SENSOR_BUS:
+      if (need(3)) mModel->SetSensorBus(p[1], p[2]);
+      break;
+    case VENDOR_CMD_BUS_WRITE: {
+      if (!need(2)) break;
+      const bool sensorForm = p[0] == 0 && p[1] == 0 && (n - 2) % 4 == 0 && n > 2;
+      if (sensorForm) {
+        for (size_t i = 2; i + 4 <= n; i += 4) {
+          const uint16_t reg = GetBe16(p + i), value = GetBe16(p + i + 2);
+          if (reg == kRegisterPause) {
+            qz::SleepMs(value);  // the camera really pauses before going on
+          } else {
+            mModel->WriteSensorReg(reg, value);
+          }
+        }
+      } else if (n < 2u + p[1] || !mModel->I2cWrite(p[0], p + 2, p[1], true)) {
+        r.status = GVCP_STATUS_ERROR;
+      }
+      break;
+    }
+    case VENDOR_CMD_SENSOR_READ:
+      if (need(4)) {
+        r.data.resize(2);
+        PutBe16(r.data.data(), mModel->ReadSensorReg(GetBe16(p + 2)));
+      }
+      break;
+    case VENDOR_CMD_I2C: {
+      if (!need(1)) break;
+      if (n == 1 && (p[0] == 0 || p[0] == 1)) break;  // bus start / stop
+      if (!need(2)) break;
+      if (p[0] == 3) {
+        // Raw write: the first data byte addresses the device (8-bit form).
+        if (n < 2u + p[1] || p[1] == 0 || !mModel->I2cWrite(p[2] >> 1, p + 3, p[1] - 1u, false)) {
+          r.status = GVCP_STATUS_ERROR;
+        } else {
+          mI2cDevice = p[2] >> 1;
+        }
+        break;
+      }
+      const uint8_t device = p[0] == 2 ? mI2cDevice : p[0];
+      r.data.resize(p[1]);
+      if (!mModel->I2cRead(device, r.data.data(), p[1])) {
+        r.data.clear();
+        r.status = GVCP_STATUS_ERROR;
+      }
+      break;
+    }
+    case VENDOR_CMD_GPIO_DIRECTION:
+      if (need(2)) mModel->SetGpioDirection(p[0], p[1] != 0);
+      break;
+    case VENDOR_CMD_GPIO_SET:
+      if (need(2)) mModel->SetGpioLevel(p[0], p[1]);
+      break;
+    case VENDOR_CMD_GPIO_GET:
+      if (need(1)) r.data.assign(1, mModel->GetGpioLevel(p[0]));
+      break;
+    case VENDOR_CMD_FPGA_WRITE:
+      if (n == 0 || n % 8 != 0) {
+        r.status = GVCP_STATUS_INVALID_PARAMETER;
+        break;
+      }
+      for (size_t i = 0; i < n; i += 8) {
+        const uint32_t reg = GetBe32(p + i), value = GetBe32(p + i + 4);
+        if (reg == kFpgaPauseRegister) {
+          qz::SleepMs(value);
+        } else {
+          WriteGigeFpga(reg, value);
+        }
+      }
+      break;
+    case VENDOR_CMD_FPGA_READ:
+      if (need(4)) {
+        r.data.resize(4);
+        PutBe32(r.data.data(), ReadGigeFpga(GetBe32(p)));
+      }
+      break;
+    case VENDOR_CMD_FPGA_WRITE_MASKED:
+      if (need(12)) {
+        const uint32_t reg = GetBe32(p), mask = GetBe32(p + 4), value = GetBe32(p + 8);
+        WriteGigeFpga(reg, (ReadGigeFpga(reg) & ~mask) | (value & mask));
+      }
+      break;
+    case VENDOR_CMD_SOFT_TRIGGER:
+      mModel->WriteFpgaReg(kFpgaRegTriggerCommand, 1);
+      break;
+    case VENDOR_CMD_TRIGGER_2:
+      mModel->WriteFpgaReg(kFpgaRegTriggerCommand, 2);
+      break;
+    case VENDOR_CMD_SENSOR_CLOCK:
+      if (need(8)) mSensorClock.assign(p, p + 8);
+      break;
+    case VENDOR_CMD_LINK_TEST_START:
+      mLinkTestCount = 0;
+      break;
+    case VENDOR_CMD_LINK_TEST_DATA:
+      if (n == kLinkTestDataBytes && std::all_of(p, p + n, [](uint8_t b) { return b == kLinkTestFill; })) {
+        ++mLinkTestCount;
+      }
+      break;
+    case VENDOR_CMD_LINK_TEST_RESULT:
+      r.data.resize(4);
+      PutBe32(r.data.data(), mLinkTestCount);
+      break;
+    default:
+      r.status = GVCP_STATUS_NOT_IMPLEMENTED;
+  }
+  return r;
+}
+
+}  // namespace qzsim

@@ -1,0 +1,155 @@
+#pragma once
+// A simulated GigE Vision camera on the shared hardware model. It speaks GVCP over
+// real UDP: a control socket bound to the camera's own address and GVCP port (served
+// by a thread of its own), and, through a SimGigeNetwork, the broadcasts shared by all
+// cameras (DISCOVERY, FORCEIP). It only sees what crosses the wire.
+//
+// Control privilege: the host (address and port) that writes the control register
+// holds it; other hosts may read but get "access denied" for writes and vendor
+// commands; it lapses when the holder is silent longer than the heartbeat time-out.
+// A repeated request id from the same host is answered again without re-executing.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/gige/discovery_ack.h"
+#include "camera/gige/gvcp_header.h"
+#include "sim/gige/sim_gige_faults.h"
+#include "sim/hardware_model.h"
+
+namespace qzsim {
+
+class SimGigeNetwork;
+
+struct SimGigeCameraConfig {
+  uint32_t ip = 0;       // network order
+  uint32_t mask = 0;     // network order
+  uint32_t gateway = 0;  // network order
+  uint8_t mac[6] = {0x02, 0x51, 0x5A, 0x00, 0x00, 0x01};
+  bool persistentIp = true;
+  uint16_t gvcpPort = 0;  // 0: the GVCP port setting
+  // Discovery acknowledge contents.
+  std::string manufacturer = "QZ Vision";
+  std::string modelName = "QZ-GE200";
+  std::string deviceVersion = "v1.2.0.3";
+  std::string serialNumber = "GE0001";
+  std::string userName = "cam";
+  std::string seriesName = "QG";
+  uint8_t linkCode = 5;  // 1000M full duplex
+  uint8_t appRunning = 1;
+  uint16_t cameraType = 0x2001;
+  uint16_t versionA = 0x0102;
+  uint16_t versionB = 0x0304;
+  uint16_t specMajor = 1;
+  uint16_t specMinor = 2;
+  // Vendor memory: the hardware version text at 0x30024 (selects the flash layout).
+  std::string hardwareVersion = "v4.0";
+  uint32_t gvcpCapability = 0x4;       // PACKETRESEND supported
+  uint32_t streamCapability = 0x00300000;
+  uint16_t streamSourcePort = 20202;   // what SCSP0 reads
+};
+
+// One received control-channel command.
+struct SimGvcpRequest {
+  uint32_t number;  // 1-based
+  uint8_t flags;
+  uint16_t command;
+  uint16_t requestId;
+  std::vector<uint8_t> payload;
+  uint32_t fromIp;  // network order
+  uint16_t fromPort;
+};
+
+class SimGigeCamera {
+ public:
+  // The camera answers broadcasts through `network` (may be null) and its own
+  // control socket; `model` is shared with whatever else inspects the hardware.
+  SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<HardwareModel> model, SimGigeNetwork* network);
+  ~SimGigeCamera();
+  SimGigeCamera(const SimGigeCamera&) = delete;
+  SimGigeCamera& operator=(const SimGigeCamera&) = delete;
+
+  // False when the control socket could not be bound.
+  bool Running() const { return mSocket.load() >= 0; }
+  HardwareModel& Model() { return *mModel; }
+  uint16_t GvcpPort() const { return mPort; }
+  uint32_t CurrentIp() const;
+  gige::DiscoveryAck CurrentAck() const;
+
+  void ScriptFaults(std::vector<GigeFault> faults);
+  std::vector<SimGvcpRequest> Requests() const;
+  void ClearRequests();
+  // Bootstrap register state (as written over the wire).
+  uint32_t Register(uint32_t address) const;
+  void SetRegister(uint32_t address, uint32_t value);
+  // Last values of the vendor commands that only leave a trace.
+  std::vector<uint8_t> SensorClock() const;
+  uint32_t Vendor1B() const;
+  uint32_t VendorCount(uint16_t command) const;
+  uint32_t LinkTestCount() const;
+
+  // Handles one datagram that arrived by broadcast (DISCOVERY, FORCEIP).
+  void HandleBroadcast(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort);
+
+ private:
+  struct Reply {
+    uint16_t status = 0;
+    uint16_t answer = 0;
+    std::vector<uint8_t> data;
+    bool send = true;
+  };
+  void Serve(std::stop_token stop);
+  bool BindControlSocket(uint32_t ip);
+  void HandleControl(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort);
+  Reply Execute(uint16_t command, const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
+  Reply ExecuteVendor(uint16_t command, const uint8_t* payload, size_t length);
+  Reply ReadRegisters(const uint8_t* payload, size_t length);
+  Reply WriteRegisters(const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
+  Reply ReadMemory(const uint8_t* payload, size_t length);
+  bool ApplyForceIp(const uint8_t* payload, size_t length);
+  std::vector<uint8_t> DiscoveryReplyLocked() const;
+  bool HeldByOtherLocked(uint32_t ip, uint16_t port);
+  void ExpirePrivilegeLocked();
+  uint32_t ReadGigeFpga(uint32_t reg);
+  void WriteGigeFpga(uint32_t reg, uint32_t value);
+  void SendFrom(int socket, const std::vector<uint8_t>& datagram, uint32_t ip, uint16_t port);
+  std::vector<uint8_t> Encode(uint16_t status, uint16_t answer, uint16_t ackId, const std::vector<uint8_t>& data,
+                              uint16_t claimedExtra = 0) const;
+
+  SimGigeCameraConfig mConfig;
+  std::shared_ptr<HardwareModel> mModel;
+  SimGigeNetwork* mNetwork;
+  const uint16_t mPort;
+  uint32_t mAutomaticIp;  // where FORCEIP with zero addresses sends the camera back
+  std::atomic<int> mSocket{-1};
+  std::atomic<int> mNextSocket{-1};  // a socket on a new address, swapped in by the serving thread
+  mutable std::mutex mMutex;  // everything below
+  std::map<uint32_t, uint32_t> mRegisters;
+  std::map<uint32_t, uint32_t> mLocalFpga;  // FPGA registers the model gives another meaning
+  uint32_t mControllerIp = 0;
+  uint16_t mControllerPort = 0;
+  uint64_t mControllerSeenMs = 0;
+  // The last answer per host, to repeat it for a repeated request id.
+  struct LastAnswer {
+    uint16_t requestId;
+    std::vector<uint8_t> datagram;
+  };
+  std::map<uint64_t, LastAnswer> mLastAnswers;
+  std::vector<GigeFault> mFaults;
+  uint32_t mSilentUntil = 0;  // request numbers up to this stay unanswered; UINT32_MAX: all
+  std::vector<SimGvcpRequest> mRequests;
+  uint32_t mRequestCount = 0;
+  std::vector<uint8_t> mSensorClock;
+  uint32_t mVendor1B = 0;
+  std::map<uint16_t, uint32_t> mVendorCounts;
+  uint32_t mLinkTestCount = 0;
+  uint8_t mI2cDevice = 0;  // device addressed by the last raw I2C write
+  std::jthread mThread;
+};
+
+}  // namespace qzsim
