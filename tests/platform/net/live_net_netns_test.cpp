@@ -58,6 +58,9 @@ TEST(LiveNet, ListsLoopbackAndVethWithAddressesAndGateway) {
 TEST(LiveNet, ArpProbeOverVeth) {
   qzt::VethPair veth("qzt-a", "qzt-b", "192.0.2.1", "192.0.2.2");
   ASSERT_TRUE(veth.ok);
+  // Both ends live in this namespace: let the peer answer a request whose sender
+  // address is local to it.
+  ASSERT_TRUE(qzt::VethPair::Run("echo 1 > /proc/sys/net/ipv4/conf/qzt-b/accept_local"));
   uint8_t peer[6];
   ASSERT_TRUE(HardwareAddress("qzt-b", peer));
   struct Case {
