@@ -60,7 +60,7 @@ TEST(LiveNet, ArpProbeOverVeth) {
   ASSERT_TRUE(veth.ok);
   // Both ends live in this namespace: let the peer answer a request whose sender
   // address is local to it.
-  ASSERT_TRUE(qzt::VethPair::Run("echo 1 > /proc/sys/net/ipv4/conf/qzt-b/accept_local"));
+  ASSERT_TRUE(qzt::VethPair::Run("sh -c 'echo 1 > /proc/sys/net/ipv4/conf/qzt-b/accept_local'"));
   uint8_t peer[6];
   ASSERT_TRUE(HardwareAddress("qzt-b", peer));
   struct Case {
