@@ -1,0 +1,155 @@
+#pragma once
+// Checks of the InitSensor contract that every sensor driver family shares, run on
+// the recording fake device: success leaves the sensor in standby with the frame
+// ring programmed once; an unsupported model is refused before any sensor write; and
+// a failure injected at any device call is either returned at once (a checked step:
+// nothing further is called) or is one the driver deliberately tolerates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sensors/sensor_factory.h"
+#include "tests/fixtures/recording_device.h"
+
+namespace s11t {
+
+constexpr int kInjected = -38;
+
+inline SensorInitParams MakeParams(int32_t index, int32_t width, int32_t height, int32_t speed,
+                                   uint32_t mediaType, int32_t x = 0, int32_t y = 0,
+                                   int32_t decimation = 0, int32_t channelMask = 1) {
+  SensorInitParams p{};
+  p.mResolution.mIndex = index;
+  p.mResolution.mWidth = width;
+  p.mResolution.mHeight = height;
+  p.mResolution.mSensorWidth = width;
+  p.mResolution.mSensorHeight = height;
+  p.mResolution.mOffsetX = x;
+  p.mResolution.mOffsetY = y;
+  p.mResolution.mDecimation = decimation;
+  p.mFrameSpeedParam = speed;
+  p.mMediaTypeParam = mediaType;
+  p.mRingMode = 1;
+  p.mChannelMask = channelMask;
+  return p;
+}
+
+// The calls a device counted (waits and list ends are bookkeeping, not calls).
+inline std::vector<qzt::DeviceCall> RecordedCalls(const qzt::RecordingDevice& device) {
+  std::vector<qzt::DeviceCall> out;
+  for (const auto& c : device.Log()) {
+    if (c.op == "Sleep" || c.op == "WriteSensorRegList.end" || c.op == "WriteFpgaRegList.end") continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// For a call of a sensor register list (its begin or one of its entries), the address
+// of the list's first entry; -1 for any other call.
+inline int64_t ListFirstAddress(const std::vector<qzt::DeviceCall>& calls, size_t index) {
+  if (calls[index].op != "WriteSensorRegList" && calls[index].op != "WriteSensorRegList.begin") return -1;
+  size_t begin = index;
+  while (calls[begin].op != "WriteSensorRegList.begin") {
+    if (begin == 0) return -1;
+    --begin;
+  }
+  if (begin + 1 >= calls.size() || calls[begin + 1].op != "WriteSensorRegList") return -1;
+  return calls[begin + 1].args[0];
+}
+
+// True when the call comes after the frame ring was set up (the closing gain and
+// exposure of InitSensor, whose results the drivers do not check).
+inline bool AfterFrameRing(const std::vector<qzt::DeviceCall>& calls, size_t index) {
+  for (size_t i = 0; i < index; ++i) {
+    if (calls[i].op == "SetPixelFormat") return true;
+  }
+  return false;
+}
+
+using UncheckedStep = std::function<bool(const std::vector<qzt::DeviceCall>& calls, size_t index)>;
+using StandbyCheck = std::function<void(const qzt::RecordingDevice& device)>;
+
+// The data-format word last written is in its initialisation (not streaming) state.
+inline void ExpectInitDataFormat(const qzt::RecordingDevice& device) {
+  int64_t last = -1;
+  for (const auto& c : device.Log()) {
+    if (c.op == "SetDataFormat") last = c.args[0];
+  }
+  ASSERT_GE(last, 0) << "no data-format word written";
+  EXPECT_EQ(last & 0xC0, 0x40) << "data-format word 0x" << std::hex << last;
+}
+
+struct InitCase {
+  SensorTypeCode code;
+  DeviceModelCode model;
+  SensorInitParams params;
+  std::string label;
+};
+
+// Runs the whole contract for one case.
+inline void CheckInitContract(const InitCase& c, const UncheckedStep& unchecked, const StandbyCheck& standby) {
+  SCOPED_TRACE(c.label);
+  std::vector<qzt::DeviceCall> clean;
+  {
+    qzt::RecordingDevice device(c.model, c.code);
+    std::unique_ptr<SensorInf> driver = CreateSensorDriver(c.code, &device);
+    ASSERT_NE(driver, nullptr);
+    SensorInitParams p = c.params;
+    ASSERT_EQ(driver->InitSensor(&p), 0);
+    EXPECT_EQ(device.CountOf("SetFrameBufferLayout"), 1u);
+    standby(device);
+    clean = RecordedCalls(device);
+  }
+  for (size_t n = 1; n <= clean.size(); ++n) {
+    qzt::RecordingDevice device(c.model, c.code);
+    std::unique_ptr<SensorInf> driver = CreateSensorDriver(c.code, &device);
+    device.FailNthCall(n, kInjected);
+    SensorInitParams p = c.params;
+    const int result = driver->InitSensor(&p);
+    const std::string call = clean[n - 1].ToString();
+    if (result != 0) {
+      EXPECT_EQ(result, kInjected) << "failure at call " << n << " " << call;
+      EXPECT_EQ(RecordedCalls(device).size(), n) << "calls after the failing " << call;
+    } else {
+      EXPECT_TRUE(unchecked(clean, n - 1)) << "failure at call " << n << " " << call << " was ignored";
+    }
+  }
+}
+
+// An unsupported model: -4 and no sensor write.
+inline void CheckUnsupportedModel(SensorTypeCode code, DeviceModelCode model, const SensorInitParams& params) {
+  SCOPED_TRACE("model " + std::to_string(model));
+  qzt::RecordingDevice device(model, code);
+  std::unique_ptr<SensorInf> driver = CreateSensorDriver(code, &device);
+  ASSERT_NE(driver, nullptr);
+  SensorInitParams p = params;
+  EXPECT_EQ(driver->InitSensor(&p), -4);
+  EXPECT_EQ(device.CountOf("WriteSensorReg"), 0u);
+  EXPECT_EQ(device.CountOf("WriteSensorRegList.begin"), 0u);
+  EXPECT_EQ(device.CountOf("SetSensorClock"), 0u);
+}
+
+// Sensor register writes of a device log as (address, value), singles and list entries.
+inline std::vector<std::pair<int64_t, int64_t>> SensorWrites(const qzt::RecordingDevice& device) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  for (const auto& c : device.Log()) {
+    if ((c.op == "WriteSensorReg" || c.op == "WriteSensorRegList") && c.args[0] != 0xFFFF) {
+      out.emplace_back(c.args[0], c.args[1]);
+    }
+  }
+  return out;
+}
+
+inline std::vector<qzt::DeviceCall> CallsNamed(const qzt::RecordingDevice& device, const std::string& op) {
+  std::vector<qzt::DeviceCall> out;
+  for (const auto& c : device.Log()) {
+    if (c.op == op) out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace s11t
