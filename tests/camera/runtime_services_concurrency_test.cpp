@@ -1,0 +1,122 @@
+// The timer and keep-alive services driven from several threads at once: the
+// singleton is created once, timers come and go while the worker runs their
+// callbacks, and cameras register and unregister while passes run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "camera/dev_keep_alive.h"
+#include "camera/io_pool.h"
+#include "camera/timer_mng.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RuntimeServicesConcurrency, TimerSingletonIsCreatedOnce) {
+  std::vector<CTimerMng*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (auto& s : seen) threads.emplace_back([&s] { s = GetTimerMng(); });
+  for (auto& t : threads) t.join();
+  for (CTimerMng* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+TEST(RuntimeServicesConcurrency, TimersAddedAndRemovedFromManyThreads) {
+  CTimerMng timers;
+  std::atomic<int> calls{0};
+  auto callback = [](TimerHandle, void* user) -> int {
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+    return 0;
+  };
+  auto once = [](TimerHandle, void* user) -> int {
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+    return -1;
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        TimerHandle h = timers.AddTimer({t % 2 ? callback : once, 0, &calls});
+        if (i % 3 == 0) timers.SetTimerInterval(h, 0);
+        if (i % 10 == 0) std::this_thread::sleep_for(1ms);
+        if (t % 2) timers.RemoveTimer(h);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_GT(calls.load(), 0);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (timers.LiveThreadCount() > 1 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_LE(timers.LiveThreadCount(), 1);
+}
+
+class QuietMgr : public CDevKeepAliveMgr {
+ public:
+  ~QuietMgr() override { StopMonitor(); }
+  int EnumLiveDevices(LiveDeviceList*) override {
+    ++enums;  // touched only by the worker: two workers at once would race here
+    return 0;
+  }
+  void OnMonitorStart() override { ++starts; }
+  void OnMonitorStop() override { ++stops; }
+  int enums = 0, starts = 0, stops = 0;
+};
+
+class CountingCamera : public CDevKeepAliveObj {
+ public:
+  int KeepAliveCheck(const LiveDeviceList*) override {
+    checks.fetch_add(1);
+    return 0;
+  }
+  std::atomic<int> checks{0};
+};
+
+TEST(RuntimeServicesConcurrency, CamerasComeAndGoWhilePassesRun) {
+  QuietMgr mgr;
+  std::vector<CountingCamera> cams(4);
+  std::vector<std::thread> threads;
+  for (auto& cam : cams) {
+    threads.emplace_back([&mgr, &cam] {
+      for (int i = 0; i < 300; ++i) {
+        mgr.KLive_RegisterDev(&cam);
+        if (i % 7 == 0) std::this_thread::yield();
+        mgr.KLive_UnregisterDev(&cam);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mgr.RegisteredCount(), 0u);
+}
+
+TEST(RuntimeServicesConcurrency, PoolWorkersDeliverInParallel) {
+  struct Obj : CIOObject {
+    int OnIoComplete(uint32_t bytes, qz::iocp::Overlapped*) override {
+      total.fetch_add(bytes);
+      return 0;
+    }
+    std::atomic<uint64_t> total{0};
+  } obj;
+  {
+    CIOPoolMgr pool;
+    qz::iocp::IoHandle handle;
+    ASSERT_TRUE(pool.Associate(handle, &obj));
+    std::vector<qz::iocp::Overlapped> ops(2000);
+    for (auto& ov : ops) ASSERT_TRUE(handle.BeginIo(&ov));
+    std::thread device([&] {
+      while (qz::iocp::Overlapped* ov = handle.ClaimNext()) handle.CompleteIo(ov, qz::iocp::STATUS_SUCCESS, 1);
+    });
+    device.join();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (obj.total.load() < ops.size() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(obj.total.load(), ops.size());
+  }
+}
+
+}  // namespace
