@@ -151,6 +151,7 @@ void SimGigeCamera::ScriptFaults(std::vector<GigeFault> faults) {
   std::lock_guard<std::mutex> lock(mMutex);
   mFaults = std::move(faults);
   mSilentUntil = 0;
+  mRequestCount = 0;
 }
 
 std::vector<SimGvcpRequest> SimGigeCamera::Requests() const {
@@ -338,7 +339,10 @@ void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t f
     const bool wantsAck = (h.flags & kGvcpFlagAckRequired) != 0;
     if (wantsAck && h.requestId != 0 && last != mLastAnswers.end() && last->second.requestId == h.requestId) {
       // A retry of a request already carried out: answer again, do not repeat it.
-      out.push_back({last->second.datagram});
+      Outgoing o{last->second.datagram};
+      has(GigeFault::kDelay, &o.delayMs);
+      o.wrongSender = has(GigeFault::kWrongSender);
+      out.push_back(o);
     } else {
       const uint16_t answer = AnswerFor(h.command);
       Reply r;

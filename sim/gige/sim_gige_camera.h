@@ -56,7 +56,7 @@ struct SimGigeCameraConfig {
 
 // One received control-channel command.
 struct SimGvcpRequest {
-  uint32_t number;  // 1-based
+  uint32_t number;  // 1-based, since the fault script was last set
   uint8_t flags;
   uint16_t command;
   uint16_t requestId;
@@ -81,6 +81,7 @@ class SimGigeCamera {
   uint32_t CurrentIp() const;
   gige::DiscoveryAck CurrentAck() const;
 
+  // Replaces the script; request numbers start again from 1.
   void ScriptFaults(std::vector<GigeFault> faults);
   std::vector<SimGvcpRequest> Requests() const;
   void ClearRequests();

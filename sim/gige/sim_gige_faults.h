@@ -1,6 +1,7 @@
 #pragma once
 // Faults a simulated GigE camera can be scripted with, by the number of the request
-// on its control channel (1 = the first command it receives there, retries counted).
+// on its control channel: 1 is the first command received after the script was set,
+// retries counted.
 #include <cstdint>
 
 namespace qzsim {
@@ -18,7 +19,7 @@ struct GigeFault {
     kWrongSender,    // the answer comes from another port of the camera's address
     kSilence,        // this and the next `value` - 1 requests go unanswered (0: all from now on)
   };
-  uint32_t request;  // 1-based request number on the control channel
+  uint32_t request;  // 1-based request number since the script was set
   Kind kind;
   uint32_t value = 0;
 };

@@ -37,6 +37,7 @@ class TestGigeCamera : public CGigeCamera {
   CGVSPReceiver* CreateReceiver(const YQComponent::SocketAddress&, int) override { return nullptr; }
   void SetModel(DeviceModelCode code) { mModelCode = code; }
   void SetGvcpCapability(uint32_t word) { mGvcpCapability = word; }
+  void SetRequestId(uint16_t id) { mRequestId = id; }
   uint16_t LocalPort() {
     YQComponent::SocketAddress a;
     return mControlSocket.get_address(a).port();
