@@ -253,6 +253,8 @@ void SimGigeCamera::HandleBroadcast(const uint8_t* data, size_t length, uint32_t
   int socket;
   {
     std::lock_guard<std::mutex> lock(mMutex);
+    mRequests.push_back({0, h.flags, h.command, h.requestId,
+                         std::vector<uint8_t>(payload, payload + payloadLength), fromIp, fromPort});
     if (h.command == GVCP_DISCOVERY_CMD) {
       reply = Encode(GVCP_STATUS_SUCCESS, GVCP_DISCOVERY_ACK, h.requestId, DiscoveryReplyLocked());
     } else if (h.command == GVCP_FORCEIP_CMD) {

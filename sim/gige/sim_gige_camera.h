@@ -54,9 +54,9 @@ struct SimGigeCameraConfig {
   uint16_t streamSourcePort = 20202;   // what SCSP0 reads
 };
 
-// One received control-channel command.
+// One received command.
 struct SimGvcpRequest {
-  uint32_t number;  // 1-based, since the fault script was last set
+  uint32_t number;  // control channel: 1-based since the fault script was last set; 0 broadcast
   uint8_t flags;
   uint16_t command;
   uint16_t requestId;
