@@ -1,0 +1,188 @@
+// The simulated GigE camera as a peer on the wire: discovery through the shared
+// listener, control privilege and heartbeat expiry, memory and flash contents.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "camera/gige/big_endian.h"
+#include "camera/gige/gige_registers.h"
+#include "camera/gige/gvcp_header.h"
+#include "camera/status_codes.h"
+#include "platform/clock/clock.h"
+#include "sim/storage_builder.h"
+#include "tests/sim/gige/gige_rig.h"
+
+using namespace gige;
+
+namespace {
+
+// Broadcasts one DISCOVERY from 127.0.0.1 and collects the acknowledges for a while.
+std::vector<std::vector<uint8_t>> Discover(uint16_t requestId) {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr("127.0.0.1");
+  bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  uint8_t command[8];
+  WriteCommandHeader(command, {0x11, GVCP_DISCOVERY_CMD, 0, requestId});
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(GvcpPort());
+  to.sin_addr.s_addr = INADDR_BROADCAST;
+  sendto(s, command, sizeof(command), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  std::vector<std::vector<uint8_t>> answers;
+  pollfd p = {s, POLLIN, 0};
+  while (poll(&p, 1, 300) == 1) {
+    uint8_t buffer[600];
+    const ssize_t got = recv(s, buffer, sizeof(buffer), 0);
+    if (got > 0) answers.emplace_back(buffer, buffer + got);
+  }
+  close(s);
+  return answers;
+}
+
+TEST(SimGigeCamera, DiscoveryThroughTheSharedListener) {
+  qzsim::SimGigeNetwork network;
+  ASSERT_TRUE(network.Running());
+  auto config = qzt::SimConfig("127.0.0.2", "GE0001");
+  config.linkCode = 3;
+  config.seriesName = "SERIES-NAME-16CH";
+  qzsim::SimGigeCamera a(config, qzt::GigeHardware(201, 14), &network);
+  qzsim::SimGigeCamera b(qzt::SimConfig("127.0.0.3", "GE0002"), qzt::GigeHardware(205, 37), &network);
+  const auto answers = Discover(10001);
+  ASSERT_EQ(answers.size(), 2u);
+  std::set<std::string> serials;
+  for (const auto& d : answers) {
+    ASSERT_EQ(d.size(), 8u + 248);
+    GvcpAckHeader h;
+    ASSERT_TRUE(ReadAckHeader(d.data(), d.size(), &h));
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.answer, GVCP_DISCOVERY_ACK);
+    EXPECT_EQ(h.length, 248);
+    EXPECT_EQ(h.ackId, 10001);
+    DiscoveryAck ack;
+    std::memcpy(&ack, d.data() + 8, sizeof(ack));
+    const std::string serial = FieldText(ack.mSerialNumber, 16);
+    serials.insert(serial);
+    EXPECT_EQ(ack.CameraType(), 0x2001);
+    EXPECT_EQ(ack.VersionA(), 0x0102);
+    EXPECT_EQ(ack.VersionB(), 0x0304);
+    EXPECT_EQ(ack.mStatus, 0);
+    EXPECT_EQ(ack.mAppRunning, 1);
+    EXPECT_EQ(FieldText(ack.mManufacturer, 32), "QZ Vision");
+    if (serial == "GE0001") {
+      EXPECT_EQ(ack.mLinkCode, 3);
+      EXPECT_EQ(ack.SensorType(), 14);
+      EXPECT_EQ(FieldText(ack.mSeriesName, 16), "SERIES-NAME-16CH");
+      EXPECT_EQ(ack.CurrentIp(), inet_addr("127.0.0.2"));
+      EXPECT_EQ(ack.IpConfigCurrent() & 1, 1u);
+    } else {
+      EXPECT_EQ(ack.SensorType(), 37);
+    }
+  }
+  EXPECT_EQ(serials, (std::set<std::string>{"GE0001", "GE0002"}));
+  EXPECT_EQ(network.BroadcastCount(), 1u);
+}
+
+TEST(SimGigeCamera, ControlPrivilegeAndHeartbeatExpiry) {
+  qz::ManualClock clock;
+  qz::ScopedClock scoped(clock);
+  qzt::GigeRig rig;
+  ASSERT_TRUE(rig.Ready());
+  // A second host: another client socket toward the same camera.
+  qzt::TestGigeCamera other("GE0001", "QZ-GE200", "v1.2", "lo", rig.sim->CurrentAck());
+  other.OpenDevice(nullptr);
+
+  ASSERT_EQ(rig.camera->GvcpWriteRegs({REG_CCP, 2, REG_HEARTBEAT_TIMEOUT, 3000}), 0);
+  EXPECT_EQ(rig.sim->CurrentAck().mStatus & 3, 2);
+  EXPECT_EQ(other.WriteFpgaReg(22, 1), CAMERA_STATUS_FAILED);  // access denied
+  EXPECT_EQ(other.GvcpWriteReg(REG_CCP, 2), CAMERA_STATUS_FAILED);
+  uint32_t ccp = 0;
+  EXPECT_EQ(other.GvcpReadReg(REG_CCP, &ccp), 0);  // reading stays open to everyone
+  EXPECT_EQ(ccp, 2u);
+  EXPECT_TRUE(other.IsAlive());
+  EXPECT_EQ(rig.camera->WriteFpgaReg(22, 2), 0);
+  EXPECT_EQ(rig.hardware->FpgaRegister(22), 2u);
+
+  // Messages from the holder keep it; silence past the heartbeat time-out ends it.
+  clock.Advance(std::chrono::milliseconds(2500));
+  EXPECT_EQ(rig.camera->GvcpReadReg(REG_CCP, &ccp), 0);
+  clock.Advance(std::chrono::milliseconds(2500));
+  EXPECT_EQ(other.WriteFpgaReg(22, 3), CAMERA_STATUS_FAILED);
+  clock.Advance(std::chrono::milliseconds(600));
+  EXPECT_EQ(other.WriteFpgaReg(22, 3), 0);
+  EXPECT_EQ(rig.sim->CurrentAck().mStatus & 3, 0);
+  EXPECT_EQ(rig.sim->Register(REG_CCP), 0u);
+  // The released camera may be taken by the other host; the first one is then refused.
+  EXPECT_EQ(other.GvcpWriteReg(REG_CCP, 2), 0);
+  EXPECT_EQ(rig.camera->WriteFpgaReg(22, 4), CAMERA_STATUS_FAILED);
+  EXPECT_EQ(other.GvcpWriteReg(REG_CCP, 0), 0);
+  EXPECT_EQ(rig.camera->WriteFpgaReg(22, 4), 0);
+}
+
+TEST(SimGigeCamera, MemoryFlashIdentityAndUnknownCommands) {
+  qzt::GigeRig rig;
+  ASSERT_TRUE(rig.Ready());
+  qzsim::StorageContents contents;
+  contents.serial = "GE0001";
+  contents.modelName = "QZ-GE200";
+  contents.typeWord = 0x2001u << 16 | 14;
+  contents.config.mBoardId = 0xAA310003;
+  const qzsim::FlashLayout layout = qzsim::FlashLayoutFor(DEVICE_TYPE_GIGE, "v4.0");
+  qzsim::WriteFlashBlocks(*rig.hardware, layout, contents);
+  uint8_t block[872];
+  ASSERT_EQ(rig.camera->ReadFlash(layout.factoryBlock, sizeof(block), block), 0);
+  const auto expected = qzsim::FactoryBlockImage(contents);
+  EXPECT_EQ(std::memcmp(block, expected.data(), sizeof(block)), 0);
+
+  // Flash writes can only clear bits until the sector is erased again.
+  const uint8_t ones[4] = {0xF0, 0xF0, 0xF0, 0xF0}, other[4] = {0x0F, 0xFF, 0x00, 0xF0};
+  ASSERT_EQ(rig.camera->EraseFlashSector(0x1000, 0), 0);
+  ASSERT_EQ(rig.camera->WriteFlash(0x1000, 4, ones), 0);
+  ASSERT_EQ(rig.camera->WriteFlash(0x1000, 4, other), 0);
+  uint8_t back[4];
+  ASSERT_EQ(rig.camera->ReadFlash(0x1000, 4, back), 0);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{0x00, 0xF0, 0x00, 0xF0}));
+
+  // Vendor memory holds the hardware version text; unknown commands are refused.
+  char text[32];
+  EXPECT_EQ(rig.camera->ReadHardwareVersion(text), 0);
+  EXPECT_STREQ(text, "v4.0");
+  EXPECT_EQ(rig.camera->GvcpTransact(0x8004, nullptr, 0, 0x8004, nullptr, nullptr, 100, 1), CAMERA_STATUS_FAILED);
+  EXPECT_EQ(rig.camera->GvcpTransact(0x0100, nullptr, 0, 0x0101, nullptr, nullptr, 100, 1), CAMERA_STATUS_FAILED);
+  // Soft trigger and the second trigger command reach the FPGA.
+  EXPECT_EQ(rig.camera->FireSoftTrigger(), 0);
+  EXPECT_EQ(rig.camera->SendTriggerCommand2(), 0);
+  EXPECT_EQ(rig.hardware->PendingSoftTriggers(), 1u);
+  EXPECT_EQ(rig.hardware->TriggerCommand2Count(), 1u);
+}
+
+TEST(SimGigeCamera, ForceIpWithZeroAddressesReturnsToTheAutomaticAddress) {
+  qzsim::SimGigeNetwork network;
+  auto config = qzt::SimConfig("127.0.0.2");
+  qzsim::SimGigeCamera sim(config, qzt::GigeHardware(), &network);
+  ASSERT_TRUE(sim.Running());
+  uint8_t packet[64] = {};
+  auto send = [&](uint32_t ip) {
+    WriteCommandHeader(packet, {0x11, GVCP_FORCEIP_CMD, 56, 1});
+    std::memcpy(packet + 8 + 2, config.mac, 2);
+    std::memcpy(packet + 8 + 4, config.mac + 2, 4);
+    std::memcpy(packet + 8 + 20, &ip, 4);
+    sim.HandleBroadcast(packet, sizeof(packet), inet_addr("127.0.0.1"), 9);
+  };
+  send(inet_addr("127.0.0.77"));
+  EXPECT_EQ(sim.CurrentIp(), inet_addr("127.0.0.77"));
+  EXPECT_EQ(sim.CurrentAck().IpConfigCurrent() & 1, 1u);
+  send(0);
+  EXPECT_EQ(sim.CurrentIp(), inet_addr("127.0.0.2"));
+  EXPECT_EQ(sim.CurrentAck().IpConfigCurrent() & 1, 0u);
+}
+
+}  // namespace
