@@ -90,8 +90,10 @@ struct InitCase {
   std::string label;
 };
 
-// Runs the whole contract for one case.
-inline void CheckInitContract(const InitCase& c, const UncheckedStep& unchecked, const StandbyCheck& standby) {
+// Runs the contract for one case; the failure injection (one InitSensor per device
+// call) only when `injectFailures` is set.
+inline void CheckInitContract(const InitCase& c, const UncheckedStep& unchecked, const StandbyCheck& standby,
+                              bool injectFailures = true) {
   SCOPED_TRACE(c.label);
   std::vector<qzt::DeviceCall> clean;
   {
@@ -104,7 +106,7 @@ inline void CheckInitContract(const InitCase& c, const UncheckedStep& unchecked,
     standby(device);
     clean = RecordedCalls(device);
   }
-  for (size_t n = 1; n <= clean.size(); ++n) {
+  for (size_t n = 1; injectFailures && n <= clean.size(); ++n) {
     qzt::RecordingDevice device(c.model, c.code);
     std::unique_ptr<SensorInf> driver = CreateSensorDriver(c.code, &device);
     device.FailNthCall(n, kInjected);
