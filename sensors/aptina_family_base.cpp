@@ -1,0 +1,194 @@
+#include "sensors/aptina_family_base.h"
+
+#include <cmath>
+#include <limits>
+
+#include "camera/status_codes.h"
+#include "camera/wq_device.h"
+
+int ReportLinePeriodNs(double linePeriodNs, int* ns) {
+  if (ns) *ns = SaturateToInt32(linePeriodNs);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int ReportFramePeriodUs(double framePeriodNs, double* us) {
+  if (us) *us = framePeriodNs / 1000.0;
+  return CAMERA_STATUS_SUCCESS;
+}
+
+AptinaFamilyBase::AptinaFamilyBase(SensorTypeCode code, CWQDevice* device)
+    : SensorDriverBase(code, device) {}
+
+void AptinaFamilyBase::ComputeWindow() { ApplyWindowRequest(); }
+
+// ---- device access ----
+
+int AptinaFamilyBase::SetGpioOutput(uint8_t line) {
+  return mDevice ? mDevice->SetGpioDirection(line, 0) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::SetGpio(uint8_t line, uint8_t level) {
+  return mDevice ? mDevice->SetGpioLevel(line, level) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::SetSensorClock(const SensorClockSetting& c) {
+  return mDevice ? mDevice->SetSensorClock(c.m, c.d, c.b, c.c, c.e, c.f, c.g, c.h)
+                 : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::SetDataFormatWord(uint32_t word) {
+  return mDevice ? mDevice->SetDataFormat(static_cast<uint16_t>(word & 0xFFFF))
+                 : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::SetFormatFlag(int flag) {
+  return mDevice ? mDevice->SetFormatFlag(flag) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::WriteTriggerControl(uint32_t outputs, uint32_t source, uint32_t flag,
+                                          uint32_t enable) {
+  return mDevice ? mDevice->WriteTriggerControl(outputs, source, flag, enable)
+                 : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::FireSoftTrigger() {
+  return mDevice ? mDevice->FireSoftTrigger() : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::WriteFpgaReg(uint16_t reg, uint32_t value) {
+  return mDevice ? mDevice->WriteFpgaReg(reg, value) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int AptinaFamilyBase::RunDeviceSetup(const DeviceSetup& setup, uint16_t extraFormatBits) {
+  int status = CAMERA_STATUS_SUCCESS;
+  if (setup.setClock && (status = SetSensorClock(setup.clock)) != CAMERA_STATUS_SUCCESS) {
+    return status;
+  }
+  if (setup.waitMs != 0) SleepMs(setup.waitMs);
+  switch (setup.format) {
+    case DeviceSetup::Format::kNone:
+      break;
+    case DeviceSetup::Format::kWithDataBits:
+      status = SetDataFormatWord(uint32_t{mDataFormat} | extraFormatBits | setup.formatBits);
+      break;
+    case DeviceSetup::Format::kFixed:
+      status = SetDataFormatWord(setup.formatBits);
+      break;
+  }
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if (setup.triggerOff && (status = WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) {
+    return status;
+  }
+  if (setup.line67Low) {
+    if ((status = SetGpioOutput(67)) != CAMERA_STATUS_SUCCESS) return status;
+    if ((status = SetGpio(67, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  }
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int AptinaFamilyBase::RunTriggerDevicePart(int mode, uint16_t softwareTiming,
+                                           uint16_t hardwareTiming, uint32_t triggeredFlag) {
+  if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
+  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
+  uint16_t outputs = 0;
+  uint16_t source = 1;
+  uint16_t flag = 0;
+  uint16_t enable = 0;
+  int status = mDevice->ReadTriggerControl(&outputs, &source, &flag, &enable);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  const uint32_t newOutputs = uint32_t{outputs} | 0x108;
+  switch (mode) {
+    case 0:
+      return mDevice->WriteTriggerControl(newOutputs, 0, 1, 0);
+    case 1:
+      status = mDevice->WriteTriggerControl(newOutputs, 6, triggeredFlag, 1);
+      if (status != CAMERA_STATUS_SUCCESS) return status;
+      return mDevice->SetTriggerTiming(softwareTiming, kTriggerTimingDefault);
+    default:
+      status = mDevice->WriteTriggerControl(newOutputs, source, triggeredFlag, 1);
+      if (status != CAMERA_STATUS_SUCCESS) return status;
+      return mDevice->SetTriggerTiming(hardwareTiming, kTriggerTimingDefault);
+  }
+}
+
+// ---- MT9 shared bodies ----
+
+int AptinaFamilyBase::Mt9UninitOutputOff() {
+  WriteReg(0x07, 0);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int AptinaFamilyBase::Mt9SetAnalogGainDigital(int gain) {
+  const uint32_t g = static_cast<uint32_t>(gain);  // compared unsigned
+  uint32_t r;
+  if (g > 8000) {
+    r = (((g - 8000) / 1000) << 8) + 0x60;
+  } else if (g >= 4250) {
+    r = 64 + (4 * g) / 1000;
+  } else {
+    r = (8 * g) / 1000;
+  }
+  const uint16_t reg = static_cast<uint16_t>(r & 0xFFFF);
+  mGainRegister = reg;
+  const int status = WriteReg(0x35, reg);
+  mAnalogGain = Mt9DigitalGainReadBack(reg);
+  return status;
+}
+
+int32_t AptinaFamilyBase::Mt9DigitalGainReadBack(uint16_t reg) {
+  const int32_t r = reg;
+  if ((r >> 8) != 0) return ((r >> 8) + 8) * 1000;
+  if (r >= 81) return (r * 1000 - 64000) / 4;
+  return r * 1000 / 8;
+}
+
+int AptinaFamilyBase::Mt9SetBlackLevel4B(int level) {
+  mBlackLevel = level & 0xFF;
+  WriteReg(0x4B, static_cast<uint16_t>(level & 0xFF));
+  return CAMERA_STATUS_SUCCESS;
+}
+
+// ---- AR shared bodies ----
+
+int AptinaFamilyBase::ArUninitStandby() {
+  WriteReg(0x301A, 0x0058);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int AptinaFamilyBase::ArSetExposureLines(uint32_t lines) {
+  mExposureLines = lines;
+  mExposureTimeUs = LinesToUs(lines, mLinePeriodNs);
+  return WriteReg(0x3012, static_cast<uint16_t>(lines & 0xFFFF));
+}
+
+int AptinaFamilyBase::ArSetExposureTime(double microseconds) {
+  return ArSetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
+}
+
+int AptinaFamilyBase::ArSetRoiOffset(int x, int y) {
+  mRoiX = x;
+  mRoiY = y;
+  ComputeWindow();
+  WriteReg(0x300C, static_cast<uint16_t>(mLineLength));
+  WriteReg(0x300A, static_cast<uint16_t>(mFrameLength));
+  WriteReg(0x3004, mColumnStart);
+  WriteReg(0x3002, mRowStart);
+  WriteReg(0x3008, static_cast<uint16_t>(mImageWidth - 1 + mColumnStart));
+  WriteReg(0x3006, static_cast<uint16_t>(mImageHeight - 1 + mRowStart));
+  return CAMERA_STATUS_SUCCESS;
+}
+
+// ---- timing helpers ----
+
+uint32_t AptinaFamilyBase::LinesForTime(double numeratorNs, double linePeriodNs, double minimum) {
+  double lines;
+  if (std::isnan(numeratorNs)) {
+    lines = minimum;
+  } else if (!(linePeriodNs > 0.0)) {
+    lines = numeratorNs > 0.0 ? std::numeric_limits<double>::infinity() : minimum;
+  } else {
+    lines = numeratorNs / linePeriodNs + 0.5;
+  }
+  if (std::isnan(lines) || lines < minimum) lines = minimum;
+  return SaturateToUint32(lines);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Constant data of the MT9T001 driver: reset recipes, per-model camera set-up and the
+// fixed register lists.
+#include <cstdint>
+
+#include "sensors/aptina_family_base.h"
+
+namespace mt9t001 {
+
+inline constexpr uint8_t kBusAddress = 0xBA;
+inline constexpr uint8_t kBusMode = 0x21;  // one address byte, two data bytes
+inline constexpr uint32_t kBaseClockHz = 48000000;
+
+inline constexpr ResetRecipe kResetRecipes[] = {
+    {.models = Models(1, 2, 3), .steps = {GpioPulse(23)}},
+    {.models = Models(300, 301, 302, 305),
+     .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0),
+               ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10),
+               GpioDirection(65), GpioLevel(65, 0)}},
+    {.models = Models(0),
+     .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0),
+               ResetWait(100), GpioLevel(66, 1)}},
+    {.models = Models(200, 201, 203), .steps = {FpgaPulse()}},
+};
+
+// Camera set-up by model; models without a row keep the generic blanking and get no
+// camera call.
+struct ModelRow {
+  ModelSet models = {};
+  uint32_t horizontalBlanking = 0;  // pixel clocks
+  uint32_t verticalBlanking = 0;    // lines
+  DeviceSetup setup = {};
+};
+inline constexpr ModelRow kModelRows[] = {
+    {.models = Models(1, 2, 3),
+     .horizontalBlanking = 10,
+     .verticalBlanking = 2,
+     .setup = {.setClock = true, .clock = {26, 1, 2, 2, 13, 13, 13, 11}, .waitMs = 10,
+               .format = DeviceSetup::Format::kWithDataBits, .formatBits = 0x0D, .triggerOff = true}},
+    {.models = Models(300, 301, 302, 305),
+     .horizontalBlanking = 10,
+     .verticalBlanking = 2,
+     .setup = {.format = DeviceSetup::Format::kWithDataBits, .formatBits = 0x0C, .triggerOff = true}},
+    {.models = Models(200, 201, 203),
+     .horizontalBlanking = 10,
+     .verticalBlanking = 2,
+     .setup = {.setClock = true, .clock = {12, 1, 1, 1, 9, 9, 36, 36}, .waitMs = 10,
+               .format = DeviceSetup::Format::kWithDataBits, .formatBits = 0x0D, .triggerOff = true}},
+};
+inline constexpr uint32_t kGenericHorizontalBlanking = 255;
+inline constexpr uint32_t kGenericVerticalBlanking = 10;
+
+// Restart pulse and black-level reset at the start of InitSensor.
+inline constexpr RegisterEntry kRestartList[] = {
+    {0x0D, 1}, RegPause(10), {0x0D, 0}, RegPause(10), {0x49, 0},
+};
+
+// Models whose camera takes the trigger, data-format and soft-trigger calls.
+inline constexpr ModelSet kTriggerModels = Models(1, 2, 3, 200, 201, 203, 300, 301, 302, 305);
+// Data-format words of Img_Enable / Img_Disable: the first group uses ...D, the second ...C.
+inline constexpr ModelSet kFormatModelsD = Models(1, 2, 3, 200, 201, 203, 300, 305);
+inline constexpr ModelSet kFormatModelsC = Models(301, 302);
+
+}  // namespace mt9t001
