@@ -1,0 +1,90 @@
+#include "sim/sim_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qzsim::SimCameraEntry;
+using qzsim::SimCameraKind;
+
+TEST(SimSetting, ParsesEntries) {
+  struct Case {
+    const char* text;
+    std::vector<SimCameraEntry> expected;
+  };
+  const Case cases[] = {
+      {"usb:17:110:SIM0001", {{SimCameraKind::kUsb, 17, 110, "SIM0001"}}},
+      {"usb:imx178:110:SIM0001", {{SimCameraKind::kUsb, 17, 110, "SIM0001"}}},
+      {"USB:IMX178M:110:a-b_c.d", {{SimCameraKind::kUsb, 21, 110, "a-b_c.d"}}},
+      {" usb : imx290 : 1 : X ;; gige:imx290c:201:X ",
+       {{SimCameraKind::kUsb, 14, 1, "X"}, {SimCameraKind::kGige, 14, 201, "X"}}},
+      {"# cameras\nusb:mt9p031:300:P1   # the old one\r\nusb:3:305:P2\n",
+       {{SimCameraKind::kUsb, 3, 300, "P1"}, {SimCameraKind::kUsb, 3, 305, "P2"}}},
+      {"", {}},
+  };
+  for (const Case& k : cases) {
+    std::vector<SimCameraEntry> out;
+    std::string error;
+    EXPECT_EQ(qzsim::ParseSimSetting(k.text, &out, &error), 0) << k.text << ": " << error;
+    EXPECT_EQ(out, k.expected) << k.text;
+  }
+}
+
+TEST(SimSetting, RejectsBadEntriesWithAClearMessage) {
+  struct Case {
+    const char* text;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"usb:17:110", "expected kind:sensor:model:serial"},
+      {"usb:17:110:S:extra", "expected kind:sensor:model:serial"},
+      {"firewire:17:110:S", "kind must be usb or gige"},
+      {"usb:imx999:110:S", "unknown sensor \"imx999\""},
+      {"usb:44:110:S", "unknown sensor"},
+      {"usb:17:200:S", "no such model code"},
+      {"gige:17:110:S", "no such model code"},
+      {"usb:17:11x:S", "no such model code"},
+      {"usb:17:110:", "serial must be"},
+      {"usb:17:110:bad serial", "serial must be"},
+      {"usb:17:110:S;usb:21:110:S", "serial used twice"},
+      {"usb:17:110:0123456789012345678901234567890123", "serial must be"},
+  };
+  for (const Case& k : cases) {
+    std::vector<SimCameraEntry> out = {{SimCameraKind::kUsb, 1, 1, "old"}};
+    std::string error;
+    EXPECT_EQ(qzsim::ParseSimSetting(k.text, &out, &error), -6) << k.text;
+    EXPECT_TRUE(out.empty()) << k.text;
+    EXPECT_NE(error.find(k.fragment), std::string::npos) << k.text << " -> " << error;
+  }
+}
+
+TEST(SimSetting, ReadsTheEnvironmentOrAFile) {
+  std::vector<SimCameraEntry> out;
+  std::string error;
+  unsetenv("QZCAM_SIM");
+  EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0);
+  EXPECT_TRUE(out.empty());
+  setenv("QZCAM_SIM", "usb:imx178:110:SIM0001", 1);
+  EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0);
+  ASSERT_EQ(out.size(), 1u);
+  const std::string path = ::testing::TempDir() + "qzcam_sim_setting.txt";
+  {
+    std::ofstream file(path);
+    file << "usb:17:110:F1\nusb:21:111:F2\n";
+  }
+  setenv("QZCAM_SIM", ("@" + path).c_str(), 1);
+  EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0) << error;
+  EXPECT_EQ(out.size(), 2u);
+  std::remove(path.c_str());
+  EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), -6);
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  unsetenv("QZCAM_SIM");
+}
+
+}  // namespace
