@@ -73,6 +73,7 @@ constexpr DriveSetup kDriveOff107 = {1, 1};
 
 constexpr uint16_t kResetValue = 0xE600;
 constexpr uint32_t kResetPauseMs = 10;
+constexpr int32_t kLinkPollMs = 500;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -83,7 +84,10 @@ CUsbCamera::CUsbCamera(const char* path, const char* name, const char* driverVer
 
 CUsbCamera::~CUsbCamera() { StopBackgroundWork(); }
 
-void CUsbCamera::StopBackgroundWork() { StopCoolerThread(); }
+void CUsbCamera::StopBackgroundWork() {
+  StopLinkPoll();
+  StopCoolerThread();
+}
 
 // ---- request helpers ----
 
@@ -911,4 +915,36 @@ void CUsbCamera::PollLink() {
   std::lock_guard<std::recursive_mutex> device(DeviceLock());
   std::lock_guard<std::recursive_mutex> transport(mTransportLock);
   if (mDisconnectCallback != nullptr) mDisconnectCallback(0, 0, mDisconnectUser);
+}
+
+int CUsbCamera::LinkPollTimerProc(TimerRecord*, void* user) {
+  static_cast<CUsbCamera*>(user)->PollLink();
+  return 0;  // the poll runs until the callback is removed
+}
+
+int CUsbCamera::SetDisconnectCallback(DisconnectCallback callback, void* user) {
+  CWQDevice::SetDisconnectCallback(callback, user);
+  // The timer is added and removed outside the device lock: removing waits for a
+  // running poll, and the poll takes the device lock.
+  if (callback == nullptr) {
+    StopLinkPoll();
+    return CAMERA_STATUS_SUCCESS;
+  }
+  std::lock_guard<std::mutex> lock(mLinkPollMutex);
+  if (mLinkPollTimer == nullptr) {
+    mLinkPollTimer = GetTimerMng()->AddTimer({&CUsbCamera::LinkPollTimerProc, kLinkPollMs, this});
+  }
+  return CAMERA_STATUS_SUCCESS;
+}
+
+void CUsbCamera::StopLinkPoll() {
+  std::lock_guard<std::mutex> lock(mLinkPollMutex);
+  if (mLinkPollTimer == nullptr) return;
+  GetTimerMng()->RemoveTimer(mLinkPollTimer);
+  mLinkPollTimer = nullptr;
+}
+
+bool CUsbCamera::LinkPollArmed() {
+  std::lock_guard<std::mutex> lock(mLinkPollMutex);
+  return mLinkPollTimer != nullptr;
 }

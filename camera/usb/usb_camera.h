@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "camera/timer_mng.h"
 #include "camera/usb/usb_models.h"
 #include "camera/wq_device.h"
 
@@ -74,6 +75,8 @@ class CUsbCamera : public CWQDevice {
   // end (open) and start (close) of its own.
   int OpenStream(FrameWriter* writer, SensorInitParams* params) override;
   int CloseStream() override;
+  // Also arms (non-null callback) or removes (null) the 500 ms link poll.
+  int SetDisconnectCallback(DisconnectCallback callback, void* user) override;
   int ResetDevice() override;
   int WriteEeprom(uint32_t address, const void* data, uint32_t length) override;
   int ReadEeprom(uint32_t address, void* buffer, uint32_t length) override;
@@ -127,6 +130,7 @@ class CUsbCamera : public CWQDevice {
   // One pass of the link poll: when the camera does not answer, the disconnect
   // callback is called. The 500 ms timer runs it; tests may call it directly.
   void PollLink();
+  bool LinkPollArmed();
 
  protected:
   // Subclasses that implement VendorRequest call this first in their destructor:
@@ -135,19 +139,24 @@ class CUsbCamera : public CWQDevice {
   void StopCoolerThread();
   bool StreamOpenFlag() const { return mStreamOpen.load(); }
 
- private:
   // One IN request whose reply is checked against the request's status rule.
   int In(uint8_t code, uint16_t wValue, uint16_t wIndex, uint8_t* reply, uint16_t length);
   int InStatus(uint8_t code, uint16_t wValue, uint16_t wIndex);
   int Out(uint8_t code, uint16_t wValue, uint16_t wIndex, const void* data, uint32_t length);
+
+ private:
   // Read-modify-write of one output's field of the trigger control word.
   int UpdateOutputField(int output, uint16_t mask, uint16_t value);
   int UpdateFpgaBits(uint16_t reg, uint32_t clear, uint32_t set);
   int WriteSplit(uint16_t highReg, uint16_t lowReg, uint32_t value);
   int LensRead(uint8_t reply[2]);
   void CoolerControlThread(std::stop_token stop);
+  void StopLinkPoll();
+  static int LinkPollTimerProc(TimerRecord* timer, void* user);
 
   std::recursive_mutex mTransportLock;
+  std::mutex mLinkPollMutex;                 // guards the link-poll timer handle
+  TimerRecord* mLinkPollTimer = nullptr;
   std::atomic<uint16_t> mSavedTriggerSource{0};
   std::atomic<bool> mStreamOpen{false};
   std::atomic<int32_t> mCoolerLevel{0};
