@@ -106,7 +106,7 @@ TEST_F(KeepAliveTest, UnregisteringFromInsideTheCheckEndsTheWorkerAfterThatPass)
   EXPECT_EQ(mgr.starts.load(), 1);
   EXPECT_EQ(mgr.stops.load(), 1);
   EXPECT_EQ(mgr.RegisteredCount(), 0u);
-  EXPECT_EQ(clock_.now_.load() % 1'000'000'000, 0) << "passes are 1000 ms apart";
+  EXPECT_EQ(clock_.now_.load(), int64_t{clock_.pauses_.load()} * 1'000'000'000) << "every pause is 1000 ms";
 }
 
 TEST_F(KeepAliveTest, EveryRegisteredObjectIsOfferedTheDevicesEachPass) {

@@ -24,35 +24,42 @@ TEST(RuntimeServicesConcurrency, TimerSingletonIsCreatedOnce) {
   for (CTimerMng* s : seen) EXPECT_EQ(s, seen[0]);
 }
 
+// Half the threads add timers that end themselves on their first call, half add
+// repeating ones and remove them again. Once all are gone the worker stops, and
+// every self-ending timer was called exactly once.
 TEST(RuntimeServicesConcurrency, TimersAddedAndRemovedFromManyThreads) {
+  constexpr int kThreads = 4, kTimersEach = 200;
   CTimerMng timers;
-  std::atomic<int> calls{0};
-  auto callback = [](TimerHandle, void* user) -> int {
+  std::atomic<int> repeating{0}, once{0};
+  auto keep = [](TimerHandle, void* user) -> int {
     static_cast<std::atomic<int>*>(user)->fetch_add(1);
     return 0;
   };
-  auto once = [](TimerHandle, void* user) -> int {
+  auto end = [](TimerHandle, void* user) -> int {
     static_cast<std::atomic<int>*>(user)->fetch_add(1);
     return -1;
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
-        TimerHandle h = timers.AddTimer({t % 2 ? callback : once, 0, &calls});
-        if (i % 3 == 0) timers.SetTimerInterval(h, 0);
+      const bool selfEnding = t % 2 == 0;
+      for (int i = 0; i < kTimersEach; ++i) {
+        TimerHandle h = timers.AddTimer({selfEnding ? +end : +keep, 0, selfEnding ? &once : &repeating});
         if (i % 10 == 0) std::this_thread::sleep_for(1ms);
-        if (t % 2) timers.RemoveTimer(h);
+        if (!selfEnding) {
+          timers.SetTimerInterval(h, 0);
+          timers.RemoveTimer(h);
+        }
       }
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_GT(calls.load(), 0);
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (timers.LiveThreadCount() > 1 && std::chrono::steady_clock::now() < end) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (timers.LiveThreadCount() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_LE(timers.LiveThreadCount(), 1);
+  EXPECT_EQ(timers.LiveThreadCount(), 0);
+  EXPECT_EQ(once.load(), kThreads / 2 * kTimersEach);
 }
 
 class QuietMgr : public CDevKeepAliveMgr {
