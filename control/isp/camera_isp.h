@@ -122,4 +122,7 @@ class CameraISP {
   IspLookups mLookups;
   // Line buffers, grown when a frame is wider and reused from frame to frame.
   std::vector<uint8_t> mLineBuffer;
+  // Per-frame maps of the colour pipeline (gains; compensation, clamp and curve).
+  std::vector<int32_t> mGainTables;
+  std::vector<uint8_t> mPostTables;
 };

@@ -188,20 +188,6 @@ bool CameraISP::RepairHotPixel12(uint16_t* frame, const FrameHead& head, size_t 
 
 namespace qz::isp {
 
-PackRgbFn SelectRgbPacker(int bpp, bool bgr, bool grey, bool mirror) {
-  // Index: bpp 1..4, order, grey, mirror.
-  static const PackRgbFn table[4][2][2][2] = {
-#define QZ_PACK_ROW(B)                                                                  \
-  {{{PackRgbRow<B, false, false, false>, PackRgbRow<B, false, false, true>},            \
-    {PackRgbRow<B, false, true, false>, PackRgbRow<B, false, true, true>}},             \
-   {{PackRgbRow<B, true, false, false>, PackRgbRow<B, true, false, true>},              \
-    {PackRgbRow<B, true, true, false>, PackRgbRow<B, true, true, true>}}}
-      QZ_PACK_ROW(1), QZ_PACK_ROW(2), QZ_PACK_ROW(3), QZ_PACK_ROW(4)
-#undef QZ_PACK_ROW
-  };
-  return table[std::clamp(bpp, 1, 4) - 1][bgr][grey][mirror];
-}
-
 PackGreyFn<uint8_t> SelectGreyPacker8(int bpp, bool mirror) {
   static const PackGreyFn<uint8_t> table[4][2] = {
       {PackGreyRow<1, false, uint8_t>, PackGreyRow<1, true, uint8_t>},

@@ -7,6 +7,8 @@
 // sequential loops without branches. Rings of a few row pairs keep the working set in
 // the cache: the input is read once and the output written once.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "control/isp/camera_isp.h"
 #include "control/isp/isp_frame.h"
@@ -27,6 +29,7 @@ constexpr bool DivisionsExact() {
   return true;
 }
 static_assert(DivisionsExact());
+static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
 
 struct Planes {
   uint8_t* gr;
@@ -35,6 +38,9 @@ struct Planes {
   uint8_t* gb;
 };
 
+struct HalfRow;
+using PackFn = void (*)(const HalfRow&, const HalfRow&, int, uint8_t*);
+
 constexpr int kProcessedSlots = 4;
 constexpr int kSharpenedSlots = 3;
 
@@ -42,8 +48,9 @@ constexpr int kSharpenedSlots = 3;
 // first row pair.
 struct ColorJob {
   const CameraISP* isp = nullptr;
-  uint8_t* in8 = nullptr;
-  uint16_t* in16 = nullptr;
+  uint8_t* in8 = nullptr;  // the input frame, 8-bit
+  uint16_t* in16 = nullptr;  // the input frame, 12-bit
+  const void* in = nullptr;
   int width = 0, height = 0, qw = 0, qh = 0;
   bool twelveBit = false;
   bool repair = false;
@@ -53,13 +60,12 @@ struct ColorJob {
   // Row-pair processing step chosen once per frame.
   void (*process)(const ColorJob&, int, Planes) = nullptr;
   const int32_t* matrix = nullptr;
-  int32_t gainR = 100, gainG = 100, gainB = 100, comp = 100;
-  const uint8_t* lut8[3] = {};     // R, G, B
-  const uint8_t* lut12to8[3] = {};  // R, G, B
+  const int32_t* gain[3] = {};  // R, G, B: gain maps of the sample
+  const uint8_t* post[3] = {};  // R, G, B: compensation, clamp and curve of matrix result + 1
   // Contrast: luma maps by site mean (G, R, B) and per-channel maps for border pixels.
   int32_t lumaMap[3][256] = {};
   uint8_t channelMap[3][256] = {};
-  PackRgbFn pack = nullptr;
+  PackFn pack = nullptr;
   uint8_t* out = nullptr;
   int outBpp = 0;
   bool flip = false;
@@ -67,143 +73,250 @@ struct ColorJob {
 
 enum { kSiteG = 0, kSiteR = 1, kSiteB = 2 };
 
-template <bool Neutral, bool Lut>
-void ProcessPair8(const ColorJob& j, int rp, Planes d) {
-  const uint8_t* row0 = j.in8 + static_cast<size_t>(2 * rp) * j.width;
-  const uint8_t* row1 = row0 + j.width;
-  const uint8_t* lr = j.lut8[0];
-  const uint8_t* lg = j.lut8[1];
-  const uint8_t* lb = j.lut8[2];
-  for (int q = 0; q < j.qw; ++q) {
-    int32_t gr = row0[2 * q], r = row0[2 * q + 1], b = row1[2 * q], gb = row1[2 * q + 1];
-    if constexpr (!Neutral) PipelineQuartet<255>(r, gr, gb, b, j.matrix, j.gainR, j.gainG, j.gainB, j.comp);
-    if constexpr (Lut) {
-      gr = lg[gr];
-      r = lr[r];
-      b = lb[b];
-      gb = lg[gb];
-    }
-    d.gr[q] = static_cast<uint8_t>(gr);
-    d.r[q] = static_cast<uint8_t>(r);
-    d.b[q] = static_cast<uint8_t>(b);
-    d.gb[q] = static_cast<uint8_t>(gb);
+// The row pair's quartets into the four planes, without any processing: 8-bit samples
+// as they are, 12-bit samples reduced to 8 bits.
+template <typename In, int Shift>
+QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d) {
+  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+  const In* row1 = row0 + j.width;
+  const int qw = j.qw;
+  uint8_t* __restrict dgr = d.gr;
+  uint8_t* __restrict dr = d.r;
+  uint8_t* __restrict db = d.b;
+  uint8_t* __restrict dgb = d.gb;
+  constexpr int32_t kMax = (255 << Shift) | ((1 << Shift) - 1);
+  QZ_ISP_NO_ALIAS
+  for (int q = 0; q < qw; ++q) {
+    dgr[q] = static_cast<uint8_t>(std::min<int32_t>(row0[2 * q], kMax) >> Shift);
+    dr[q] = static_cast<uint8_t>(std::min<int32_t>(row0[2 * q + 1], kMax) >> Shift);
+    db[q] = static_cast<uint8_t>(std::min<int32_t>(row1[2 * q], kMax) >> Shift);
+    dgb[q] = static_cast<uint8_t>(std::min<int32_t>(row1[2 * q + 1], kMax) >> Shift);
   }
 }
 
-// 12-bit samples with a tone curve go through the pipeline and the curve at 12 bits and
-// are reduced to 8 bits by the last lookup, so the curve sees the whole sample. Without
-// a curve they are reduced as they are read, which makes a 12-bit frame convert exactly
-// like the same frame at 8 bits.
-template <bool Neutral, bool Lut>
-void ProcessPair12(const ColorJob& j, int rp, Planes d) {
-  const uint16_t* row0 = j.in16 + static_cast<size_t>(2 * rp) * j.width;
-  const uint16_t* row1 = row0 + j.width;
-  const uint8_t* lr = j.lut12to8[0];
-  const uint8_t* lg = j.lut12to8[1];
-  const uint8_t* lb = j.lut12to8[2];
-  constexpr int kShift = Lut ? 0 : 4;
-  for (int q = 0; q < j.qw; ++q) {
-    int32_t gr = std::min<int32_t>(row0[2 * q], 4095) >> kShift, r = std::min<int32_t>(row0[2 * q + 1], 4095) >> kShift;
-    int32_t b = std::min<int32_t>(row1[2 * q], 4095) >> kShift, gb = std::min<int32_t>(row1[2 * q + 1], 4095) >> kShift;
-    if constexpr (!Neutral) {
-      PipelineQuartet<(Lut ? 4095 : 255)>(r, gr, gb, b, j.matrix, j.gainR, j.gainG, j.gainB, j.comp);
-    }
-    if constexpr (Lut) {
-      gr = lg[gr], r = lr[r], b = lb[b], gb = lg[gb];
-    }
-    d.gr[q] = static_cast<uint8_t>(gr);
-    d.r[q] = static_cast<uint8_t>(r);
-    d.b[q] = static_cast<uint8_t>(b);
-    d.gb[q] = static_cast<uint8_t>(gb);
+// The colour pipeline and the tone curve through per-frame tables: the gains as maps
+// of the sample (R and B capped, G not yet, as the G mean needs the uncapped values),
+// the matrix as arithmetic, and brightness compensation, clamp and curve as one map of
+// the matrix result. Gives exactly PipelineQuartet followed by the curve.
+template <typename In, int Shift, int32_t Cap>
+QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d) {
+  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+  const In* row1 = row0 + j.width;
+  const int qw = j.qw;
+  const int32_t *tr = j.gain[0], *tg = j.gain[1], *tb = j.gain[2];
+  const uint8_t *pr = j.post[0], *pg = j.post[1], *pb = j.post[2];
+  const int32_t m0 = j.matrix[0], m1 = j.matrix[1], m2 = j.matrix[2], m3 = j.matrix[3], m4 = j.matrix[4];
+  const int32_t m5 = j.matrix[5], m6 = j.matrix[6], m7 = j.matrix[7], m8 = j.matrix[8];
+  uint8_t* __restrict dgr = d.gr;
+  uint8_t* __restrict dr = d.r;
+  uint8_t* __restrict db = d.b;
+  uint8_t* __restrict dgb = d.gb;
+  constexpr int32_t kInMax = sizeof(In) == 1 ? 255 : 4095;
+  auto post = [](const uint8_t* t, int32_t v) { return t[std::clamp(v, -1, Cap + 1) + 1]; };
+  for (int q = 0; q < qw; ++q) {
+    const int32_t R = tr[std::min<int32_t>(row0[2 * q + 1], kInMax) >> Shift];
+    const int32_t gr0 = tg[std::min<int32_t>(row0[2 * q], kInMax) >> Shift];
+    const int32_t gb0 = tg[std::min<int32_t>(row1[2 * q + 1], kInMax) >> Shift];
+    const int32_t B = tb[std::min<int32_t>(row1[2 * q], kInMax) >> Shift];
+    const int32_t gm = std::min((gr0 + gb0) >> 1, Cap);
+    const int32_t gr = std::min(gr0, Cap), gb = std::min(gb0, Cap);
+    const int32_t mr = m3 * R + m5 * B;
+    dr[q] = post(pr, (m0 * R + m1 * gm + m2 * B) >> 8);
+    dgr[q] = post(pg, (mr + m4 * gr) >> 8);
+    dgb[q] = post(pg, (mr + m4 * gb) >> 8);
+    db[q] = post(pb, (m6 * R + m7 * gm + m8 * B) >> 8);
   }
 }
 
 // Same-colour 3 x 3 sharpening of one plane of an inner row pair; the outer quartet
-// columns keep their values.
-void SharpenPlane(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* dst, int qw, int32_t s) {
+// columns keep their values. With a strength of at most 128 every intermediate fits
+// 16 bits, which lets the loop run on twice as many samples at once.
+template <typename Acc>
+QZ_ISP_HOT void SharpenPlaneT(const uint8_t* __restrict up, const uint8_t* __restrict mid,
+                              const uint8_t* __restrict down, uint8_t* __restrict dst, int qw, int32_t strength) {
   dst[0] = mid[0];
   dst[qw - 1] = mid[qw - 1];
+  const Acc s = static_cast<Acc>(strength);
   for (int q = 1; q < qw - 1; ++q) {
-    const uint32_t sum = up[q - 1] + up[q] + up[q + 1] + mid[q - 1] + mid[q] + mid[q + 1] + down[q - 1] +
-                         down[q] + down[q + 1];
-    const int32_t x = mid[q];
-    const int32_t v = x + (x - static_cast<int32_t>(Div9(sum))) * s / 100;
-    dst[q] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    const uint16_t sum = static_cast<uint16_t>(up[q - 1] + up[q] + up[q + 1] + mid[q - 1] + mid[q] + mid[q + 1] +
+                                               down[q - 1] + down[q] + down[q + 1]);
+    const Acc x = mid[q];
+    const Acc diff = static_cast<Acc>(x - static_cast<Acc>(Div9(sum)));
+    const Acc v = static_cast<Acc>(x + static_cast<Acc>(static_cast<Acc>(diff * s) / 100));
+    dst[q] = static_cast<uint8_t>(std::clamp<Acc>(v, 0, 255));
   }
 }
 
-struct RgbRows {
-  uint8_t *r0, *g0, *b0, *r1, *g1, *b1;
+void SharpenPlane(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* dst, int qw, int32_t s) {
+  if (s >= -128 && s <= 128) {
+    SharpenPlaneT<int16_t>(up, mid, down, dst, qw, s);
+  } else {
+    SharpenPlaneT<int32_t>(up, mid, down, dst, qw, s);
+  }
+}
+
+// One output row pair as four half rows: the pixels at even and at odd columns of each
+// row, each as planar R, G, B with one entry per quartet. Every loop below then reads
+// and writes contiguous bytes; the packer interleaves them into the output pixels.
+struct HalfRow {
+  uint8_t *r, *g, *b;
+};
+struct RowPair {
+  HalfRow e0, o0, e1, o1;  // row y even / odd columns, row y+1 even / odd columns
 };
 
 // Border quartets are not interpolated: all four pixels take the quartet's R and B; the
 // G sites keep their own G and the R and B sites take the mean of the two.
-inline void BorderQuartet(const Planes& c, int q, const RgbRows& o) {
+inline void BorderQuartet(const Planes& c, int q, const RowPair& o) {
   const uint8_t r = c.r[q], b = c.b[q], gr = c.gr[q], gb = c.gb[q];
   const uint8_t gm = static_cast<uint8_t>((gr + gb) >> 1);
-  const int x = 2 * q;
-  o.r0[x] = o.r0[x + 1] = o.r1[x] = o.r1[x + 1] = r;
-  o.b0[x] = o.b0[x + 1] = o.b1[x] = o.b1[x + 1] = b;
-  o.g0[x] = gr;
-  o.g0[x + 1] = gm;
-  o.g1[x] = gm;
-  o.g1[x + 1] = gb;
+  o.e0.r[q] = o.o0.r[q] = o.e1.r[q] = o.o1.r[q] = r;
+  o.e0.b[q] = o.o0.b[q] = o.e1.b[q] = o.o1.b[q] = b;
+  o.e0.g[q] = gr;
+  o.o0.g[q] = gm;
+  o.e1.g[q] = gm;
+  o.o1.g[q] = gb;
 }
 
 // Bilinear demosaicing of the inner quartets 1..qw-2 of a row pair; G at the G sites
 // is the mean of the site and its four diagonal neighbours.
-void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int qw, const RgbRows& o) {
-  const uint8_t *pgb = p.gb, *pb = p.b;
-  const uint8_t *cgr = c.gr, *cr = c.r, *cb = c.b, *cgb = c.gb;
-  const uint8_t *ngr = n.gr, *nr = n.r;
-  uint8_t *R0 = o.r0, *G0 = o.g0, *B0 = o.b0, *R1 = o.r1, *G1 = o.g1, *B1 = o.b1;
+QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int qw, const RowPair& o) {
+  const uint8_t* __restrict pgb = p.gb;
+  const uint8_t* __restrict pb = p.b;
+  const uint8_t* __restrict cgr = c.gr;
+  const uint8_t* __restrict cr = c.r;
+  const uint8_t* __restrict cb = c.b;
+  const uint8_t* __restrict cgb = c.gb;
+  const uint8_t* __restrict ngr = n.gr;
+  const uint8_t* __restrict nr = n.r;
+  uint8_t* __restrict gsR = o.e0.r;  // Gr site
+  uint8_t* __restrict gsG = o.e0.g;
+  uint8_t* __restrict gsB = o.e0.b;
+  uint8_t* __restrict rsR = o.o0.r;  // R site
+  uint8_t* __restrict rsG = o.o0.g;
+  uint8_t* __restrict rsB = o.o0.b;
+  uint8_t* __restrict bsR = o.e1.r;  // B site
+  uint8_t* __restrict bsG = o.e1.g;
+  uint8_t* __restrict bsB = o.e1.b;
+  uint8_t* __restrict gbR = o.o1.r;  // Gb site
+  uint8_t* __restrict gbG = o.o1.g;
+  uint8_t* __restrict gbB = o.o1.b;
+  QZ_ISP_NO_ALIAS
   for (int q = 1; q < qw - 1; ++q) {
-    const int x = 2 * q;
     const uint32_t gr = cgr[q], gr1 = cgr[q + 1], r = cr[q], rl = cr[q - 1];
     const uint32_t b = cb[q], b1 = cb[q + 1], gb = cgb[q], gbl = cgb[q - 1];
     const uint32_t ugb = pgb[q], ugbl = pgb[q - 1], ub = pb[q], ub1 = pb[q + 1];
     const uint32_t dgr = ngr[q], dgr1 = ngr[q + 1], dr = nr[q], drl = nr[q - 1];
-    // Gr site
-    G0[x] = static_cast<uint8_t>(Div5(gr + ugbl + ugb + gbl + gb));
-    R0[x] = static_cast<uint8_t>((rl + r) >> 1);
-    B0[x] = static_cast<uint8_t>((ub + b) >> 1);
-    // R site
-    R0[x + 1] = static_cast<uint8_t>(r);
-    G0[x + 1] = static_cast<uint8_t>((((gr + gr1) >> 1) + ((ugb + gb) >> 1)) >> 1);
-    B0[x + 1] = static_cast<uint8_t>((ub + ub1 + b + b1) >> 2);
-    // B site
-    B1[x] = static_cast<uint8_t>(b);
-    G1[x] = static_cast<uint8_t>((((gbl + gb) >> 1) + ((gr + dgr) >> 1)) >> 1);
-    R1[x] = static_cast<uint8_t>((rl + r + drl + dr) >> 2);
-    // Gb site
-    G1[x + 1] = static_cast<uint8_t>(Div5(gb + gr + gr1 + dgr + dgr1));
-    B1[x + 1] = static_cast<uint8_t>((b + b1) >> 1);
-    R1[x + 1] = static_cast<uint8_t>((r + dr) >> 1);
+    gsG[q] = static_cast<uint8_t>(Div5(gr + ugbl + ugb + gbl + gb));
+    gsR[q] = static_cast<uint8_t>((rl + r) >> 1);
+    gsB[q] = static_cast<uint8_t>((ub + b) >> 1);
+    rsR[q] = static_cast<uint8_t>(r);
+    rsG[q] = static_cast<uint8_t>((((gr + gr1) >> 1) + ((ugb + gb) >> 1)) >> 1);
+    rsB[q] = static_cast<uint8_t>((ub + ub1 + b + b1) >> 2);
+    bsB[q] = static_cast<uint8_t>(b);
+    bsG[q] = static_cast<uint8_t>((((gbl + gb) >> 1) + ((gr + dgr) >> 1)) >> 1);
+    bsR[q] = static_cast<uint8_t>((rl + r + drl + dr) >> 2);
+    gbG[q] = static_cast<uint8_t>(Div5(gb + gr + gr1 + dgr + dgr1));
+    gbB[q] = static_cast<uint8_t>((b + b1) >> 1);
+    gbR[q] = static_cast<uint8_t>((r + dr) >> 1);
   }
 }
 
-// Contrast in YUV about the site's mean, for pixels x0..x1-1 of one row whose even
-// columns are site0 and odd columns site1.
-void ContrastInner(const ColorJob& j, uint8_t* R, uint8_t* G, uint8_t* B, int x0, int x1, int site0, int site1) {
-  const int32_t* maps[2] = {j.lumaMap[site0], j.lumaMap[site1]};
-  for (int x = x0; x < x1; ++x) {
-    const int32_t r = R[x], g = G[x], b = B[x];
+// Contrast in YUV about the site's mean (a luma map per site), quartets q0..q1-1.
+void ContrastInner(const HalfRow& h, const int32_t* lumaMap, int q0, int q1) {
+  for (int q = q0; q < q1; ++q) {
+    const int32_t r = h.r[q], g = h.g[q], b = h.b[q];
     const int32_t y = (150 * g + 76 * r + 29 * b) >> 8;
     const int32_t u = (111 * b - 37 * r - 74 * g) >> 8;
     const int32_t v = (157 * r - 131 * g - 26 * b) >> 8;
-    const int32_t yp = maps[x & 1][y];
-    R[x] = static_cast<uint8_t>(std::clamp(yp + ((292 * v) >> 8), 0, 255));
-    G[x] = static_cast<uint8_t>(std::clamp(yp - ((149 * v + 101 * u) >> 8), 0, 255));
-    B[x] = static_cast<uint8_t>(std::clamp(yp + ((520 * u) >> 8), 0, 255));
+    const int32_t yp = lumaMap[y];
+    h.r[q] = static_cast<uint8_t>(std::clamp(yp + ((292 * v) >> 8), 0, 255));
+    h.g[q] = static_cast<uint8_t>(std::clamp(yp - ((149 * v + 101 * u) >> 8), 0, 255));
+    h.b[q] = static_cast<uint8_t>(std::clamp(yp + ((520 * u) >> 8), 0, 255));
   }
 }
 
-void ContrastBorder(const ColorJob& j, uint8_t* R, uint8_t* G, uint8_t* B, int x0, int x1) {
-  for (int x = x0; x < x1; ++x) {
-    R[x] = j.channelMap[kSiteR][R[x]];
-    G[x] = j.channelMap[kSiteG][G[x]];
-    B[x] = j.channelMap[kSiteB][B[x]];
+// Border pixels: each channel about its own mean.
+void ContrastBorder(const ColorJob& j, const HalfRow& h, int q0, int q1) {
+  for (int q = q0; q < q1; ++q) {
+    h.r[q] = j.channelMap[kSiteR][h.r[q]];
+    h.g[q] = j.channelMap[kSiteG][h.g[q]];
+    h.b[q] = j.channelMap[kSiteB][h.b[q]];
   }
+}
+
+// Writes one output row from its two half rows. Grey writes the luma
+// (76 R + 150 G + 29 B) >> 8; 1- and 2-byte pixels always hold the luma.
+template <int Bpp, bool Bgr, bool Grey, bool Mirror>
+QZ_ISP_HOT void PackRow(const HalfRow& e, const HalfRow& o, int qw, uint8_t* __restrict dst) {
+  const uint8_t* __restrict er = e.r;
+  const uint8_t* __restrict eg = e.g;
+  const uint8_t* __restrict eb = e.b;
+  const uint8_t* __restrict orr = o.r;
+  const uint8_t* __restrict og = o.g;
+  const uint8_t* __restrict ob = o.b;
+  const int width = 2 * qw;
+  QZ_ISP_NO_ALIAS
+  for (int q = 0; q < qw; ++q) {
+    const int p0 = Mirror ? width - 1 - 2 * q : 2 * q;
+    const int p1 = Mirror ? p0 - 1 : p0 + 1;
+    if constexpr (Bpp == 4) {
+      // Whole pixels as little-endian words.
+      uint32_t w0, w1;
+      if constexpr (Grey) {
+        const uint32_t l0 = (76 * er[q] + 150 * eg[q] + 29 * eb[q]) >> 8;
+        const uint32_t l1 = (76 * orr[q] + 150 * og[q] + 29 * ob[q]) >> 8;
+        w0 = l0 * 0x010101u | 0xFF000000u;
+        w1 = l1 * 0x010101u | 0xFF000000u;
+      } else {
+        const uint32_t c0 = Bgr ? eb[q] : er[q], c2 = Bgr ? er[q] : eb[q];
+        const uint32_t d0 = Bgr ? ob[q] : orr[q], d2 = Bgr ? orr[q] : ob[q];
+        w0 = c0 | uint32_t{eg[q]} << 8 | c2 << 16 | 0xFF000000u;
+        w1 = d0 | uint32_t{og[q]} << 8 | d2 << 16 | 0xFF000000u;
+      }
+      std::memcpy(dst + 4 * p0, &w0, 4);
+      std::memcpy(dst + 4 * p1, &w1, 4);
+    } else if constexpr (Grey || Bpp <= 2) {
+      const uint8_t l0 = static_cast<uint8_t>((76 * er[q] + 150 * eg[q] + 29 * eb[q]) >> 8);
+      const uint8_t l1 = static_cast<uint8_t>((76 * orr[q] + 150 * og[q] + 29 * ob[q]) >> 8);
+      if constexpr (Bpp == 1) {
+        dst[p0] = l0;
+        dst[p1] = l1;
+      } else if constexpr (Bpp == 2) {
+        StoreU16(dst + 2 * p0, l0);
+        StoreU16(dst + 2 * p1, l1);
+      } else {
+        uint8_t* a = dst + Bpp * p0;
+        uint8_t* b = dst + Bpp * p1;
+        a[0] = a[1] = a[2] = l0;
+        b[0] = b[1] = b[2] = l1;
+        if constexpr (Bpp == 4) a[3] = b[3] = 255;
+      }
+    } else {
+      uint8_t* a = dst + Bpp * p0;
+      uint8_t* b = dst + Bpp * p1;
+      a[0] = Bgr ? eb[q] : er[q];
+      a[1] = eg[q];
+      a[2] = Bgr ? er[q] : eb[q];
+      if constexpr (Bpp == 4) a[3] = 255;
+      b[0] = Bgr ? ob[q] : orr[q];
+      b[1] = og[q];
+      b[2] = Bgr ? orr[q] : ob[q];
+      if constexpr (Bpp == 4) b[3] = 255;
+    }
+  }
+}
+PackFn SelectPacker(int bpp, bool bgr, bool grey, bool mirror) {
+  static const PackFn table[4][2][2][2] = {
+#define QZ_PACK_ROW(B)                                                          \
+  {{{PackRow<B, false, false, false>, PackRow<B, false, false, true>},          \
+    {PackRow<B, false, true, false>, PackRow<B, false, true, true>}},           \
+   {{PackRow<B, true, false, false>, PackRow<B, true, false, true>},            \
+    {PackRow<B, true, true, false>, PackRow<B, true, true, true>}}}
+      QZ_PACK_ROW(1), QZ_PACK_ROW(2), QZ_PACK_ROW(3), QZ_PACK_ROW(4)
+#undef QZ_PACK_ROW
+  };
+  return table[std::clamp(bpp, 1, 4) - 1][bgr][grey][mirror];
 }
 
 // Converts output row pairs [first, last) with its own line buffer (at least
@@ -224,7 +337,11 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   uint8_t* sharpenedBase = buffer + kProcessedSlots * 4 * qw;
   uint8_t* rows = sharpenedBase + kSharpenedSlots * 4 * qw;
   const size_t w = static_cast<size_t>(j.width);
-  const RgbRows o{rows, rows + w, rows + 2 * w, rows + 3 * w, rows + 4 * w, rows + 5 * w};
+  auto half = [&](int i) {
+    uint8_t* h = rows + static_cast<size_t>(i) * 3 * qw;
+    return HalfRow{h, h + qw, h + 2 * qw};
+  };
+  const RowPair o{half(0), half(1), half(2), half(3)};
 
   int nextProcessed = std::max(0, first - (j.sharpOn ? 2 : 1));
   int nextSharpened = std::max(0, first - 1);
@@ -283,24 +400,23 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       for (int q = 0; q < j.qw; ++q) BorderQuartet(c, q, o);
     }
     if (j.contrastOn) {
-      if (innerRow) {
-        const int x1 = j.width - 2;
-        ContrastInner(j, o.r0, o.g0, o.b0, 2, x1, kSiteG, kSiteR);
-        ContrastInner(j, o.r1, o.g1, o.b1, 2, x1, kSiteB, kSiteG);
-        ContrastBorder(j, o.r0, o.g0, o.b0, 0, 2);
-        ContrastBorder(j, o.r1, o.g1, o.b1, 0, 2);
-        ContrastBorder(j, o.r0, o.g0, o.b0, x1, j.width);
-        ContrastBorder(j, o.r1, o.g1, o.b1, x1, j.width);
-      } else {
-        ContrastBorder(j, o.r0, o.g0, o.b0, 0, j.width);
-        ContrastBorder(j, o.r1, o.g1, o.b1, 0, j.width);
+      const HalfRow* halves[4] = {&o.e0, &o.o0, &o.e1, &o.o1};
+      const int sites[4] = {kSiteG, kSiteR, kSiteB, kSiteG};
+      for (int i = 0; i < 4; ++i) {
+        if (innerRow) {
+          ContrastInner(*halves[i], j.lumaMap[sites[i]], 1, j.qw - 1);
+          ContrastBorder(j, *halves[i], 0, 1);
+          ContrastBorder(j, *halves[i], j.qw - 1, j.qw);
+        } else {
+          ContrastBorder(j, *halves[i], 0, j.qw);
+        }
       }
     }
     const size_t stride = w * static_cast<size_t>(j.outBpp);
     const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
     const int y1 = j.flip ? y0 - 1 : y0 + 1;
-    j.pack(o.r0, o.g0, o.b0, j.width, j.out + static_cast<size_t>(y0) * stride);
-    j.pack(o.r1, o.g1, o.b1, j.width, j.out + static_cast<size_t>(y1) * stride);
+    j.pack(o.e0, o.o0, j.qw, j.out + static_cast<size_t>(y0) * stride);
+    j.pack(o.e1, o.o1, j.qw, j.out + static_cast<size_t>(y1) * stride);
   }
 }
 
@@ -327,29 +443,45 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   } else {
     j.in8 = inData;
   }
+  j.in = inData;
   j.repair = mActive.mDeadPixel == 1;
   j.sharpOn = f.mSharpOn;
   j.sharp = f.mSharp;
   j.matrix = f.mMatrix;
-  j.gainR = f.mGainR;
-  j.gainG = f.mGainG;
-  j.gainB = f.mGainB;
-  j.comp = f.mComp;
-  const IdentityLookups& id = Identity();
-  for (int ch = 0; ch < 3; ++ch) {
-    j.lut8[ch] = f.mLutOn ? mLookups.mLut8[ch] : id.mLut8;
-    j.lut12to8[ch] = f.mLutOn ? mLookups.mLut12To8[ch] : id.mLut12To8;
-  }
-  if (twelveBit) {
-    if (f.mNeutral) {
-      j.process = f.mLutOn ? ProcessPair12<true, true> : ProcessPair12<true, false>;
-    } else {
-      j.process = f.mLutOn ? ProcessPair12<false, true> : ProcessPair12<false, false>;
-    }
-  } else if (f.mNeutral) {
-    j.process = f.mLutOn ? ProcessPair8<true, true> : ProcessPair8<true, false>;
+  // 12-bit samples with a tone curve go through the pipeline and the curve at 12 bits
+  // and are reduced to 8 bits by the curve's lookup, so the curve sees the whole
+  // sample. Without a curve they are reduced as they are read, which makes a 12-bit
+  // frame convert exactly like the same frame at 8 bits.
+  const bool wide = twelveBit && f.mLutOn;
+  if (f.mNeutral && !f.mLutOn) {
+    j.process = twelveBit ? ProcessCopy<uint16_t, 4> : ProcessCopy<uint8_t, 0>;
   } else {
-    j.process = f.mLutOn ? ProcessPair8<false, true> : ProcessPair8<false, false>;
+    const int32_t cap = wide ? 4095 : 255;
+    const size_t gainEntries = static_cast<size_t>(cap) + 1, postEntries = gainEntries + 2;
+    if (mGainTables.size() < 3 * gainEntries) mGainTables.resize(3 * 4096);
+    if (mPostTables.size() < 3 * postEntries) mPostTables.resize(3 * (4096 + 2));
+    const int32_t gains[3] = {f.mGainR, f.mGainG, f.mGainB};
+    for (int ch = 0; ch < 3; ++ch) {
+      int32_t* gain = mGainTables.data() + ch * gainEntries;
+      uint8_t* post = mPostTables.data() + ch * postEntries;
+      for (int32_t v = 0; v <= cap; ++v) {
+        const int32_t t = gains[ch] * v / 100;
+        gain[v] = ch == 1 ? t : std::min(t, cap);  // G is capped after the G mean
+      }
+      for (int32_t i = 0; i <= cap + 2; ++i) {
+        int32_t v = i - 1;
+        if (f.mComp > 100) v = v * f.mComp / 100;
+        v = std::clamp(v, 0, cap);
+        post[i] = !f.mLutOn ? static_cast<uint8_t>(v) : wide ? mLookups.mLut12To8[ch][v] : mLookups.mLut8[ch][v];
+      }
+      j.gain[ch] = gain;
+      j.post[ch] = post;
+    }
+    if (!twelveBit) {
+      j.process = ProcessTables<uint8_t, 0, 255>;
+    } else {
+      j.process = wide ? ProcessTables<uint16_t, 0, 4095> : ProcessTables<uint16_t, 4, 255>;
+    }
   }
   j.contrastOn = f.mContrast != 50;
   if (j.contrastOn) {
@@ -363,7 +495,7 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
     }
   }
   j.outBpp = fmt.mBytesPerPixel;
-  j.pack = SelectRgbPacker(fmt.mBytesPerPixel, fmt.mKind == OutputKind::Bgr, !f.mColorOut, mActive.mMirror == 1);
+  j.pack = SelectPacker(fmt.mBytesPerPixel, fmt.mKind == OutputKind::Bgr, !f.mColorOut, mActive.mMirror == 1);
   j.out = outData;
   j.flip = mActive.mFlip == 1;
 

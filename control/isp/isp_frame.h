@@ -37,36 +37,6 @@ inline int32_t ClampedContrast(int32_t v, int32_t mean, int32_t contrast, int32_
 
 inline void StoreU16(uint8_t* dst, uint16_t v) { std::memcpy(dst, &v, 2); }
 
-// Writes one output row from planar R, G, B values. Grey writes the luma
-// (76 R + 150 G + 29 B) >> 8; 1- and 2-byte pixels always hold the luma.
-template <int Bpp, bool Bgr, bool Grey, bool Mirror>
-void PackRgbRow(const uint8_t* R, const uint8_t* G, const uint8_t* B, int width, uint8_t* dst) {
-  for (int x = 0; x < width; ++x) {
-    const int o = Mirror ? width - 1 - x : x;
-    if constexpr (Grey || Bpp <= 2) {
-      const uint8_t l = static_cast<uint8_t>((76 * R[x] + 150 * G[x] + 29 * B[x]) >> 8);
-      if constexpr (Bpp == 1) {
-        dst[o] = l;
-      } else if constexpr (Bpp == 2) {
-        StoreU16(dst + 2 * o, l);
-      } else {
-        uint8_t* p = dst + Bpp * o;
-        p[0] = l;
-        p[1] = l;
-        p[2] = l;
-        if constexpr (Bpp == 4) p[3] = 255;
-      }
-    } else {
-      uint8_t* p = dst + Bpp * o;
-      p[0] = Bgr ? B[x] : R[x];
-      p[1] = G[x];
-      p[2] = Bgr ? R[x] : B[x];
-      if constexpr (Bpp == 4) p[3] = 255;
-    }
-  }
-}
-using PackRgbFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
-
 // Writes one row of grey values: 1 byte, 16-bit, or the value in all three colour bytes
 // (and 255 in the fourth).
 template <int Bpp, bool Mirror, typename T>
@@ -87,7 +57,6 @@ void PackGreyRow(const T* v, int width, uint8_t* dst) {
 template <typename T>
 using PackGreyFn = void (*)(const T*, int, uint8_t*);
 
-PackRgbFn SelectRgbPacker(int bpp, bool bgr, bool grey, bool mirror);
 PackGreyFn<uint8_t> SelectGreyPacker8(int bpp, bool mirror);
 PackGreyFn<uint16_t> SelectGreyPacker16(int bpp, bool mirror);
 

@@ -4,6 +4,20 @@
 #include <algorithm>
 #include <cstdint>
 
+// Marks the few loops that carry a frame's pixels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QZ_ISP_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define QZ_ISP_HOT
+#endif
+// The rows a loop reads and the rows it writes never overlap: lets the compiler
+// vectorise without run-time alias checks.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QZ_ISP_NO_ALIAS _Pragma("GCC ivdep")
+#else
+#define QZ_ISP_NO_ALIAS
+#endif
+
 namespace qz::isp {
 
 // Limits that keep every intermediate of the integer pipeline inside 32 bits. Gains
