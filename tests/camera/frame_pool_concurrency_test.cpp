@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -14,10 +15,13 @@
 namespace {
 
 constexpr uint32_t kFrames = 5000;
+// Each reader gets at least this many before the stream ends, however the
+// threads are scheduled.
+constexpr uint32_t kMinPerReader = 200;
 constexpr size_t kWords = 256;
 
 struct ReaderStats {
-  uint32_t frames = 0;
+  std::atomic<uint32_t> frames{0};
   uint32_t backwards = 0;
   uint32_t torn = 0;
   int endStatus = 0;
@@ -64,7 +68,12 @@ TEST(FramePoolConcurrency, OneWriterTwoReadersThousandsOfFrames) {
     for (auto& s : stats) readers.emplace_back(ReadUntilLost, bucket->AddReader(), &s);
 
     uint32_t committed = 0, dropped = 0, noSlot = 0;
-    for (uint32_t n = 1; committed < kFrames; ++n) {
+    auto readersFed = [&] {
+      return stats[0].frames.load() >= kMinPerReader && stats[1].frames.load() >= kMinPerReader;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (uint32_t n = 1; committed < kFrames || (!readersFed() && std::chrono::steady_clock::now() < giveUp);
+         ++n) {
       std::shared_ptr<CFrameBuffer> frame = writer->AcquireFrame();
       if (!frame) {
         ++noSlot;
@@ -88,10 +97,10 @@ TEST(FramePoolConcurrency, OneWriterTwoReadersThousandsOfFrames) {
     bucket->SetStatus(CAMERA_STATUS_DEVICE_LOST);
     for (auto& t : readers) t.join();
 
-    EXPECT_EQ(bucket->CompletedCount(), static_cast<int32_t>(kFrames));
+    EXPECT_EQ(bucket->CompletedCount(), static_cast<int32_t>(committed));
     EXPECT_EQ(bucket->LostCount(), static_cast<int32_t>(dropped));
     for (const auto& s : stats) {
-      EXPECT_GT(s.frames, 0u);
+      EXPECT_GE(s.frames.load(), kMinPerReader);
       EXPECT_EQ(s.backwards, 0u);
       EXPECT_EQ(s.torn, 0u);
       EXPECT_EQ(s.endStatus, CAMERA_STATUS_DEVICE_LOST);
