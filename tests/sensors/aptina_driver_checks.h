@@ -1,0 +1,168 @@
+#pragma once
+// Checks shared by the MT9 and AR driver tests, run on the recording fake device:
+// parameters for InitSensor, the device calls a run made, and two properties every
+// operation must keep:
+// - a failure injected at any device call is, whenever the operation reports it, the
+//   last call made (nothing runs after a reported failure);
+// - InitSensor succeeds on each supported (code, model), programs the frame ring once
+//   where the camera has one, leaves the sensor in its post-initialisation mode, and
+//   never touches the caller's parameters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sensors/sensor_factory.h"
+#include "tests/fixtures/recording_device.h"
+
+namespace aptt {
+
+constexpr int kInjected = -38;  // a status no driver produces by itself
+
+struct Window {
+  int32_t width, height;
+  int32_t x = 0, y = 0;
+  int32_t decimation = 0;
+  int32_t sensorWidth = 0, sensorHeight = 0;  // 0: the output size
+};
+
+inline SensorInitParams Params(const Window& w, int32_t speed, uint32_t mediaType,
+                               int32_t channelMask = 1) {
+  SensorInitParams p{};
+  p.mResolution.mIndex = 255;
+  p.mResolution.mWidth = w.width;
+  p.mResolution.mHeight = w.height;
+  p.mResolution.mSensorWidth = w.sensorWidth ? w.sensorWidth : w.width;
+  p.mResolution.mSensorHeight = w.sensorHeight ? w.sensorHeight : w.height;
+  p.mResolution.mOffsetX = w.x;
+  p.mResolution.mOffsetY = w.y;
+  p.mResolution.mDecimation = w.decimation;
+  p.mFrameSpeedParam = speed;
+  p.mMediaTypeParam = mediaType;
+  p.mRingMode = 1;
+  p.mChannelMask = channelMask;
+  return p;
+}
+
+inline std::unique_ptr<SensorInf> Make(SensorTypeCode code, qzt::RecordingDevice& device) {
+  return CreateSensorDriverNoProbe(code, &device);
+}
+
+// Calls the device counted (waits and list ends are bookkeeping, not calls).
+inline size_t CountedCalls(const qzt::RecordingDevice& device) {
+  size_t n = 0;
+  for (const auto& c : device.Log()) {
+    if (c.op == "Sleep" || c.op.ends_with(".end")) continue;
+    ++n;
+  }
+  return n;
+}
+
+// Sensor register writes as (address, value), single writes and list entries alike.
+inline std::vector<std::pair<int64_t, int64_t>> SensorWrites(const qzt::RecordingDevice& device) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  for (const auto& c : device.Log()) {
+    if ((c.op == "WriteSensorReg" || c.op == "WriteSensorRegList") && c.args[0] != 0xFFFF) {
+      out.emplace_back(c.args[0], c.args[1]);
+    }
+  }
+  return out;
+}
+
+// Values written to one register, in order.
+inline std::vector<int64_t> WritesTo(const qzt::RecordingDevice& device, int64_t address) {
+  std::vector<int64_t> out;
+  for (const auto& [a, v] : SensorWrites(device)) {
+    if (a == address) out.push_back(v);
+  }
+  return out;
+}
+
+inline std::vector<std::vector<int64_t>> ArgsOf(const qzt::RecordingDevice& device, const std::string& op) {
+  std::vector<std::vector<int64_t>> out;
+  for (const auto& c : device.Log()) {
+    if (c.op == op) out.push_back(c.args);
+  }
+  return out;
+}
+
+inline bool HasFrameRing(DeviceModelCode m) {
+  return (m >= 1 && m <= 9) || (m >= 100 && m <= 108) || m == 110 || m == 111 ||
+         (m >= 200 && m <= 205) || (m >= 300 && m <= 302) || (m >= 304 && m <= 306);
+}
+
+using Step = std::function<int(SensorInf&)>;
+
+// Runs `op` once cleanly to count its device calls, then once per call with that call
+// failing, each time on a fresh device and driver made ready by `prepare`.
+inline void ExpectFailuresEndOperation(const std::string& label, SensorTypeCode code,
+                                       DeviceModelCode model, const Step& prepare, const Step& op) {
+  SCOPED_TRACE(label + " code " + std::to_string(code) + " model " + std::to_string(model));
+  size_t clean = 0;
+  {
+    qzt::RecordingDevice device(model, code);
+    auto driver = Make(code, device);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(prepare(*driver), 0);
+    device.ClearLog();
+    ASSERT_EQ(op(*driver), 0);
+    clean = CountedCalls(device);  // an operation without device calls has nothing to fail
+  }
+  for (size_t n = 1; n <= clean; ++n) {
+    qzt::RecordingDevice device(model, code);
+    auto driver = Make(code, device);
+    ASSERT_EQ(prepare(*driver), 0);
+    device.ClearLog();
+    device.FailNthCall(n, kInjected);
+    const int result = op(*driver);
+    if (result == 0) continue;  // a call whose result the operation deliberately ignores
+    EXPECT_EQ(result, kInjected) << "failure at call " << n;
+    EXPECT_EQ(CountedCalls(device), n) << "calls made after the failure at call " << n;
+  }
+}
+
+inline Step NoPreparation() {
+  return [](SensorInf&) { return 0; };
+}
+
+inline Step InitWith(const SensorInitParams& params) {
+  return [params](SensorInf& d) { return d.InitSensor(&params); };
+}
+
+// The InitSensor contract for one (code, model): success, the ring programmed once on
+// cameras with one, `modeRegister` left at `modeValue`, the parameters untouched, and
+// every injected failure ending the call.
+inline void ExpectInitProperties(SensorTypeCode code, DeviceModelCode model,
+                                 const SensorInitParams& params, uint16_t modeRegister,
+                                 uint16_t modeValue) {
+  SCOPED_TRACE("InitSensor code " + std::to_string(code) + " model " + std::to_string(model));
+  {
+    qzt::RecordingDevice device(model, code);
+    auto driver = Make(code, device);
+    ASSERT_NE(driver, nullptr);
+    const SensorInitParams before = params;
+    SensorInitParams p = params;
+    ASSERT_EQ(driver->InitSensor(&p), 0);
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof(p)), 0) << "the caller's parameters changed";
+    EXPECT_EQ(device.CountOf("SetFrameBufferLayout"), HasFrameRing(model) ? 1u : 0u);
+    EXPECT_EQ(device.SensorRegister(modeRegister), modeValue);
+  }
+  ExpectFailuresEndOperation("InitSensor", code, model, NoPreparation(), InitWith(params));
+}
+
+// A model without settings: -4 and no sensor write.
+inline void ExpectUnsupportedModel(SensorTypeCode code, DeviceModelCode model,
+                                   const SensorInitParams& params) {
+  SCOPED_TRACE("unsupported model " + std::to_string(model));
+  qzt::RecordingDevice device(model, code);
+  auto driver = Make(code, device);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->InitSensor(&params), -4);
+  EXPECT_TRUE(SensorWrites(device).empty());
+}
+
+}  // namespace aptt
