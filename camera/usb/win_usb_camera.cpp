@@ -128,7 +128,7 @@ int CWinUsbCamera::OpenDevice(void*) {
   mDevice = OpenFile(mDevicePath.c_str(), false);
   if (!mDevice) {
     DebugTraceA("Open usb device handle failed, symbol name %s\r\n", mDevicePath.c_str());
-    DebugTraceW(L"open device failed\n");
+    DebugTraceA("open device failed\n");
     mOpenCount.fetch_sub(1);
     return CAMERA_STATUS_OPEN_FAILED;
   }
