@@ -111,16 +111,24 @@ void InitIsp(CameraISP& isp, bool typical, uint32_t outType, uint32_t rawType) {
 }
 constexpr int32_t kTypicalGains[3] = {125, 100, 140};
 
-void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outType) {
+constexpr int kBandThreads = 4;
+
+std::vector<uint8_t> SceneBytes(Scene scene) {
   const Frames& f = TheFrames();
+  if (scene == Scene::Smooth12) {
+    const auto* p = reinterpret_cast<const uint8_t*>(f.smooth12.data());
+    return std::vector<uint8_t>(p, p + f.smooth12.size() * 2);
+  }
+  return scene == Scene::Smooth ? f.smooth8 : f.textured8;
+}
+
+void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outType, int threads = 1) {
   const bool twelve = scene == Scene::Smooth12;
   const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
   CameraISP isp;
   InitIsp(isp, typical, outType, raw);
-  std::vector<uint8_t> in = twelve ? std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(f.smooth12.data()),
-                                                          reinterpret_cast<const uint8_t*>(f.smooth12.data()) +
-                                                              f.smooth12.size() * 2)
-                                   : (scene == Scene::Smooth ? f.smooth8 : f.textured8);
+  isp.SetConversionThreads(threads);
+  std::vector<uint8_t> in = SceneBytes(scene);
   std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * (MediaTypeBitsPerPixel(outType) / 8));
   const FrameHead head = Head(raw);
   FrameHead outHead{};
@@ -132,6 +140,26 @@ void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outTyp
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+}
+
+// Whether the banded conversion gives the same bytes as one pass, for a path.
+bool BandsIdentical(Scene scene, bool typical, uint32_t outType) {
+  const uint32_t raw = scene == Scene::Smooth12 ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
+  std::vector<uint8_t> results[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    CameraISP isp;
+    InitIsp(isp, typical, outType, raw);
+    isp.SetConversionThreads(pass == 0 ? 1 : kBandThreads);
+    std::vector<uint8_t> in = SceneBytes(scene);
+    results[pass].resize(static_cast<size_t>(kWidth) * kHeight * (MediaTypeBitsPerPixel(outType) / 8));
+    FrameHead oh{};
+    const int32_t* g = kTypicalGains;
+    if (isp.ProcessFrame(Head(raw), in.data(), &oh, results[pass].data(), results[pass].size(), typical ? g[0] : 100,
+                         typical ? g[1] : 100, typical ? g[2] : 100) != 0) {
+      return false;
+    }
+  }
+  return results[0] == results[1];
 }
 
 void RunMemcpy(benchmark::State& state, size_t bytesPerPixel) {
@@ -243,6 +271,12 @@ void Register() {
   add("ours/typical BGRA8 textured",
       [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8); });
   add("ours/typical BGRA8 12-bit", [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8); });
+  add("ours/neutral BGR8 smooth, 4 bands",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8, kBandThreads); });
+  add("ours/typical BGRA8 smooth, 4 bands",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8, kBandThreads); });
+  add("ours/typical BGRA8 textured, 4 bands",
+      [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8, kBandThreads); });
   add("ours/raw Bayer8 to Bayer8 neutral",
       [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BAYGR8); });
 }
@@ -252,16 +286,21 @@ class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") {
+        mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        mCpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Summary() const {
-    std::printf("\n%-40s %10s %10s %12s\n", "median of 10 runs", "ms/frame", "MP/s", "x memcpy");
+    // Wall time is what a frame costs; the CPU time of the converting thread shows how
+    // much a busy machine inflated it (for banded runs it leaves out the helpers).
+    std::printf("\n%-40s %10s %10s %10s %12s\n", "median of 10 runs", "ms/frame", "MP/s", "cpu ms", "x memcpy");
     const double floor = mMedians.count("memcpy/BGR8 bytes") ? mMedians.at("memcpy/BGR8 bytes") : 0;
     for (const auto& [name, ms] : mMedians) {
-      std::printf("%-40s %10.2f %10.1f %12.2f\n", name.c_str(), ms, kMegapixels / (ms / 1000.0),
-                  floor > 0 ? ms / floor : 0.0);
+      std::printf("%-40s %10.2f %10.1f %10.2f %12.2f\n", name.c_str(), ms, kMegapixels / (ms / 1000.0),
+                  mCpu.at(name), floor > 0 ? ms / floor : 0.0);
     }
     auto ratio = [&](const char* ours, const char* ref) {
       if (mMedians.count(ours) && mMedians.count(ref)) {
@@ -272,10 +311,12 @@ class MedianReporter : public benchmark::ConsoleReporter {
     ratio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured");
     ratio("ours/typical BGRA8 smooth", "opencv/chain to BGRA smooth");
     ratio("ours/typical BGRA8 textured", "opencv/chain to BGRA textured");
+    ratio("ours/typical BGRA8 smooth, 4 bands", "ours/typical BGRA8 smooth");
   }
 
  private:
   std::map<std::string, double> mMedians;
+  std::map<std::string, double> mCpu;
 };
 
 }  // namespace
@@ -289,6 +330,10 @@ int main(int argc, char** argv) {
 #else
   std::printf("OpenCV not installed: only our own numbers and the memory floor\n");
 #endif
+  std::printf("4 bands on 4 threads give the same bytes as one pass: neutral %s, typical %s, typical 12-bit %s\n",
+              BandsIdentical(Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8) ? "yes" : "NO",
+              BandsIdentical(Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO",
+              BandsIdentical(Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO");
   Register();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

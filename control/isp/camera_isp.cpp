@@ -47,6 +47,18 @@ CameraISP::~CameraISP() {
   std::vector<uint16_t>().swap(mDynamicTable);
   std::vector<uint16_t>().swap(mCurrentTable);
   std::vector<uint8_t>().swap(mLineBuffer);
+  mWorkers.reset();
+  mBandBuffers.clear();
+}
+
+int32_t CameraISP::SetConversionThreads(int32_t threads) {
+  if (threads < 1 || threads > 16) return CAMERA_STATUS_BAD_ARGUMENT;
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (threads == (mWorkers ? mWorkers->Threads() : 1)) return CAMERA_STATUS_SUCCESS;
+  mWorkers.reset();
+  if (threads > 1) mWorkers = std::make_unique<IspWorkers>(threads);
+  mBandBuffers.resize(static_cast<size_t>(threads));
+  return CAMERA_STATUS_SUCCESS;
 }
 
 int32_t CameraISP::Init(const IspInitParams& params, int32_t monoSensor, int32_t /*carried*/,

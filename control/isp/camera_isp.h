@@ -9,11 +9,13 @@
 // of settings. One recursive lock guards everything and is held for a whole frame.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "control/isp/isp_settings.h"
 #include "control/isp/isp_tables.h"
+#include "control/isp/isp_workers.h"
 #include "sensors/sensor_records.h"
 
 class CameraISP {
@@ -72,6 +74,12 @@ class CameraISP {
   static void BuildPresetCurve(uint16_t* table, int32_t x0, int32_t x1, double g0, double g1, double g2,
                                int32_t y0, int32_t y1);
 
+  // Splits Bayer-to-colour conversions into horizontal bands on this many threads
+  // (1 = the converting thread alone; at most 16, else -6). Bands give the same bytes
+  // as one pass; a frame whose hot pixels are repaired (which rewrites the input as it
+  // goes) is converted in one pass.
+  int32_t SetConversionThreads(int32_t threads);
+
   // Read-outs for the configuration pages and tests.
   IspSettings ActiveSettings() const;
   IspSettings PendingSettings() const;
@@ -125,4 +133,6 @@ class CameraISP {
   // Per-frame maps of the colour pipeline (gains; compensation, clamp and curve).
   std::vector<int32_t> mGainTables;
   std::vector<uint8_t> mPostTables;
+  std::unique_ptr<qz::isp::IspWorkers> mWorkers;  // null: one thread
+  std::vector<std::vector<uint8_t>> mBandBuffers;
 };

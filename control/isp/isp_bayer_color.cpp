@@ -500,6 +500,29 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   j.flip = mActive.mFlip == 1;
 
   const size_t need = ColorBufferBytes(j.width);
-  if (mLineBuffer.size() < need) mLineBuffer.resize(need);
-  RunColorBand(j, 0, j.qh, mLineBuffer.data());
+  // Bands of at least a few row pairs each, so the rows processed twice at the band
+  // edges stay a small part of the work.
+  const int bands = mWorkers && !j.repair ? std::min(mWorkers->Threads(), j.qh / 16) : 1;
+  if (bands <= 1) {
+    if (mLineBuffer.size() < need) mLineBuffer.resize(need);
+    RunColorBand(j, 0, j.qh, mLineBuffer.data());
+    return;
+  }
+  if (mBandBuffers.size() < static_cast<size_t>(bands)) mBandBuffers.resize(static_cast<size_t>(bands));
+  for (int i = 0; i < bands; ++i) {
+    if (mBandBuffers[i].size() < need) mBandBuffers[i].resize(need);
+  }
+  struct BandContext {
+    const ColorJob* job;
+    std::vector<uint8_t>* buffers;
+    int bands;
+  } context{&j, mBandBuffers.data(), bands};
+  mWorkers->Run(
+      bands,
+      [](void* c, int band) {
+        const auto* ctx = static_cast<const BandContext*>(c);
+        const int qh = ctx->job->qh;
+        RunColorBand(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[band].data());
+      },
+      &context);
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-// Marks the few loops that carry a frame's pixels.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Marks the few loops that carry a frame's pixels: on x86-64 they are built twice, for
+// AVX2 and for the baseline, and the loader picks one. Not under ThreadSanitizer, whose
+// runtime is not ready yet when the loader makes that choice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QZ_ISP_HOT __attribute__((target_clones("avx2", "default")))
 #else
 #define QZ_ISP_HOT

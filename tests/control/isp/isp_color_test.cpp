@@ -307,6 +307,28 @@ TEST(IspColor, TwelveBitCurveUsesTheWholeSample) {
     const int e = curve[v] >> 4;
     ExpectEveryPixel(o, 8, 8, {static_cast<uint8_t>(e), static_cast<uint8_t>(e), static_cast<uint8_t>(e)});
   }
+  // With gains and saturation the whole pipeline runs at 12 bits before the curve.
+  {
+    CameraISP isp;
+    IspInitParams p = NeutralParams(CAMERA_MEDIA_TYPE_RGB8);
+    p.mSettings.mGamma = 200;
+    p.mSettings.mSaturation = 160;
+    ASSERT_EQ(isp.Init(p, 0, 0, CAMERA_MEDIA_TYPE_BAYGR12), 0);
+    const int r12 = 3001, g12 = 1507, b12 = 603;
+    auto in = Frame16(8, 8, [&](int x, int y) {
+      const int ch = GrbgChannel(x, y);
+      return ch == 0 ? r12 : ch == 1 ? g12 : b12;
+    });
+    Output o = Convert(isp, Head(8, 8, CAMERA_MEDIA_TYPE_BAYGR12), in, CAMERA_MEDIA_TYPE_RGB8, 80, 95, 130);
+    const int d = 160 - 128;
+    const int32_t m[9] = {256 + d, -d / 2, -d / 2, -d / 2, 256 + d, -d / 2, -d / 2, -d / 2, 256 + d};
+    int32_t r = r12, gr = g12, gb = g12, b = b12;
+    const int32_t comp = 100 - static_cast<int32_t>((76.0 * 80 + 150.0 * 95 + 29.0 * 130 - 25500) * 100 / 25500);
+    CameraISP::ApplyColorPipeline12(r, gr, gb, b, m, 80, 95, 130, comp);
+    ExpectEveryPixel(o, 8, 8,
+                     {static_cast<uint8_t>(curve[r] >> 4), static_cast<uint8_t>(curve[gr] >> 4),
+                      static_cast<uint8_t>(curve[b] >> 4)});
+  }
   // Samples above 12 bits saturate instead of reaching outside the tables.
   CameraISP isp;
   ASSERT_EQ(isp.Init(NeutralParams(CAMERA_MEDIA_TYPE_RGB8), 0, 0, CAMERA_MEDIA_TYPE_BAYGR12), 0);

@@ -1,0 +1,107 @@
+// The conversion split into bands on several threads, and setters called while frames
+// are converted on another thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "camera/status_codes.h"
+#include "isp_test_util.h"
+
+using namespace isptest;
+
+namespace {
+
+TEST(IspBandsConcurrency, BandsGiveTheSameBytesAsOnePass) {
+  const int w = 240, h = 212;
+  std::mt19937 rng(5);
+  auto smooth = Frame8(w, h, [](int x, int y) { return (x * 3 + y * 2) % 256; });
+  auto noisy = Frame8(w, h, [&](int, int) { return static_cast<int>(rng() % 256); });
+  auto noisy12 = Frame16(w, h, [&](int, int) { return static_cast<int>(rng() % 4096); });
+  struct Case {
+    const char* name;
+    bool twelve;
+    int saturation, sharpness, contrast, gamma, mirror, flip, deadPixel;
+    uint32_t out;
+  };
+  const Case cases[] = {
+      {"neutral", false, 128, 0, 50, 100, 0, 0, 0, CAMERA_MEDIA_TYPE_BGR8},
+      {"typical", false, 140, 50, 50, 160, 0, 0, 0, CAMERA_MEDIA_TYPE_BGRA8},
+      {"contrast, mirror, flip", false, 150, 30, 70, 100, 1, 1, 0, CAMERA_MEDIA_TYPE_RGB8},
+      {"grey", false, 0, 60, 40, 120, 0, 1, 0, CAMERA_MEDIA_TYPE_MONO8},
+      {"12-bit curve", true, 140, 50, 60, 180, 1, 0, 0, CAMERA_MEDIA_TYPE_RGBA8},
+      {"hot pixels: one pass", false, 128, 50, 50, 100, 0, 0, 1, CAMERA_MEDIA_TYPE_BGR8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IspInitParams p = NeutralParams(c.out);
+    p.mSettings.mSaturation = c.saturation;
+    p.mSettings.mSharpness = c.sharpness;
+    p.mSettings.mContrast = c.contrast;
+    p.mSettings.mGamma = c.gamma;
+    p.mSettings.mMirror = c.mirror;
+    p.mSettings.mFlip = c.flip;
+    p.mSettings.mDeadPixel = c.deadPixel;
+    const uint32_t raw = c.twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
+    CameraISP one, many;
+    ASSERT_EQ(one.Init(p, 0, 0, raw), 0);
+    ASSERT_EQ(many.Init(p, 0, 0, raw), 0);
+    ASSERT_EQ(many.SetConversionThreads(4), 0);
+    for (const auto* frame : {&smooth, &noisy}) {
+      auto a = c.twelve ? noisy12 : *frame;
+      auto b = a;
+      Output oa = Convert(one, Head(w, h, raw), a, c.out, 120, 100, 90);
+      Output ob = Convert(many, Head(w, h, raw), b, c.out, 120, 100, 90);
+      ASSERT_EQ(oa.status, 0);
+      ASSERT_EQ(ob.status, 0);
+      EXPECT_EQ(oa.data, ob.data);
+      EXPECT_EQ(a, b);
+    }
+  }
+  CameraISP isp;
+  EXPECT_EQ(isp.SetConversionThreads(0), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(isp.SetConversionThreads(17), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(isp.SetConversionThreads(1), 0);
+}
+
+TEST(IspBandsConcurrency, SettersWhileFramesAreConverted) {
+  // Setters and the curve read-out run on the host's thread while the frame thread
+  // converts; every frame is converted with one consistent set of settings.
+  CameraISP isp;
+  ASSERT_EQ(isp.Init(NeutralParams(CAMERA_MEDIA_TYPE_BGRA8), 0, 0, CAMERA_MEDIA_TYPE_BAYGR8), 0);
+  ASSERT_EQ(isp.SetConversionThreads(3), 0);
+  const int w = 128, h = 96;
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    std::vector<uint16_t> lut(4096);
+    for (int i = 0; !done.load(); ++i) {
+      isp.SetGamma(100 + i % 80);
+      isp.SetSharpness(i % 60);
+      isp.SetSaturation(100 + i % 60);
+      isp.SetContrast(40 + i % 20);
+      isp.SetMirror(i % 2, i % 3 == 0);
+      isp.SetDeadPixelCorrection(i % 5 == 0);
+      isp.SetChannelMeans(100, 110, 120, 90);
+      isp.GetLut(0, lut.data());
+      std::this_thread::yield();
+    }
+  });
+  auto frame = Frame8(w, h, [](int x, int y) { return (x * 7 + y * 5) % 256; });
+  for (int i = 0; i < 60; ++i) {
+    auto in = frame;
+    Output o = Convert(isp, Head(w, h, CAMERA_MEDIA_TYPE_BAYGR8), in, CAMERA_MEDIA_TYPE_BGRA8, 110, 100, 95);
+    ASSERT_EQ(o.status, 0);
+    for (size_t k = 3; k < o.data.size(); k += 4) ASSERT_EQ(o.data[k], 255);
+  }
+  done = true;
+  host.join();
+  // Once the host stops, the next frame takes its last values over.
+  isp.SetSharpness(33);
+  auto in = frame;
+  Convert(isp, Head(w, h, CAMERA_MEDIA_TYPE_BAYGR8), in, CAMERA_MEDIA_TYPE_BGRA8);
+  EXPECT_EQ(isp.ActiveSettings().mSharpness, 33);
+  EXPECT_EQ(isp.ChangeCode(), 0);
+}
+
+}  // namespace
