@@ -133,14 +133,18 @@ bool UsbFile::Control(uint32_t code, const void* in, uint32_t inLength, void* ou
 
 bool UsbFile::Read(void* buffer, uint32_t length, qz::iocp::Overlapped* overlapped) {
   if (!pipe_ || !overlapped_) return Fail(ERROR_INVALID_FUNCTION);
-  if (buffer == nullptr || overlapped == nullptr || overlapped->pendingOn != nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
+  if (buffer == nullptr || overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (IsClosed() || !endpoint_) return Fail(ERROR_INVALID_HANDLE);
   const uint32_t error = endpoint_->CanRead();
   if (error != ERROR_SUCCESS) return Fail(error);
   {
+    // The slot is filled under the same lock the device's claim waits on, so a read
+    // the device claims at once still finds its buffer.
     std::lock_guard<std::mutex> lock(slotsMutex_);
+    if (!BeginIo(overlapped)) {
+      // Closed meanwhile, or the record is still pending: its slot stays as it is.
+      return Fail(IsClosed() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    }
     ReadSlot* slot = nullptr;
     for (ReadSlot& s : slots_) {
       if (s.overlapped == overlapped) slot = &s;
@@ -154,7 +158,6 @@ bool UsbFile::Read(void* buffer, uint32_t length, qz::iocp::Overlapped* overlapp
     }
     *slot = ReadSlot{overlapped, static_cast<uint8_t*>(buffer), length};
   }
-  if (!BeginIo(overlapped)) return Fail(IsClosed() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
   endpoint_->ReadQueued();
   return Fail(ERROR_IO_PENDING);
 }
