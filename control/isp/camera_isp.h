@@ -96,6 +96,20 @@ class CameraISP {
   FrameSetup MakeFrameSetup(bool colourConverter, int outBytes, int32_t gainR, int32_t gainG,
                             int32_t gainB) const;
 
+  // The converters the frame entry point chooses by input and output type; each takes
+  // (inHead, inData, outHead, outData, gainR, gainG, gainB) with a checked geometry.
+  using Converter = void (CameraISP::*)(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t,
+                                        int32_t);
+  void ConvertBayer8ToBayer8(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertBayer12ToBayer12(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertBayer8ToBayer12(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertBayer12ToBayer8(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertMono8(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertMono12(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertBayer8ToColor(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+  void ConvertBayer12ToColor(const FrameHead&, uint8_t*, const FrameHead&, uint8_t*, int32_t, int32_t, int32_t);
+
+  // Shared bodies of the converters above.
   void ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, const FrameHead& outHead, uint8_t* outData,
                            int32_t gainR, int32_t gainG, int32_t gainB, bool twelveBit);
   void ConvertBayerToColorMonoSensor(const FrameHead& inHead, uint8_t* inData, const FrameHead& outHead,

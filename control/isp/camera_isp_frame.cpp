@@ -12,33 +12,6 @@ using namespace qz::isp;
 
 namespace {
 
-enum class Converter : uint8_t { Bayer8ToBayer8, Bayer12ToBayer12, Bayer8ToBayer12, Bayer12ToBayer8, Mono8,
-                                 Bayer8ToColor, Mono12, Bayer12ToColor };
-
-struct ConverterRow {
-  uint32_t mInput;
-  uint32_t mOutput;  // 0 = any output
-  Converter mConverter;
-};
-// First matching row wins.
-constexpr ConverterRow kConverters[] = {
-    {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR8, Converter::Bayer8ToBayer8},
-    {CAMERA_MEDIA_TYPE_BAYGR12, CAMERA_MEDIA_TYPE_BAYGR12, Converter::Bayer12ToBayer12},
-    {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12, Converter::Bayer8ToBayer12},
-    {CAMERA_MEDIA_TYPE_BAYGR12, CAMERA_MEDIA_TYPE_BAYGR8, Converter::Bayer12ToBayer8},
-    {CAMERA_MEDIA_TYPE_MONO8, 0, Converter::Mono8},
-    {CAMERA_MEDIA_TYPE_BAYGR8, 0, Converter::Bayer8ToColor},
-    {CAMERA_MEDIA_TYPE_MONO12, 0, Converter::Mono12},
-    {CAMERA_MEDIA_TYPE_BAYGR12, 0, Converter::Bayer12ToColor},
-};
-
-const ConverterRow* FindConverter(uint32_t input, uint32_t output) {
-  for (const ConverterRow& row : kConverters) {
-    if (row.mInput == input && (row.mOutput == 0 || row.mOutput == output)) return &row;
-  }
-  return nullptr;
-}
-
 constexpr int32_t kMaxDimension = 1 << 16;
 
 }  // namespace
@@ -58,14 +31,36 @@ int32_t CameraISP::ProcessFrame(const FrameHead& inHead, uint8_t* inData, FrameH
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   ApplyPendingSettings();
   if (inData == nullptr || outHead == nullptr || outData == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  const ConverterRow* row = FindConverter(inHead.mMediaType, mActive.mOutputType);
+  struct ConverterRow {
+    uint32_t mInput;
+    uint32_t mOutput;  // 0 = any output
+    Converter mConvert;
+  };
+  // First matching row wins.
+  static constexpr ConverterRow kConverters[] = {
+      {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR8, &CameraISP::ConvertBayer8ToBayer8},
+      {CAMERA_MEDIA_TYPE_BAYGR12, CAMERA_MEDIA_TYPE_BAYGR12, &CameraISP::ConvertBayer12ToBayer12},
+      {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12, &CameraISP::ConvertBayer8ToBayer12},
+      {CAMERA_MEDIA_TYPE_BAYGR12, CAMERA_MEDIA_TYPE_BAYGR8, &CameraISP::ConvertBayer12ToBayer8},
+      {CAMERA_MEDIA_TYPE_MONO8, 0, &CameraISP::ConvertMono8},
+      {CAMERA_MEDIA_TYPE_BAYGR8, 0, &CameraISP::ConvertBayer8ToColor},
+      {CAMERA_MEDIA_TYPE_MONO12, 0, &CameraISP::ConvertMono12},
+      {CAMERA_MEDIA_TYPE_BAYGR12, 0, &CameraISP::ConvertBayer12ToColor},
+  };
+  const ConverterRow* row = nullptr;
+  for (const ConverterRow& r : kConverters) {
+    if (r.mInput == inHead.mMediaType && (r.mOutput == 0 || r.mOutput == mActive.mOutputType)) {
+      row = &r;
+      break;
+    }
+  }
   const OutputFormat out = ParseOutputFormat(mActive.mOutputType);
   if (row == nullptr || out.mBytesPerPixel == 0) return CAMERA_STATUS_UNSUPPORTED;
 
   // The head and the buffers come from a device: check the geometry against both.
   const int32_t w = inHead.mWidth, h = inHead.mHeight;
   if (w < 1 || h < 1 || w > kMaxDimension || h > kMaxDimension) return CAMERA_STATUS_BAD_ARGUMENT;
-  const bool mono = row->mConverter == Converter::Mono8 || row->mConverter == Converter::Mono12;
+  const bool mono = inHead.mMediaType == CAMERA_MEDIA_TYPE_MONO8 || inHead.mMediaType == CAMERA_MEDIA_TYPE_MONO12;
   if (!mono && (w % 2 != 0 || h % 2 != 0)) return CAMERA_STATUS_BAD_ARGUMENT;
   const int inBytesPerSample = MediaTypeBitsPerPixel(inHead.mMediaType) > 8 ? 2 : 1;
   const int64_t pixels = static_cast<int64_t>(w) * h;
@@ -78,30 +73,41 @@ int32_t CameraISP::ProcessFrame(const FrameHead& inHead, uint8_t* inData, FrameH
   }
 
   PrepareOutputHead(inHead, mActive.mOutputType, outHead);
-  const FrameHead& oh = *outHead;
-  switch (row->mConverter) {
-    case Converter::Bayer8ToBayer8:
-      ConvertBayerToBayer(inHead, inData, oh, outData, gainR, gainG, gainB, false, false);
-      break;
-    case Converter::Bayer12ToBayer12:
-      ConvertBayerToBayer(inHead, inData, oh, outData, gainR, gainG, gainB, true, true);
-      break;
-    case Converter::Bayer8ToBayer12:
-      ConvertBayerToBayer(inHead, inData, oh, outData, gainR, gainG, gainB, false, true);
-      break;
-    case Converter::Bayer12ToBayer8:
-      ConvertBayerToBayer(inHead, inData, oh, outData, gainR, gainG, gainB, true, false);
-      break;
-    case Converter::Mono8: ConvertMono(inHead, inData, oh, outData, false); break;
-    case Converter::Mono12: ConvertMono(inHead, inData, oh, outData, true); break;
-    case Converter::Bayer8ToColor:
-      ConvertBayerToColor(inHead, inData, oh, outData, gainR, gainG, gainB, false);
-      break;
-    case Converter::Bayer12ToColor:
-      ConvertBayerToColor(inHead, inData, oh, outData, gainR, gainG, gainB, true);
-      break;
-  }
+  (this->*(row->mConvert))(inHead, inData, *outHead, outData, gainR, gainG, gainB);
   return CAMERA_STATUS_SUCCESS;
+}
+
+void CameraISP::ConvertBayer8ToBayer8(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                      int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToBayer(ih, in, oh, out, gr, gg, gb, false, false);
+}
+void CameraISP::ConvertBayer12ToBayer12(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                        int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToBayer(ih, in, oh, out, gr, gg, gb, true, true);
+}
+void CameraISP::ConvertBayer8ToBayer12(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                       int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToBayer(ih, in, oh, out, gr, gg, gb, false, true);
+}
+void CameraISP::ConvertBayer12ToBayer8(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                       int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToBayer(ih, in, oh, out, gr, gg, gb, true, false);
+}
+void CameraISP::ConvertMono8(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out, int32_t, int32_t,
+                             int32_t) {
+  ConvertMono(ih, in, oh, out, false);
+}
+void CameraISP::ConvertMono12(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out, int32_t, int32_t,
+                              int32_t) {
+  ConvertMono(ih, in, oh, out, true);
+}
+void CameraISP::ConvertBayer8ToColor(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                     int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToColor(ih, in, oh, out, gr, gg, gb, false);
+}
+void CameraISP::ConvertBayer12ToColor(const FrameHead& ih, uint8_t* in, const FrameHead& oh, uint8_t* out,
+                                      int32_t gr, int32_t gg, int32_t gb) {
+  ConvertBayerToColor(ih, in, oh, out, gr, gg, gb, true);
 }
 
 CameraISP::FrameSetup CameraISP::MakeFrameSetup(bool colourConverter, int outBytes, int32_t gainR, int32_t gainG,

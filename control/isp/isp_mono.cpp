@@ -94,13 +94,13 @@ void CameraISP::ConvertMono(const FrameHead& inHead, uint8_t* inData, const Fram
       for (int x = 0; x < width; ++x) dst[x] = curve8[row[x]];
     }
   };
-  auto write = [&](int y, const uint16_t* row) {
+  auto writeMonoRow = [&](int y, const uint16_t* row) {
     for (int x = 0; x < width; ++x) outRow[x] = outMap[row[x]];
     const int oy = flip ? height - 1 - y : y;
     pack(outRow, width, outData + static_cast<size_t>(oy) * stride);
   };
   const int sharpFirst = f.mSharpOn ? 1 : height;
-  RunRows<uint16_t>(width, height, sharpFirst, height - 2, f.mSharp, maxValue, buffer, process, write);
+  RunRows<uint16_t>(width, height, sharpFirst, height - 2, f.mSharp, maxValue, buffer, process, writeMonoRow);
 }
 
 void CameraISP::ConvertBayerToColorMonoSensor(const FrameHead& inHead, uint8_t* inData, const FrameHead& outHead,
