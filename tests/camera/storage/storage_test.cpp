@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -554,6 +555,8 @@ struct SelectionCase {
   bool eepromMagic;
   const std::type_info* expected;  // null: no storage
 };
+
+void PrintTo(const SelectionCase& k, std::ostream* os) { *os << k.name; }
 
 class StorageSelection : public ::testing::TestWithParam<SelectionCase> {};
 
