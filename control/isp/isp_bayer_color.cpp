@@ -58,10 +58,11 @@ struct ColorJob {
   int32_t sharp = 0;
   bool contrastOn = false;
   // Row-pair processing step chosen once per frame.
-  void (*process)(const ColorJob&, int, Planes) = nullptr;
+  void (*process)(const ColorJob&, int, Planes, int16_t*) = nullptr;
   const int32_t* matrix = nullptr;
   const int32_t* gain[3] = {};  // R, G, B: gain maps of the sample
   const uint8_t* post[3] = {};  // R, G, B: compensation, clamp and curve of matrix result + 1
+  int32_t gainValue[3] = {100, 100, 100};
   // Contrast: luma maps by site mean (G, R, B) and per-channel maps for border pixels.
   int32_t lumaMap[3][256] = {};
   uint8_t channelMap[3][256] = {};
@@ -76,7 +77,7 @@ enum { kSiteG = 0, kSiteR = 1, kSiteB = 2 };
 // The row pair's quartets into the four planes, without any processing: 8-bit samples
 // as they are, 12-bit samples reduced to 8 bits.
 template <typename In, int Shift>
-QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d) {
+QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
@@ -99,7 +100,7 @@ QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d) {
 // the matrix as arithmetic, and brightness compensation, clamp and curve as one map of
 // the matrix result. Gives exactly PipelineQuartet followed by the curve.
 template <typename In, int Shift, int32_t Cap>
-QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d) {
+QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
@@ -125,6 +126,55 @@ QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d) {
     dgr[q] = post(pg, (mr + m4 * gr) >> 8);
     dgb[q] = post(pg, (mr + m4 * gb) >> 8);
     db[q] = post(pb, (m6 * R + m7 * gm + m8 * B) >> 8);
+  }
+}
+
+// The same pipeline for 8-bit samples when the gains are at most 256 and the matrix
+// coefficients fit 16 bits (the usual case): every intermediate then fits 16-bit lanes,
+// so the arithmetic runs vectorised into a scratch row (the matrix result clamped to
+// the range the map covers) and only the map lookups are done one by one.
+constexpr int32_t kNarrowMaxGain = 256;
+template <typename In, int Shift>
+QZ_ISP_HOT void ProcessNarrow(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
+  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+  const In* row1 = row0 + j.width;
+  const int qw = j.qw;
+  const uint16_t gR = static_cast<uint16_t>(j.gainValue[0]), gG = static_cast<uint16_t>(j.gainValue[1]);
+  const uint16_t gB = static_cast<uint16_t>(j.gainValue[2]);
+  const int16_t m0 = static_cast<int16_t>(j.matrix[0]), m1 = static_cast<int16_t>(j.matrix[1]);
+  const int16_t m2 = static_cast<int16_t>(j.matrix[2]), m3 = static_cast<int16_t>(j.matrix[3]);
+  const int16_t m4 = static_cast<int16_t>(j.matrix[4]), m5 = static_cast<int16_t>(j.matrix[5]);
+  const int16_t m6 = static_cast<int16_t>(j.matrix[6]), m7 = static_cast<int16_t>(j.matrix[7]);
+  const int16_t m8 = static_cast<int16_t>(j.matrix[8]);
+  int16_t* __restrict sr = scratch;
+  int16_t* __restrict sgr = scratch + qw;
+  int16_t* __restrict sgb = scratch + 2 * qw;
+  int16_t* __restrict sb = scratch + 3 * qw;
+  auto sample = [](In v) { return static_cast<uint16_t>(std::min<int32_t>(v, sizeof(In) == 1 ? 255 : 4095) >> Shift); };
+  auto clampIndex = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -1, 256)); };
+  QZ_ISP_NO_ALIAS
+  for (int q = 0; q < qw; ++q) {
+    const uint16_t r = sample(row0[2 * q + 1]), gr = sample(row0[2 * q]);
+    const uint16_t gb = sample(row1[2 * q + 1]), b = sample(row1[2 * q]);
+    const uint16_t R = std::min<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(gR * r) / 100), 255);
+    const uint16_t gr0 = static_cast<uint16_t>(static_cast<uint16_t>(gG * gr) / 100);
+    const uint16_t gb0 = static_cast<uint16_t>(static_cast<uint16_t>(gG * gb) / 100);
+    const uint16_t B = std::min<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(gB * b) / 100), 255);
+    const uint16_t Gm = std::min<uint16_t>(static_cast<uint16_t>((gr0 + gb0) >> 1), 255);
+    const int16_t Gr = static_cast<int16_t>(std::min<uint16_t>(gr0, 255));
+    const int16_t Gb = static_cast<int16_t>(std::min<uint16_t>(gb0, 255));
+    const int16_t Ri = static_cast<int16_t>(R), Bi = static_cast<int16_t>(B), Gmi = static_cast<int16_t>(Gm);
+    sr[q] = clampIndex((m0 * Ri + m1 * Gmi + m2 * Bi) >> 8);
+    sgr[q] = clampIndex((m3 * Ri + m4 * Gr + m5 * Bi) >> 8);
+    sgb[q] = clampIndex((m3 * Ri + m4 * Gb + m5 * Bi) >> 8);
+    sb[q] = clampIndex((m6 * Ri + m7 * Gmi + m8 * Bi) >> 8);
+  }
+  const uint8_t *pr = j.post[0], *pg = j.post[1], *pb = j.post[2];
+  for (int q = 0; q < qw; ++q) {
+    d.r[q] = pr[sr[q] + 1];
+    d.gr[q] = pg[sgr[q] + 1];
+    d.gb[q] = pg[sgb[q] + 1];
+    d.b[q] = pb[sb[q] + 1];
   }
 }
 
@@ -324,7 +374,8 @@ PackFn SelectPacker(int bpp, bool bgr, bool grey, bool mirror) {
 // so bands give the same result as one pass when the input is not written.
 size_t ColorBufferBytes(int width) {
   const size_t qw = static_cast<size_t>(width / 2);
-  return (kProcessedSlots + kSharpenedSlots) * 4 * qw + 6 * static_cast<size_t>(width);
+  return (kProcessedSlots + kSharpenedSlots) * 4 * qw + 6 * static_cast<size_t>(width) +
+         4 * qw * sizeof(int16_t) + alignof(int16_t);
 }
 
 void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
@@ -336,6 +387,9 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   uint8_t* processedBase = buffer;
   uint8_t* sharpenedBase = buffer + kProcessedSlots * 4 * qw;
   uint8_t* rows = sharpenedBase + kSharpenedSlots * 4 * qw;
+  uint8_t* scratchBytes = rows + 6 * qw * 2;
+  scratchBytes += reinterpret_cast<uintptr_t>(scratchBytes) % alignof(int16_t);
+  int16_t* scratch = reinterpret_cast<int16_t*>(scratchBytes);
   const size_t w = static_cast<size_t>(j.width);
   auto half = [&](int i) {
     uint8_t* h = rows + static_cast<size_t>(i) * 3 * qw;
@@ -360,7 +414,7 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
           }
         }
       }
-      j.process(j, rp, processed(rp));
+      j.process(j, rp, processed(rp), scratch);
     }
   };
   // The planes demosaicing reads: sharpened for inner row pairs when sharpening is on.
@@ -477,10 +531,17 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
       j.gain[ch] = gain;
       j.post[ch] = post;
     }
+    std::copy(std::begin(gains), std::end(gains), j.gainValue);
+    auto gainFits = [](int32_t g) { return g <= kNarrowMaxGain; };
+    auto coefficientFits = [](int32_t m) { return m >= INT16_MIN && m <= INT16_MAX; };
+    const bool narrow = !wide && std::all_of(std::begin(gains), std::end(gains), gainFits) &&
+                        std::all_of(f.mMatrix, f.mMatrix + 9, coefficientFits);
     if (!twelveBit) {
-      j.process = ProcessTables<uint8_t, 0, 255>;
+      j.process = narrow ? ProcessNarrow<uint8_t, 0> : ProcessTables<uint8_t, 0, 255>;
+    } else if (wide) {
+      j.process = ProcessTables<uint16_t, 0, 4095>;
     } else {
-      j.process = wide ? ProcessTables<uint16_t, 0, 4095> : ProcessTables<uint16_t, 4, 255>;
+      j.process = narrow ? ProcessNarrow<uint16_t, 4> : ProcessTables<uint16_t, 4, 255>;
     }
   }
   j.contrastOn = f.mContrast != 50;

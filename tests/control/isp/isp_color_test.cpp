@@ -152,6 +152,9 @@ TEST(IspColor, MatchesThePlainModel) {
       {4, 4, {100, 100, 100}, 128, 50, 60, 100, true, false, CAMERA_MEDIA_TYPE_RGB8},
       {2, 2, {100, 100, 100}, 128, 50, 50, 100, false, true, CAMERA_MEDIA_TYPE_RGB8},
       {8, 2, {100, 100, 100}, 128, 50, 50, 100, false, false, CAMERA_MEDIA_TYPE_BGRA8},
+      // Gains above 2.56x take the wide arithmetic.
+      {14, 12, {300, 257, 100}, 140, 20, 60, 140, false, false, CAMERA_MEDIA_TYPE_BGR8},
+      {14, 12, {40, 600, 1000}, 90, 0, 50, 100, true, false, CAMERA_MEDIA_TYPE_RGBA8},
   };
   const int32_t colourMatrix[9] = {300, -30, -14, -20, 290, -14, -10, -40, 306};
   std::mt19937 rng(7);
