@@ -112,8 +112,11 @@ inline void ExpectFailuresEndOperation(const std::string& label, SensorTypeCode 
     ASSERT_EQ(op(*driver), 0);
     clean = CountedCalls(device);  // an operation without device calls has nothing to fail
   }
+  // One device serves every run: the drivers' calls do not depend on what an earlier
+  // run left in its registers, and building a fresh fake per run dominates the time.
+  qzt::RecordingDevice device(model, code);
   for (size_t n = 1; n <= clean; ++n) {
-    qzt::RecordingDevice device(model, code);
+    device.ClearFailures();
     auto driver = Make(code, device);
     ASSERT_EQ(prepare(*driver), 0);
     device.ClearLog();

@@ -6,6 +6,7 @@
 
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
+#include "sim/hardware_model.h"
 #include "tests/sensors/aptina_driver_checks.h"
 
 namespace {
@@ -257,6 +258,25 @@ TEST(Mt9t001, ProbeAcceptsOnlyItsChipVersion) {
   RecordingDevice device(1, 1);
   device.SetSensorRegister(0x00, 0x1622);
   EXPECT_EQ(CreateSensorDriver(1, &device), nullptr);
+}
+
+// The simulated cameras answer the identification reads of every MT9 and AR sensor.
+TEST(AptinaSimulatedCameras, AnswerWithTheirChipIds) {
+  const struct {
+    SensorTypeCode code;
+    uint16_t reg, id;
+  } cases[] = {{1, 0x00, 0x1621},   {2, 0x3000, 0x2402},  {3, 0x00, 0x1801},   {4, 0x00, 0x1801},
+               {5, 0x00, 0x1324},   {6, 0x00, 0x1324},    {7, 0x00, 0x8431},   {12, 0x00, 0x8421},
+               {8, 0x00, 0x2C01},   {9, 0x00, 0x2C01},    {10, 0x3000, 0x2406}, {11, 0x3000, 0x2406},
+               {19, 0x3000, 0x0A56}, {20, 0x3000, 0x0A56}, {52, 0x3000, 0x0356}, {64, 0x3000, 0x0457},
+               {65, 0x3000, 0x0457}, {66, 0x3000, 0x0457}, {71, 0x3000, 0x0754}, {72, 0x3000, 0x0754}};
+  for (const auto& c : cases) {
+    qzsim::HardwareIdentity identity;
+    identity.model = 201;
+    identity.sensorType = c.code;
+    qzsim::HardwareModel hardware(identity);
+    EXPECT_EQ(hardware.ReadSensorReg(c.reg), c.id) << c.code;
+  }
 }
 
 TEST(Mt9t001, InitSensorPropertiesOnEveryModel) {
