@@ -1,0 +1,81 @@
+#include "sim/sensors/sony_exposure_models.h"
+
+#include <cmath>
+
+namespace qzsim {
+
+const SonyRegisterMap kImx290Registers = {
+    .frameLength = 0x3018, .lineLength = 0x301C, .shutter = 0x3020, .gainLow = 0x3014, .gainHigh = 0,
+    .gainStepDb = 0.3, .highGainReg = 0x3009, .highGainBit = 0x10, .pixelClockHz = 4.0 * 36705882.0};
+const SonyRegisterMap kImx392Registers = {
+    .frameLength = 0x3010, .lineLength = 0x3014, .shutter = 0x308D, .gainLow = 0x3204, .gainHigh = 0x3205,
+    .gainStepDb = 0.1, .highGainReg = 0, .highGainBit = 0, .pixelClockHz = 74250000.0};
+const SonyRegisterMap kImx264Registers = {
+    .frameLength = 0x0210, .lineLength = 0x0214, .shutter = 0x028D, .gainLow = 0x0404, .gainHigh = 0x0405,
+    .gainStepDb = 0.1, .highGainReg = 0, .highGainBit = 0, .pixelClockHz = 74250000.0};
+
+namespace {
+
+uint32_t Byte(const SensorRegisters& regs, uint16_t reg) {
+  auto it = regs.find(reg);
+  return it == regs.end() ? 0 : (it->second & 0xFF);
+}
+
+uint32_t Triple(const SensorRegisters& regs, uint16_t reg) {
+  return Byte(regs, reg) | Byte(regs, static_cast<uint16_t>(reg + 1)) << 8 |
+         (Byte(regs, static_cast<uint16_t>(reg + 2)) & 0x0F) << 16;
+}
+
+}  // namespace
+
+double SonyExposureModel::LineUs(const SensorRegisters& regs) const {
+  const uint32_t line = Byte(regs, mMap.lineLength) | Byte(regs, static_cast<uint16_t>(mMap.lineLength + 1)) << 8;
+  return line * 1e6 / mMap.pixelClockHz;
+}
+
+double SonyExposureModel::ExposureUs(const SensorRegisters& regs) const {
+  const uint32_t frame = Triple(regs, mMap.frameLength);
+  const uint32_t shutter = Triple(regs, mMap.shutter);
+  const uint32_t lines = frame > shutter ? frame - shutter : 0;
+  return lines * LineUs(regs);
+}
+
+double SonyExposureModel::GainDb(const SensorRegisters& regs) const {
+  uint32_t code = Byte(regs, mMap.gainLow);
+  if (mMap.gainHigh != 0) code |= (Byte(regs, mMap.gainHigh) & 1) << 8;
+  double db = code * mMap.gainStepDb;
+  if (mMap.highGainReg != 0 && (Byte(regs, mMap.highGainReg) & mMap.highGainBit) != 0) db += 6.0;
+  return db;
+}
+
+double SonyExposureModel::Brightness(const SensorRegisters& regs) const {
+  return ExposureUs(regs) / kNominalExposureUs * std::pow(10.0, GainDb(regs) / 20.0);
+}
+
+uint32_t SonyExposureModel::FramePeriodUs(const SensorRegisters& regs) const {
+  const double us = Triple(regs, mMap.frameLength) * LineUs(regs);
+  if (!(us >= 1.0)) return 0;  // lengths not programmed yet: the default period
+  return us > 4e9 ? 0xFFFFFFFFu : static_cast<uint32_t>(us);
+}
+
+std::shared_ptr<SensorModel> MakeSonyExposureModel(SensorTypeCode code) {
+  switch (code) {
+    case 13:
+    case 14:
+    case 36:
+    case 37:
+      return std::make_shared<SonyExposureModel>(kImx290Registers);
+    case 55:
+    case 56:
+      return std::make_shared<SonyExposureModel>(kImx392Registers);
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+      return std::make_shared<SonyExposureModel>(kImx264Registers);
+    default:
+      return nullptr;  // the WDR camera's stage runs its own exposure; others are not modelled here
+  }
+}
+
+}  // namespace qzsim
