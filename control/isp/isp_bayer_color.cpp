@@ -129,45 +129,42 @@ QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
   }
 }
 
-// The same pipeline for 8-bit samples when the gains are at most 256 and the matrix
-// coefficients fit 16 bits (the usual case): every intermediate then fits 16-bit lanes,
-// so the arithmetic runs vectorised into a scratch row (the matrix result clamped to
-// the range the map covers) and only the map lookups are done one by one.
+// The same pipeline with its arithmetic vectorised into a scratch row (the matrix result
+// clamped to the range the map covers), and only the map lookups done one by one. At 8
+// bits inside, when the gains are at most 256 and the matrix coefficients fit 16 bits
+// (the usual case), every intermediate fits 16-bit lanes (U, S); at 12 bits inside,
+// 32-bit lanes hold them for every gain and coefficient the set-up lets through.
 constexpr int32_t kNarrowMaxGain = 256;
-template <typename In, int Shift>
-QZ_ISP_HOT void ProcessNarrow(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
+template <typename In, int Shift, int32_t Cap, typename U, typename S>
+QZ_ISP_HOT void ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
-  const uint16_t gR = static_cast<uint16_t>(j.gainValue[0]), gG = static_cast<uint16_t>(j.gainValue[1]);
-  const uint16_t gB = static_cast<uint16_t>(j.gainValue[2]);
-  const int16_t m0 = static_cast<int16_t>(j.matrix[0]), m1 = static_cast<int16_t>(j.matrix[1]);
-  const int16_t m2 = static_cast<int16_t>(j.matrix[2]), m3 = static_cast<int16_t>(j.matrix[3]);
-  const int16_t m4 = static_cast<int16_t>(j.matrix[4]), m5 = static_cast<int16_t>(j.matrix[5]);
-  const int16_t m6 = static_cast<int16_t>(j.matrix[6]), m7 = static_cast<int16_t>(j.matrix[7]);
-  const int16_t m8 = static_cast<int16_t>(j.matrix[8]);
+  const U gR = static_cast<U>(j.gainValue[0]), gG = static_cast<U>(j.gainValue[1]);
+  const U gB = static_cast<U>(j.gainValue[2]);
+  S m[9];
+  for (int i = 0; i < 9; ++i) m[i] = static_cast<S>(j.matrix[i]);
+  const S m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8];
   int16_t* __restrict sr = scratch;
   int16_t* __restrict sgr = scratch + qw;
   int16_t* __restrict sgb = scratch + 2 * qw;
   int16_t* __restrict sb = scratch + 3 * qw;
-  auto sample = [](In v) { return static_cast<uint16_t>(std::min<int32_t>(v, sizeof(In) == 1 ? 255 : 4095) >> Shift); };
-  auto clampIndex = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -1, 256)); };
+  auto sample = [](In v) { return static_cast<U>(std::min<int32_t>(v, sizeof(In) == 1 ? 255 : 4095) >> Shift); };
+  auto gain = [](U g, U v) { return static_cast<U>(static_cast<U>(g * v) / 100); };
+  auto clampIndex = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -1, Cap + 1)); };
   QZ_ISP_NO_ALIAS
   for (int q = 0; q < qw; ++q) {
-    const uint16_t r = sample(row0[2 * q + 1]), gr = sample(row0[2 * q]);
-    const uint16_t gb = sample(row1[2 * q + 1]), b = sample(row1[2 * q]);
-    const uint16_t R = std::min<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(gR * r) / 100), 255);
-    const uint16_t gr0 = static_cast<uint16_t>(static_cast<uint16_t>(gG * gr) / 100);
-    const uint16_t gb0 = static_cast<uint16_t>(static_cast<uint16_t>(gG * gb) / 100);
-    const uint16_t B = std::min<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(gB * b) / 100), 255);
-    const uint16_t Gm = std::min<uint16_t>(static_cast<uint16_t>((gr0 + gb0) >> 1), 255);
-    const int16_t Gr = static_cast<int16_t>(std::min<uint16_t>(gr0, 255));
-    const int16_t Gb = static_cast<int16_t>(std::min<uint16_t>(gb0, 255));
-    const int16_t Ri = static_cast<int16_t>(R), Bi = static_cast<int16_t>(B), Gmi = static_cast<int16_t>(Gm);
-    sr[q] = clampIndex((m0 * Ri + m1 * Gmi + m2 * Bi) >> 8);
-    sgr[q] = clampIndex((m3 * Ri + m4 * Gr + m5 * Bi) >> 8);
-    sgb[q] = clampIndex((m3 * Ri + m4 * Gb + m5 * Bi) >> 8);
-    sb[q] = clampIndex((m6 * Ri + m7 * Gmi + m8 * Bi) >> 8);
+    const U r = sample(row0[2 * q + 1]), gr = sample(row0[2 * q]);
+    const U gb = sample(row1[2 * q + 1]), b = sample(row1[2 * q]);
+    const S R = static_cast<S>(std::min<U>(gain(gR, r), Cap));
+    const U gr0 = gain(gG, gr), gb0 = gain(gG, gb);
+    const S B = static_cast<S>(std::min<U>(gain(gB, b), Cap));
+    const S Gm = static_cast<S>(std::min<U>(static_cast<U>((gr0 + gb0) >> 1), Cap));
+    const S Gr = static_cast<S>(std::min<U>(gr0, Cap)), Gb = static_cast<S>(std::min<U>(gb0, Cap));
+    sr[q] = clampIndex((m0 * R + m1 * Gm + m2 * B) >> 8);
+    sgr[q] = clampIndex((m3 * R + m4 * Gr + m5 * B) >> 8);
+    sgb[q] = clampIndex((m3 * R + m4 * Gb + m5 * B) >> 8);
+    sb[q] = clampIndex((m6 * R + m7 * Gm + m8 * B) >> 8);
   }
   const uint8_t *pr = j.post[0], *pg = j.post[1], *pb = j.post[2];
   for (int q = 0; q < qw; ++q) {
@@ -537,11 +534,11 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
     const bool narrow = !wide && std::all_of(std::begin(gains), std::end(gains), gainFits) &&
                         std::all_of(f.mMatrix, f.mMatrix + 9, coefficientFits);
     if (!twelveBit) {
-      j.process = narrow ? ProcessNarrow<uint8_t, 0> : ProcessTables<uint8_t, 0, 255>;
+      j.process = narrow ? ProcessVector<uint8_t, 0, 255, uint16_t, int16_t> : ProcessTables<uint8_t, 0, 255>;
     } else if (wide) {
-      j.process = ProcessTables<uint16_t, 0, 4095>;
+      j.process = ProcessVector<uint16_t, 0, 4095, uint32_t, int32_t>;
     } else {
-      j.process = narrow ? ProcessNarrow<uint16_t, 4> : ProcessTables<uint16_t, 4, 255>;
+      j.process = narrow ? ProcessVector<uint16_t, 4, 255, uint16_t, int16_t> : ProcessTables<uint16_t, 4, 255>;
     }
   }
   j.contrastOn = f.mContrast != 50;
