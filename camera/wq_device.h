@@ -145,6 +145,8 @@ class CWQDevice : public imginf, public std::enable_shared_from_this<CWQDevice> 
   int FillDeviceInfo();
 
   SensorInf* Sensor() const { return mSensor.get(); }
+  // The storage object of the open device (null while closed).
+  CStorageData* StorageData() const { return mStorage.get(); }
   std::recursive_mutex& DeviceLock() { return mDeviceLock; }
 
  protected:
