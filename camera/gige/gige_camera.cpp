@@ -12,6 +12,7 @@
 #include "camera/gige/gvcp_register_access.h"
 #include "camera/gige/gvcp_vendor_commands.h"
 #include "camera/status_codes.h"
+#include "camera/upgrade/upgrade_for_device.h"
 #include "control/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "sensors/sensor_factory.h"
@@ -678,9 +679,8 @@ int CGigeCamera::GetDeviceInfo(DeviceInfo* info, DeviceVersionInfo* version) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CGigeCamera::UpgradeFirmware(const char*, UpgradeProgressCallback, int) {
-  // The GigE upgrade classes are chosen here by model once the upgrade layer exists.
-  return CAMERA_STATUS_UNSUPPORTED;
+int CGigeCamera::UpgradeFirmware(const char* file, UpgradeProgressCallback progress, int user) {
+  return UpgradeGigeCamera(this, mModelCode, file, progress, user);
 }
 
 int CGigeCamera::SetExtParam(int id, int value) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "camera/status_codes.h"
+#include "camera/upgrade/upgrade_for_device.h"
 #include "camera/usb/usb_cooler.h"
 #include "camera/usb/usb_vendor_requests.h"
 #include "control/debug_trace.h"
@@ -640,9 +641,8 @@ int CUsbCamera::SetPacketDelay(uint32_t) { return CAMERA_STATUS_UNSUPPORTED; }
 int CUsbCamera::SetResendParam(int, int, int, int) { return CAMERA_STATUS_UNSUPPORTED; }
 int CUsbCamera::GetPacketSize(int*) { return CAMERA_STATUS_UNSUPPORTED; }
 
-int CUsbCamera::UpgradeFirmware(const char*, UpgradeProgressCallback, int) {
-  // Firmware upgrade of USB cameras is added with the upgrade package reader.
-  return CAMERA_STATUS_UNSUPPORTED;
+int CUsbCamera::UpgradeFirmware(const char* file, UpgradeProgressCallback progress, int user) {
+  return UpgradeUsbCamera(this, file, progress, user);
 }
 
 int CUsbCamera::GetDeviceInfo(DeviceInfo* info, DeviceVersionInfo* version) {
