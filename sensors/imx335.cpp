@@ -233,17 +233,21 @@ int CIMX335::WriteWindow(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
 
 int CIMX335::ApplySyncTiming(uint32_t frameLength, uint32_t lineLength) {
   if (CurrentModel() == 9) {
-    const int frameLow = Hw()->WriteFpgaReg(18, (frameLength - 1) & 0xFFFF);
-    const int line = Hw()->WriteFpgaReg(19, (lineLength & 0xFFFF) - 19);
-    return frameLow | line | Hw()->WriteFpgaReg(20, (frameLength - 1) >> 16);
+    // The first failing write is the result (an OR of two status codes would be no
+    // status code at all).
+    int status = Hw()->WriteFpgaReg(18, (frameLength - 1) & 0xFFFF);
+    if (status != CAMERA_STATUS_SUCCESS) return status;
+    if ((status = Hw()->WriteFpgaReg(19, (lineLength & 0xFFFF) - 19)) != CAMERA_STATUS_SUCCESS) return status;
+    return Hw()->WriteFpgaReg(20, (frameLength - 1) >> 16);
   }
   return Hw()->SetSyncTiming(frameLength, lineLength, kSyncTimingMode);
 }
 
 int CIMX335::PulseFrameReset() {
   if (CurrentModel() != 9) return CAMERA_STATUS_SUCCESS;
-  const int first = Hw()->WriteFpgaReg(22, 8);
-  return first | Hw()->WriteFpgaReg(22, 0);
+  const int status = Hw()->WriteFpgaReg(22, 8);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  return Hw()->WriteFpgaReg(22, 0);
 }
 
 int CIMX335::SetFrameSpeed(int speed) {
