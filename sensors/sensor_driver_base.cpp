@@ -556,7 +556,15 @@ int SensorDriverBase::WriteDataFormatWord(uint16_t statePart, uint16_t extraBits
 
 // ---- trigger ----
 
-int SensorDriverBase::RunTriggerControlSequence(int mode, uint16_t timingB) {
+int SensorDriverBase::RunTriggerControlSequence(int mode, uint16_t timingB, uint16_t timingA) {
+  if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
+  const int status = RunTriggerControlWrite(mode);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if (mode != 0) return mDevice->SetTriggerTiming(timingA, timingB);
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::RunTriggerControlWrite(int mode) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
   if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
   uint16_t outputs = 0;
@@ -580,10 +588,7 @@ int SensorDriverBase::RunTriggerControlSequence(int mode, uint16_t timingB) {
       enableOut = 1;
       break;
   }
-  status = mDevice->WriteTriggerControl(newOutputs, source, 1, enableOut);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  if (mode != 0) return mDevice->SetTriggerTiming(10, timingB);
-  return CAMERA_STATUS_SUCCESS;
+  return mDevice->WriteTriggerControl(newOutputs, source, 1, enableOut);
 }
 
 // ---- identity ----

@@ -257,7 +257,12 @@ class SensorDriverBase : public SensorInf {
   // ---- trigger ----
   // The FPGA trigger-control sequence for mode 0 (continuous), 1 (software) or 2
   // (hardware); other modes return 0 without effect. The caller checks its models.
-  int RunTriggerControlSequence(int mode, uint16_t timingB = kTriggerTimingDefault);
+  // Modes 1 and 2 end with imginf::SetTriggerTiming(timingA, timingB).
+  int RunTriggerControlSequence(int mode, uint16_t timingB = kTriggerTimingDefault,
+                                uint16_t timingA = 10);
+  // The same sequence without its closing trigger-timing step: read the trigger
+  // control, outputs | 0x108, write it back with the mode's source and enable.
+  int RunTriggerControlWrite(int mode);
 
   // ---- identity ----
   // mSensorInfo := {mSensorType, chipName, description}; a null description takes the
