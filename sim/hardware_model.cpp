@@ -140,6 +140,7 @@ HardwareModel::HardwareModel(const HardwareIdentity& identity)
     fpgaConfigured_ = true;
     fpgaRegs_[kFpgaRegVersion] = 0x2201;
   }
+  sensorModel_ = MakeSensorModel(identity);
   auto clock = std::make_shared<ClockChip>();
   auto lens = std::make_shared<Lens>();
   clockChip_ = clock;
@@ -663,6 +664,37 @@ void HardwareModel::SetFpgaConfigured(uint16_t version) {
 void HardwareModel::SetFpgaImageRecogniser(FpgaImageRecogniser recogniser) {
   std::lock_guard<std::mutex> lock(mutex_);
   recogniser_ = std::move(recogniser);
+}
+
+// ---------------------------------------------------------------- sensor models
+
+namespace {
+
+std::map<SensorTypeCode, SensorModelMaker>& SensorModelMakers() {
+  static std::map<SensorTypeCode, SensorModelMaker> makers;
+  return makers;
+}
+
+std::mutex& SensorModelMakersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+bool RegisterSensorModel(SensorTypeCode code, SensorModelMaker maker) {
+  std::lock_guard<std::mutex> lock(SensorModelMakersMutex());
+  return SensorModelMakers().emplace(code, maker).second;
+}
+
+std::shared_ptr<SensorModel> MakeSensorModel(const HardwareIdentity& identity) {
+  SensorModelMaker maker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(SensorModelMakersMutex());
+    auto it = SensorModelMakers().find(identity.sensorType);
+    if (it != SensorModelMakers().end()) maker = it->second;
+  }
+  return maker != nullptr ? maker(identity) : nullptr;
 }
 
 // ---------------------------------------------------------------- frames

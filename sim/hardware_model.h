@@ -91,6 +91,21 @@ class SensorModel {
   virtual uint32_t FramePeriodUs(const SensorRegisters& regs) const { (void)regs; return 0; }
 };
 
+// Sensor models by sensor type code. A sensor model file registers a maker for its
+// codes (QZSIM_REGISTER_SENSOR_MODEL); every hardware model starts with the model
+// registered for its sensor, or plain registers when there is none. A maker's model
+// must behave like plain registers until the sensor is programmed, so that cameras
+// whose tests never touch the sensor see the nominal scene.
+using SensorModelMaker = std::shared_ptr<SensorModel> (*)(const HardwareIdentity& identity);
+bool RegisterSensorModel(SensorTypeCode code, SensorModelMaker maker);
+// The registered model for the identity's sensor, or null.
+std::shared_ptr<SensorModel> MakeSensorModel(const HardwareIdentity& identity);
+
+#define QZSIM_CAT2(a, b) a##b
+#define QZSIM_CAT(a, b) QZSIM_CAT2(a, b)
+#define QZSIM_REGISTER_SENSOR_MODEL(code, maker) \
+  static const bool QZSIM_CAT(qzsim_sensor_model_, __LINE__) = ::qzsim::RegisterSensorModel(code, maker)
+
 // Decides whether configuration data is an FPGA image the camera accepts: the FPGA
 // version it then reports, or -1 when the FPGA stays unconfigured.
 using FpgaImageRecogniser =
