@@ -1,10 +1,13 @@
 // camtool: a small command-line host of the camera stack.
 //   camtool sensors   one line per sensor type code: code, chip name, description,
 //                     driver class, whether that driver is built, whether it probes.
+//   camtool stream    streams a camera through the device layer (see StreamUsage).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sensors/sensor_factory.h"
+#include "tools/camtool/stream_command.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ int ListSensors() {
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: camtool sensors\n");
+  std::fprintf(stderr, "usage: camtool sensors\n       %s", camtool::StreamUsage());
 }
 
 }  // namespace
@@ -38,6 +41,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "sensors") == 0) return ListSensors();
+  if (std::strcmp(argv[1], "stream") == 0) {
+    camtool::StreamOptions options;
+    std::string error;
+    if (!camtool::ParseStreamOptions(argc - 2, argv + 2, &options, &error)) {
+      std::fprintf(stderr, "camtool stream: %s\n", error.c_str());
+      Usage();
+      return 2;
+    }
+    return camtool::RunStream(options);
+  }
   Usage();
   return 2;
 }

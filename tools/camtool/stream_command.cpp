@@ -1,0 +1,334 @@
+#include "tools/camtool/stream_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/device_records.h"
+#include "camera/frame_bucket.h"
+#include "camera/io_pool.h"
+#include "camera/media_type_list.h"
+#include "camera/media_types.h"
+#include "camera/status_codes.h"
+#include "camera/usb/win_usb_camera.h"
+#include "platform/usbdrv/usb_driver.h"
+#include "sensors/sensor_factory.h"
+#include "sim/usb_bus.h"
+
+namespace camtool {
+
+namespace {
+
+// The camera attached when the user names none.
+constexpr const char* kDefaultSimCamera = "usb:imx178:110:SIM0001";
+constexpr int kFramePoolSlots = 6;
+constexpr int kMaxFrameWaits = 5;  // consecutive 1 s waits without a frame before giving up
+
+bool ParseInt(const char* text, long min, long max, int* out) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseDouble(const char* text, double min, double max, double* out) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseSize(const char* text, int* width, int* height) {
+  if (text == nullptr) return false;
+  const char* x = std::strpbrk(text, "xX");
+  if (x == nullptr) return false;
+  const std::string w(text, x);
+  return ParseInt(w.c_str(), 32, 65535, width) && ParseInt(x + 1, 32, 65535, height);
+}
+
+std::string DriverVersionText(const qz::usbdrv::DeviceInterface& i) {
+  if (!i.hasDriverVersion) return "";
+  char text[32];
+  std::snprintf(text, sizeof(text), "%u.%u.%u.%u", i.driverVersion[0], i.driverVersion[1], i.driverVersion[2],
+                i.driverVersion[3]);
+  return text;
+}
+
+const char* MediaTypeName(uint32_t type) {
+  const char* name = MediaTypeNameMapFind(type);
+  return name != nullptr ? name : kUnknownMediaTypeName;
+}
+
+// Mean sample value of a frame: bytes for 8-bit types, little-endian 16-bit words for
+// the others.
+double MeanSample(const uint8_t* pixels, size_t bytes, bool wide) {
+  if (bytes == 0) return 0.0;
+  uint64_t sum = 0;
+  size_t count = 0;
+  if (wide) {
+    for (size_t i = 0; i + 1 < bytes; i += 2, ++count) sum += pixels[i] | pixels[i + 1] << 8;
+  } else {
+    for (size_t i = 0; i < bytes; ++i, ++count) sum += pixels[i];
+  }
+  return count ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
+}
+
+// Writes the file through a temporary file in the same folder and a rename, so a
+// reader never sees half a frame.
+bool SaveRaw(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
+  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) {
+    *error = "cannot create " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    *error = "cannot write " + temp;
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The simulated cameras' frame threads run until told otherwise; they are stopped
+// before the process ends so nothing runs while it tears down.
+void StopSimulatedFrames() {
+  for (const auto& camera : qzsim::ProcessUsbBus().Cameras()) camera->SetAutoFrames(false);
+}
+
+int Fail(const char* what, int status) {
+  std::fprintf(stderr, "camtool stream: %s failed (status %d)\n", what, status);
+  return 1;
+}
+
+// A window of the requested size centred on the sensor, with offsets kept even.
+ResolutionEntry CentredWindow(int width, int height, int maxWidth, int maxHeight) {
+  ResolutionEntry e{};
+  e.mIndex = kCustomResolutionIndex;
+  CopyTextField(e.mName, sizeof(e.mName), "custom");
+  e.mWidth = e.mSensorWidth = width;
+  e.mHeight = e.mSensorHeight = height;
+  e.mOffsetX = ((maxWidth - width) / 2) & ~1;
+  e.mOffsetY = ((maxHeight - height) / 2) & ~1;
+  return e;
+}
+
+struct OpenCamera {
+  std::shared_ptr<CWinUsbCamera> camera;
+  std::shared_ptr<CFrameBucket> bucket;
+  FrameReader* reader = nullptr;
+  ~OpenCamera() {
+    if (camera) {
+      camera->Img_Disable();
+      camera->StopCapture();
+      camera->CloseStream();
+      camera->CloseDevice();
+      camera.reset();
+    }
+    if (bucket && reader) bucket->RemoveReader(reader);
+  }
+};
+
+int Stream(const StreamOptions& o, CIOPoolMgr* pool) {
+  std::vector<qz::usbdrv::DeviceInterface> interfaces;
+  if (!qz::usbdrv::EnumerateInterfaces(&interfaces) || interfaces.empty()) {
+    std::fprintf(stderr, "camtool stream: no USB camera found (QZCAM_SIM=%s)\n",
+                 std::getenv("QZCAM_SIM") ? std::getenv("QZCAM_SIM") : "");
+    return 1;
+  }
+  const qz::usbdrv::DeviceInterface& found = interfaces.front();
+  OpenCamera open;
+  open.camera = std::make_shared<CWinUsbCamera>(found.path.c_str(), found.description.c_str(),
+                                                DriverVersionText(found).c_str(), pool);
+  CWinUsbCamera& cam = *open.camera;
+  int status = cam.OpenDevice(nullptr);
+  if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the camera", status);
+
+  DeviceInfo info{};
+  if ((status = cam.GetDeviceInfo(&info, nullptr)) != CAMERA_STATUS_SUCCESS) return Fail("reading the device record", status);
+  int code = 0;
+  if ((status = cam.GetSensorType(&code)) != CAMERA_STATUS_SUCCESS) return Fail("reading the sensor type", status);
+  const SensorTypeEntry* type = FindSensorType(code);
+
+  // The sensor's limits and media types on this camera, from a driver that does not
+  // touch the hardware.
+  std::unique_ptr<SensorInf> probe = CreateSensorDriverNoProbe(code, &cam);
+  if (probe == nullptr) {
+    std::fprintf(stderr, "camtool stream: no driver for sensor type %d\n", code);
+    return 1;
+  }
+  SensorCapability cap{};
+  probe->GetSensorCapability(&cap);
+  SensorDefaults defaults;
+  probe->GetDefaults(&defaults);
+  probe.reset();
+
+  uint32_t mediaType = 0;
+  for (uint32_t t : defaults.mMediaTypes) {
+    const bool wide = MediaTypeBitsPerPixel(t) != 8;
+    if (wide == (o.bits == 12)) {
+      mediaType = t;
+      break;
+    }
+  }
+  if (mediaType == 0) {
+    std::fprintf(stderr, "camtool stream: the sensor offers no %d-bit media type on this camera\n", o.bits);
+    return 1;
+  }
+  const int width = o.width ? o.width : cap.mMaxWidth;
+  const int height = o.height ? o.height : cap.mMaxHeight;
+  if (width > cap.mMaxWidth || height > cap.mMaxHeight || width < cap.mMinWidth || height < cap.mMinHeight) {
+    std::fprintf(stderr, "camtool stream: size %dx%d is outside %dx%d..%dx%d\n", width, height, cap.mMinWidth,
+                 cap.mMinHeight, cap.mMaxWidth, cap.mMaxHeight);
+    return 1;
+  }
+
+  std::printf("camera %s: %s, model %u, sensor %s (code %d)\n", info.mSerialNumber, found.path.c_str(),
+              static_cast<unsigned>(cam.GetModelCode()), type ? type->name : "?", code);
+
+  SensorInitParams params{};
+  params.mResolution = CentredWindow(width, height, cap.mMaxWidth, cap.mMaxHeight);
+  params.mFrameSpeedParam = o.speed;
+  params.mMediaTypeParam = mediaType;
+  params.mRingMode = 1;
+
+  open.bucket = std::make_shared<CFrameBucket>(kFramePoolSlots);
+  open.reader = open.bucket->AddReader();
+  if ((status = cam.OpenStream(open.bucket->GetWriter(), &params)) != CAMERA_STATUS_SUCCESS) {
+    return Fail("opening the stream", status);
+  }
+  if ((status = cam.SetExposureTime(o.exposureUs)) != CAMERA_STATUS_SUCCESS) return Fail("setting the exposure", status);
+  if ((status = cam.SetAnalogGain(o.gain)) != CAMERA_STATUS_SUCCESS) return Fail("setting the gain", status);
+  // Reads are queued only once the sensor runs, so no frame of the standby reaches the pool.
+  if ((status = cam.StartDeviceStream()) != CAMERA_STATUS_SUCCESS) return Fail("starting the camera stream", status);
+  if ((status = cam.Img_Enable()) != CAMERA_STATUS_SUCCESS) return Fail("releasing the sensor", status);
+  if ((status = cam.StartCapture()) != CAMERA_STATUS_SUCCESS) return Fail("starting the capture", status);
+
+  double exposure = 0.0;
+  double framePeriod = 0.0;
+  int gain = 0;
+  cam.GetExposureTime(&exposure);
+  cam.GetFramePeriod(&framePeriod);
+  cam.GetAnalogGain(&gain);
+  std::printf("streaming %d frames: %dx%d %s, exposure %.1f us, gain x%.2f, frame period %.1f ms\n", o.frames, width,
+              height, MediaTypeName(mediaType), exposure, gain / 1000.0, framePeriod / 1000.0);
+
+  std::vector<uint8_t> last;
+  FrameHead lastHead{};
+  uint32_t lastNumber = 0;
+  int waits = 0;
+  for (int got = 0; got < o.frames;) {
+    std::shared_ptr<CFrameBuffer> frame;
+    status = open.reader->GetFrame(&frame, 1000);
+    if (status == CAMERA_STATUS_TIMEOUT && ++waits < kMaxFrameWaits) continue;
+    if (status != CAMERA_STATUS_SUCCESS) return Fail("waiting for a frame", status);
+    waits = 0;
+    const FrameHead head = frame->mFrameHead;
+    const size_t expected = head.mDataBytes > 0 ? static_cast<size_t>(head.mDataBytes) : 0;
+    if (frame->mReceivedSize < frame->mDataOffset || frame->mReceivedSize - frame->mDataOffset < expected) {
+      std::fprintf(stderr, "camtool stream: frame %u is short (%u bytes)\n", frame->mFrameNumber, frame->mReceivedSize);
+      open.reader->ReturnFrame(std::move(frame));
+      return 1;
+    }
+    const bool wide = MediaTypeBitsPerPixel(head.mMediaType) != 8;
+    const double mean = MeanSample(frame->Pixels(), expected, wide);
+    std::printf("frame %4u  %dx%d  %8d bytes  %-12s exposure %9.1f us  mean %7.1f\n", frame->mFrameNumber, head.mWidth,
+                head.mHeight, head.mDataBytes, MediaTypeName(head.mMediaType), head.mExposureTimeUs, mean);
+    std::fflush(stdout);
+    last.assign(frame->Pixels(), frame->Pixels() + expected);
+    lastHead = head;
+    lastNumber = frame->mFrameNumber;
+    open.reader->ReturnFrame(std::move(frame));
+    ++got;
+  }
+
+  if (!o.output.empty()) {
+    std::string error;
+    if (!SaveRaw(o.output, last, &error)) {
+      std::fprintf(stderr, "camtool stream: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("saved frame %u (%dx%d %s, %zu bytes) to %s\n", lastNumber, lastHead.mWidth, lastHead.mHeight,
+                MediaTypeName(lastHead.mMediaType), last.size(), o.output.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* StreamUsage() {
+  return "camtool stream [--frames N] [--exposure MICROSECONDS] [--gain X1000] [--size WIDTHxHEIGHT]\n"
+         "               [--bits 8|12] [--speed 0|1|2] [--output FILE]\n"
+         "  Streams the first USB camera (a simulated IMX178 on model 110 when QZCAM_SIM is\n"
+         "  not set) and prints each frame; --output saves the last frame's raw pixels.\n";
+}
+
+bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* error) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    if (arg == "--frames") {
+      ok = ParseInt(value, 1, 1000000, &o->frames);
+    } else if (arg == "--exposure") {
+      ok = ParseDouble(value, 1.0, 3600e6, &o->exposureUs);
+    } else if (arg == "--gain") {
+      ok = ParseInt(value, 1000, 1000000, &o->gain);
+    } else if (arg == "--size") {
+      ok = ParseSize(value, &o->width, &o->height);
+    } else if (arg == "--bits") {
+      ok = ParseInt(value, 8, 12, &o->bits) && (o->bits == 8 || o->bits == 12);
+    } else if (arg == "--speed") {
+      ok = ParseInt(value, 0, 2, &o->speed);
+    } else if (arg == "--output" || arg == "-o") {
+      ok = value != nullptr && *value != '\0';
+      if (ok) o->output = value;
+    } else {
+      *error = "unknown option " + arg;
+      return false;
+    }
+    if (!ok) {
+      *error = "bad or missing value for " + arg;
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+int RunStream(const StreamOptions& options) {
+  const char* setting = std::getenv("QZCAM_SIM");
+  if (setting == nullptr || *setting == '\0') {
+    ::setenv("QZCAM_SIM", kDefaultSimCamera, 1);
+    std::printf("QZCAM_SIM not set: attaching a simulated camera (%s)\n", kDefaultSimCamera);
+  }
+  int result = 0;
+  {
+    CIOPoolMgr pool;  // the stream's reads complete into its port; outlives the camera
+    result = Stream(options, &pool);
+  }
+  StopSimulatedFrames();
+  return result;
+}
+
+}  // namespace camtool
