@@ -1,7 +1,7 @@
 #pragma once
 // Compile-time builders for the long start-up lists of the Sony sensors: groups of
 // writes with rising addresses inside a register block, with some rows fixed, and the
-// joining of pieces into one list that a single device call writes.
+// joining of parts into one list that a single device call writes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
