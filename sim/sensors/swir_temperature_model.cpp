@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qzsim {
 
@@ -21,5 +22,17 @@ void SwirTemperatureModel::OnRegisterWrite(SensorRegisters& regs, uint16_t reg, 
   regs[kReadingLow] = static_cast<uint16_t>(raw & 0xFF);
   regs[kReadingHigh] = static_cast<uint16_t>(raw >> 8);
 }
+
+namespace {
+
+std::shared_ptr<SensorModel> MakeSwirSensor(const HardwareIdentity&) {
+  return std::make_shared<SwirTemperatureModel>();
+}
+
+}  // namespace
+
+QZSIM_REGISTER_SENSOR_MODEL(57, MakeSwirSensor);  // IMX990
+QZSIM_REGISTER_SENSOR_MODEL(59, MakeSwirSensor);  // IMX991
+QZSIM_REGISTER_SENSOR_MODEL(73, MakeSwirSensor);  // IMX992
 
 }  // namespace qzsim

@@ -2,7 +2,8 @@
 // Sensor model of the short-wave infrared sensors (IMX990, IMX991, IMX992) for the
 // simulated camera: switching the die-temperature unit on (bit 0 of 0x3588) latches
 // the die temperature into 0x3490/0x3491 as a 12-bit two's-complement count of
-// eighths of a degree. Install it with HardwareModel::SetSensorModel.
+// eighths of a degree. Hardware models of the three sensor types start with it, at a
+// die temperature of 25 degrees.
 #include <atomic>
 #include <cstdint>
 

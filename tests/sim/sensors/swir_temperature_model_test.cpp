@@ -27,6 +27,18 @@ TEST(SwirTemperatureModel, LatchesTheReadingWhenTheUnitIsSwitchedOn) {
   EXPECT_EQ(hw.ReadSensorReg(SwirTemperatureModel::kReadingLow), 0x9C);  // until the next switch-on
 }
 
+TEST(SwirTemperatureModel, CamerasOfTheThreeSensorsStartWithIt) {
+  for (SensorTypeCode code : {57, 59, 73}) {
+    qzsim::HardwareModel hw(qzsim::HardwareIdentity{.model = 111, .sensorType = code});
+    hw.WriteSensorReg(SwirTemperatureModel::kControl, 0x01);
+    EXPECT_EQ(hw.ReadSensorReg(SwirTemperatureModel::kReadingLow), 0xC8) << code;  // 25.0 degrees
+    EXPECT_EQ(hw.ReadSensorReg(SwirTemperatureModel::kReadingHigh), 0x00);
+  }
+  qzsim::HardwareModel other(qzsim::HardwareIdentity{.model = 111, .sensorType = 58});
+  other.WriteSensorReg(SwirTemperatureModel::kControl, 0x01);
+  EXPECT_EQ(other.ReadSensorReg(SwirTemperatureModel::kReadingLow), 0);
+}
+
 TEST(SwirTemperatureModel, DriverDecodesWhatTheModelEncodes) {
   for (double celsius : {25.0, 25.25, -1.0, -256.0, 255.875, 0.125, -300.0, 400.0}) {
     const uint16_t raw = SwirTemperatureModel::Encode(celsius);
