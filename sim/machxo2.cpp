@@ -137,6 +137,7 @@ uint16_t SimMachXO2::StatusLocked() {
 bool SimMachXO2::Read(uint8_t* data, size_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (readsFail_) return false;
+  if (featureReadsFail_ && (lastCommand_ == 0xE7 || lastCommand_ == 0xFB)) return false;
   std::memset(data, 0, length);
   uint8_t reply[16] = {};
   size_t n = 0;
@@ -259,6 +260,11 @@ void SimMachXO2::SetExtraStatusBits(uint16_t bits) {
 void SimMachXO2::SetReadsFail(bool fail) {
   std::lock_guard<std::mutex> lock(mutex_);
   readsFail_ = fail;
+}
+
+void SimMachXO2::SetFeatureReadsFail(bool fail) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  featureReadsFail_ = fail;
 }
 
 }  // namespace qzsim

@@ -59,6 +59,8 @@ class SimMachXO2 : public I2cSlave {
   void SetExtraStatusBits(uint16_t bits);
   // Reads answer with a missing acknowledge.
   void SetReadsFail(bool fail);
+  // Only the feature row and feature bits reads do.
+  void SetFeatureReadsFail(bool fail);
 
  private:
   uint16_t StatusLocked();
@@ -82,6 +84,7 @@ class SimMachXO2 : public I2cSlave {
   bool fail_ = false;
   bool stuckBusy_ = false;
   bool readsFail_ = false;
+  bool featureReadsFail_ = false;
   uint16_t extraStatus_ = 0;
   struct Stuck {
     uint32_t page;
