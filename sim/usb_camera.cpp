@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sensors/sensor_factory.h"
+#include "sim/machxo2.h"
 
 namespace qzsim {
 
@@ -200,6 +201,8 @@ SimUsbCamera::SimUsbCamera(const SimUsbCameraConfig& config)
     }
   }
   if (config.fpgaLoaded) hardware_.SetFpgaConfigured(AcceptedFpgaVersion(config.model, config.sensorType));
+  // USB2 cameras carry a MachXO2 on their I2C bus.
+  if (type == DEVICE_TYPE_USB2) hardware_.AttachI2cSlave(0x40, std::make_shared<SimMachXO2>());
   std::snprintf(text, sizeof(text), "\\\\?\\usb#vid_%04x&pid_%04x#", kVendorId,
                 static_cast<unsigned>(config.model) & 0xFFFF);
   path_ = std::string(text) + config.serial + "#" + kInterfaceClass;

@@ -48,6 +48,7 @@ CGigeCamera::CGigeCamera(const char* path, const char* name, const char* driverV
 }
 
 CGigeCamera::~CGigeCamera() {
+  ReleaseCamera();
   mReceiver.reset();
   std::lock_guard<std::mutex> lock(mCommandLock);
   mControlSocket.close();

@@ -102,16 +102,24 @@ class CGigeCamera : public CWQDevice {
   int SendTriggerCommand2() override;
 
   // ---- CWQDevice ----
-  // Opening, closing and the stream belong to the open/stream layer, which a concrete
-  // camera class provides; these bodies only keep the object usable until then.
-  int OpenDevice(void* unused) override = 0;
-  int CloseDevice() override = 0;
-  int OpenStream(FrameWriter* writer, SensorInitParams* params) override = 0;
-  int CloseStream() override = 0;
-  int StartCapture() override = 0;
-  int StopCapture() override = 0;
+  // Open: control socket, control privilege, heartbeat, capabilities, storage and
+  // stored parameters, heartbeat timer. A camera that does not answer may first have
+  // its address repaired (RepairIpConflict). Every failure releases what was taken.
+  int OpenDevice(void* unused) override;
+  // The last close runs ReleaseCamera.
+  int CloseDevice() override;
+  int OpenStream(FrameWriter* writer, SensorInitParams* params) override;
+  int CloseStream() override;
+  int StartCapture() override;
+  int StopCapture() override;
   int SetReadRequestCount(int count) override;
   int GetReadRequestCount(int* count) override;
+  int GetNetworkConfig(GigeNetInfo* info) override;
+  // Addresses are parsed strictly: -6 for text that is not a unicast IPv4 address
+  // (camera), or not an IPv4 address at all (mask, gateway).
+  int SetNetworkConfig(const GigeNetInfo* info) override;
+  int SetResendParam(int enable, int a, int b, int c) override;
+  int GetPacketSize(int* size) override;
 
   int GetDriverInfo(DriverInfo* info) override;
   int ResetDevice() override;
@@ -149,6 +157,28 @@ class CGigeCamera : public CWQDevice {
   virtual int ForceIp(bool persistent, uint32_t ip, uint32_t mask, uint32_t gateway);
   virtual CGVSPReceiver* CreateReceiver(const YQComponent::SocketAddress& streamEndpoint, int readRequestCount) = 0;
 
+  // ---- open, heartbeat, stream channel ----
+  // Last-close teardown: stream closed, storage and heartbeat timer gone, control
+  // released, control socket closed. Also run by the destructor.
+  int ReleaseCamera();
+  // One heartbeat: a miss counts only when timeoutMs is positive; the third counted
+  // miss with a stream open reports the device lost (bucket -38, disconnect
+  // callback) and starts counting again. Returns 0.
+  int CheckHeartbeat(int timeoutMs);
+  // Moves a camera that sits outside the host adapter's subnet into its upper half,
+  // after the user agreed. Returns 0 whatever came of it.
+  int RepairIpConflict();
+  // Finds the largest packet size (from the current one down to 1500, in steps of
+  // 1000) whose test packet reaches the host unfragmented.
+  int ProbePacketSize(const YQComponent::SocketAddress& streamEndpoint);
+
+  int HeartbeatFailures() const { return mHeartbeatFailures.load(); }
+  void* HeartbeatTimer() const { return mHeartbeatTimer; }
+  CGVSPReceiver* Receiver() const { return mReceiver.get(); }
+  bool StreamOpen() const { return mStreamOpen.load(); }
+  uint32_t PacketSize() const { return mPacketSize; }
+  uint32_t GvcpCapability() const { return mGvcpCapability; }
+
  protected:
   // A vendor command with the table's time-out and tries.
   int Vendor(uint16_t command, const void* payload = nullptr, uint16_t length = 0, void* reply = nullptr,
@@ -171,7 +201,7 @@ class CGigeCamera : public CWQDevice {
   std::atomic<bool> mStreamOpen{false};
   std::atomic<bool> mDeviceStream{false};
   uint32_t mPacketSize = 9000;
-  FrameWriter* mFrameWriter = nullptr;
+  std::atomic<FrameWriter*> mFrameWriter{nullptr};  // read by the heartbeat on the timer thread
   std::unique_ptr<CGVSPReceiver> mReceiver;
   void* mHeartbeatTimer = nullptr;
   uint8_t mStartStopRegisters = 0;
@@ -179,6 +209,7 @@ class CGigeCamera : public CWQDevice {
   uint32_t mGvcpCapability = 0;
   std::atomic<int> mHeartbeatFailures{0};
   uint16_t mSavedTriggerSource = 0;
+  uint32_t mUserDataSize = 0;
 };
 
 // The host adapter through which a camera is reached, by description: its first IPv4

@@ -15,6 +15,7 @@
 #include "camera/gige/gige_registers.h"
 #include "camera/gige/gvcp_forceip.h"
 #include "camera/gige/gvcp_header.h"
+#include "camera/gige/gvcp_packet_resend.h"
 #include "camera/gige/gvcp_register_access.h"
 #include "camera/gige/gvcp_vendor_commands.h"
 #include "platform/clock/clock.h"
@@ -69,6 +70,11 @@ SimGigeCamera::SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<Hardwar
   mRegisters[REG_SCC0] = mConfig.streamCapability;
   mRegisters[REG_SCSP0] = mConfig.streamSourcePort;
   mRegisters[REG_SCPS0] = 1500;
+  mStream = std::make_unique<SimGvspStream>(mModel, mConfig.streamSourcePort);
+  SimGvspSettings streamSettings;
+  streamSettings.mtu = mConfig.streamMtu;
+  mStream->SetSettings(streamSettings);
+  mStream->SetSourceIp(mConfig.ip);
   if (!BindControlSocket(mConfig.ip)) return;
   if (mNetwork != nullptr) mNetwork->Register(this);
   mThread = std::jthread([this](std::stop_token stop) { Serve(stop); });
@@ -80,6 +86,7 @@ SimGigeCamera::~SimGigeCamera() {
     mThread.request_stop();
     mThread.join();
   }
+  mStream.reset();
   const int s = mSocket.exchange(-1);
   if (s >= 0) ::close(s);
   const int next = mNextSocket.exchange(-1);
@@ -284,6 +291,7 @@ bool SimGigeCamera::ApplyForceIp(const uint8_t* payload, size_t length) {
     mConfig.persistentIp = false;
   }
   if (mConfig.ip != before && !BindControlSocket(mConfig.ip)) return false;
+  if (mConfig.ip != before && mStream) mStream->SetSourceIp(mConfig.ip);
   return true;
 }
 
@@ -420,10 +428,15 @@ SimGigeCamera::Reply SimGigeCamera::Execute(uint16_t command, const uint8_t* pay
       return WriteRegisters(payload, length, fromIp, fromPort);
     case GVCP_READMEM_CMD:
       return ReadMemory(payload, length);
-    case GVCP_PACKETRESEND_CMD:
+    case GVCP_PACKETRESEND_CMD: {
       ++mVendorCounts[command];
       r.send = false;
+      PacketResendRequest resend;
+      if (mStream && ParsePacketResendPayload(payload, length, &resend)) {
+        mStream->Resend(resend.blockId, resend.firstPacket, resend.lastPacket);
+      }
       return r;
+    }
     default:
       break;
   }
@@ -452,6 +465,43 @@ void SimGigeCamera::ExpirePrivilegeLocked() {
   mControllerIp = 0;
   mControllerPort = 0;
   mRegisters[REG_CCP] = 0;
+}
+
+// ---------------------------------------------------------------- stream channel
+
+void SimGigeCamera::UpdateStreamDestinationLocked() {
+  const uint32_t port = mRegisters[REG_SCP0] & 0xFFFF;
+  const uint32_t da = mRegisters[REG_SCDA0];
+  // All ones: the host that set the channel up, wherever it is.
+  const uint32_t ip = da == 0 ? 0 : da == 0xFFFFFFFF ? mStreamHostIp : htonl(da);
+  mStream->SetDestination(ip, static_cast<uint16_t>(port));
+  if ((mConfig.streamCapability & kSccStartStopRegisters) == 0) mStream->SetAcquisition(port != 0 && ip != 0);
+}
+
+void SimGigeCamera::OnStreamRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp) {
+  if (!mStream) return;
+  switch (address) {
+    case REG_SCP0:
+    case REG_SCDA0:
+      mStreamHostIp = fromIp;
+      UpdateStreamDestinationLocked();
+      break;
+    case REG_SCPS0:
+      if ((value & kScpsFireTestPacket) == kScpsFireTestPacket) {
+        mStream->FireTestPacket(value & 0xFFFF);
+      } else {
+        mStream->SetPacketSize(value & 0xFFFF);
+      }
+      break;
+    case REG_ACQUISITION_START:
+      if ((value & 1) != 0) mStream->SetAcquisition(true);
+      break;
+    case REG_ACQUISITION_STOP:
+      if ((value & 1) != 0) mStream->SetAcquisition(false);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---------------------------------------------------------------- registers and memory
@@ -512,6 +562,7 @@ SimGigeCamera::Reply SimGigeCamera::WriteRegisters(const uint8_t* payload, size_
         }
       }
       mRegisters[address] = value;
+      OnStreamRegisterLocked(address, value, fromIp);
       ++written;
     }
   }

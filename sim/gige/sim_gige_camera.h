@@ -20,6 +20,7 @@
 #include "camera/gige/discovery_ack.h"
 #include "camera/gige/gvcp_header.h"
 #include "sim/gige/sim_gige_faults.h"
+#include "sim/gige/sim_gvsp_stream.h"
 #include "sim/hardware_model.h"
 
 namespace qzsim {
@@ -52,6 +53,7 @@ struct SimGigeCameraConfig {
   uint32_t gvcpCapability = 0x4;       // PACKETRESEND supported
   uint32_t streamCapability = 0x00300000;
   uint16_t streamSourcePort = 20202;   // what SCSP0 reads
+  uint32_t streamMtu = 9000;           // path MTU the stream and its test packets meet
 };
 
 // One received command.
@@ -93,6 +95,8 @@ class SimGigeCamera {
   uint32_t Vendor1B() const;
   uint32_t VendorCount(uint16_t command) const;
   uint32_t LinkTestCount() const;
+  // The stream channel (GVSP), for scripting faults and reading its counters.
+  SimGvspStream& Stream() { return *mStream; }
 
   // Handles one datagram that arrived by broadcast (DISCOVERY, FORCEIP).
   void HandleBroadcast(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort);
@@ -118,6 +122,9 @@ class SimGigeCamera {
   void ExpirePrivilegeLocked();
   uint32_t ReadGigeFpga(uint32_t reg);
   void WriteGigeFpga(uint32_t reg, uint32_t value);
+  // Stream channel registers and PACKETRESEND reach the stream. Under mMutex.
+  void OnStreamRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp);
+  void UpdateStreamDestinationLocked();
   void SendFrom(int socket, const std::vector<uint8_t>& datagram, uint32_t ip, uint16_t port);
   std::vector<uint8_t> Encode(uint16_t status, uint16_t answer, uint16_t ackId, const std::vector<uint8_t>& data,
                               uint16_t claimedExtra = 0) const;
@@ -150,6 +157,8 @@ class SimGigeCamera {
   std::map<uint16_t, uint32_t> mVendorCounts;
   uint32_t mLinkTestCount = 0;
   uint8_t mI2cDevice = 0;  // device addressed by the last raw I2C write
+  uint32_t mStreamHostIp = 0;  // host that pointed the stream channel at itself
+  std::unique_ptr<SimGvspStream> mStream;
   std::jthread mThread;
 };
 

@@ -1,0 +1,50 @@
+// Moving a camera that sits on another subnet into the host adapter's subnet.
+#include <arpa/inet.h>
+
+#include <future>
+#include <memory>
+
+#include "camera/gige/gige_camera.h"
+#include "camera/gige_ip_config_prompt.h"
+#include "camera/status_codes.h"
+#include "control/debug_trace.h"
+#include "platform/net/net_provider.h"
+
+int CGigeCamera::RepairIpConflict() {
+  gige::DiscoveryAck ack = DiscoveryAckCopy();
+  uint32_t adapterIp = 0, adapterMask = 0, adapterGateway = 0;
+  FindAdapterAddress(ack.CurrentIp(), ack.SubnetMask(), mAdapterDescription.c_str(), &adapterIp, &adapterMask,
+                     &adapterGateway);
+
+  // The question runs on a task of its own while the opening thread waits for it.
+  std::shared_ptr<CWQDevice> self = weak_from_this().lock();
+  std::unique_ptr<CGigeIpConfigDlg> dialog = CreateGigeIpConfigDlg();
+  CGigeIpConfigDlg* prompt = dialog.get();
+  const int answer = std::async(std::launch::async, [prompt, self] { return prompt->DoModal(self); }).get();
+  if (answer != CGigeIpConfigDlg::kYes) return CAMERA_STATUS_SUCCESS;
+
+  // Without an adapter address there is no subnet to move the camera into.
+  if (adapterIp == 0 || adapterMask == 0) return CAMERA_STATUS_SUCCESS;
+  const uint32_t hostMask = ntohl(adapterMask);
+  const uint32_t hosts = ~hostMask;
+  const uint32_t subnet = ntohl(adapterIp) & hostMask;
+  qz::net::NetProvider& net = qz::net::CurrentNet();
+  for (uint32_t n = hosts / 2 + 1; n < hosts; ++n) {
+    if ((n & hosts) == 0) continue;
+    const uint32_t candidate = htonl(subnet | n);
+    uint8_t mac[6];
+    const int result = net.ArpProbe(adapterIp, candidate, mac, qz::net::kArpTimeoutMs);
+    if (result == qz::net::ARP_ANSWERED) continue;  // the address is taken
+    if (result != qz::net::ARP_NO_ANSWER) {
+      DebugTraceA("Send ARP failed, ret = %u\r\n", static_cast<unsigned>(result));
+      continue;
+    }
+    const uint8_t* octet = reinterpret_cast<const uint8_t*>(&candidate);
+    DebugTraceA("Force set camera IP to %d.%d.%d.%d\r\n", octet[0], octet[1], octet[2], octet[3]);
+    if (ForceIp(true, candidate, adapterMask, adapterGateway) != CAMERA_STATUS_SUCCESS) break;
+    net.ArpProbe(adapterIp, candidate, mac, qz::net::kArpTimeoutMs);
+    SetControlAddress(candidate);
+    break;
+  }
+  return CAMERA_STATUS_SUCCESS;
+}

@@ -1,0 +1,64 @@
+#include "camera/gige/gige_open_settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <strings.h>
+
+namespace gige {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// The leading decimal number of text (after blanks, with an optional sign).
+bool LeadingInt(const char* text, long long* out) {
+  if (text == nullptr) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int ReadIniInt(const char* path, const char* section, const char* key, int fallback) {
+  if (path == nullptr || section == nullptr || key == nullptr) return fallback;
+  std::ifstream in(path);
+  if (!in) return fallback;
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[') {
+      const size_t close = t.find(']');
+      inSection = close != std::string::npos && strcasecmp(Trim(t.substr(1, close - 1)).c_str(), section) == 0;
+      continue;
+    }
+    if (!inSection) continue;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos || strcasecmp(Trim(t.substr(0, eq)).c_str(), key) != 0) continue;
+    long long v = 0;
+    if (!LeadingInt(Trim(t.substr(eq + 1)).c_str(), &v)) return fallback;
+    return static_cast<int>(v);
+  }
+  return fallback;
+}
+
+uint32_t HeartbeatTimeoutFromSetting(const char* value) {
+  long long v = 0;
+  if (value == nullptr || *value == '\0' || !LeadingInt(value, &v)) return kDefaultHeartbeatMs;
+  const uint32_t ms = static_cast<uint32_t>(v);
+  if (ms != 0 && ms < kDefaultHeartbeatMs) return kDefaultHeartbeatMs;
+  return ms;
+}
+
+}  // namespace gige

@@ -1,0 +1,60 @@
+#pragma once
+// GVSP over a plain UDP socket: one receive thread per open stream reads datagrams
+// from the camera's stream source only, hands them to the block assembler, asks for
+// missing packets, and while no data flows keeps the path and the camera alive
+// (a dummy packet every 60 s, a heartbeat read every 3 s).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "camera/gige/gvsp_block.h"
+#include "camera/gige/gvsp_packet.h"
+#include "camera/gige/gvsp_receiver.h"
+#include "camera/gige/gvsp_stream_assembler.h"
+
+class CGVSPReceiverBySocket : public CGVSPReceiver {
+ public:
+  static constexpr int kReceiveSliceMs = 30;
+  static constexpr uint64_t kDummyIntervalMs = 60000;
+  static constexpr uint64_t kHeartbeatIntervalMs = 3000;
+
+  // host: what the assembler asks of the camera; null means the camera itself
+  // (which must then be given). blockCount 0 means 6.
+  CGVSPReceiverBySocket(CGigeCamera* camera, const YQComponent::SocketAddress& streamEndpoint, int blockCount,
+                        GvspStreamHost* host = nullptr);
+  ~CGVSPReceiverBySocket() override;
+
+  int Prepare(int payloadSize) override;
+  int Release() override;
+  int Open(FrameWriter* writer) override;
+  int Close() override;
+  int Start() override;
+  int Stop() override;
+  int SetReadRequestCount(int count) override;
+  int GetReadRequestCount(int* count) override;
+  int SetResendParam(int enable, int percent, int intervalMs, int maxRequests) override;
+
+  bool Running() const { return mRunning.load(); }
+  // Datagrams dropped: longer than the packet buffer, or not from the camera's
+  // stream source.
+  uint64_t OversizeDrops() const { return mOversize.load(); }
+  uint64_t ForeignDrops() const { return mForeign.load(); }
+  uint64_t PacketsReceived() const { return mPackets.load(); }
+  // Stream statistics; read them while the thread is stopped.
+  const GvspStreamAssembler& Assembler() const { return mAssembler; }
+
+ private:
+  void ReceiveThread(std::stop_token stop);
+  void OnIdle(uint64_t* lastDummyMs, uint64_t* lastHeartbeatMs);
+
+  std::unique_ptr<GvspStreamHost> mCameraHost;
+  GvspStreamHost* mHost;
+  GvspStreamAssembler mAssembler;
+  std::unique_ptr<CGVSPPacket> mPacket;
+  std::jthread mThread;
+  std::atomic<bool> mRunning{false};
+  std::atomic<uint64_t> mOversize{0};
+  std::atomic<uint64_t> mForeign{0};
+  std::atomic<uint64_t> mPackets{0};
+};

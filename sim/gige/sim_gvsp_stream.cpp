@@ -1,0 +1,342 @@
+#include "sim/gige/sim_gvsp_stream.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+
+#include "camera/gige/gige_registers.h"
+#include "camera/gige/gvsp_packet.h"
+
+using namespace gige;
+
+namespace qzsim {
+namespace {
+
+constexpr size_t kBatch = 64;
+constexpr uint32_t kMaxPacketSize = 9000;
+
+uint32_t BitsPerPixel(uint32_t pixelFormat) {
+  const uint32_t bits = (pixelFormat >> 16) & 0xFF;
+  return bits != 0 ? bits : 8;
+}
+
+}  // namespace
+
+struct SimGvspStream::Outgoing {
+  mmsghdr msgs[kBatch];
+  iovec iov[kBatch][2];
+  uint8_t headers[kBatch][kGvspLeaderBytes];
+  sockaddr_in to;
+  size_t count = 0;
+};
+
+uint8_t SimGvspStream::PatternByte(uint16_t blockId, size_t offset) {
+  return static_cast<uint8_t>(offset * 7 + (offset >> 8) * 3 + (offset >> 16) + blockId * 13u);
+}
+
+SimGvspStream::SimGvspStream(std::shared_ptr<HardwareModel> model, uint16_t sourcePort)
+    : mModel(std::move(model)), mSourcePort(sourcePort), mOut(std::make_unique<Outgoing>()) {
+  mHistory.resize(mSettings.historyBlocks);
+  mThread = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+SimGvspStream::~SimGvspStream() {
+  mThread.request_stop();
+  if (mThread.joinable()) mThread.join();
+  if (mSocket >= 0) ::close(mSocket);
+}
+
+void SimGvspStream::SetSettings(const SimGvspSettings& settings) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mSettings = settings;
+  mHistory.assign(std::max<uint32_t>(settings.historyBlocks, 1), Block{});
+  mHistoryNext = 0;
+}
+
+SimGvspSettings SimGvspStream::Settings() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mSettings;
+}
+
+void SimGvspStream::ScriptFaults(SimGvspFaults faults) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mFaults = std::move(faults);
+  mDropOnce = mFaults.dropOnce;
+  mRandom = mFaults.seed != 0 ? mFaults.seed : 1;
+}
+
+SimGvspCounters SimGvspStream::Counters() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mCounters;
+}
+
+std::vector<SimGvspStream::ResendRequest> SimGvspStream::ResendRequests() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mResends;
+}
+
+bool SimGvspStream::SetSourceIp(uint32_t ip) {
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(s, IPPROTO_IP, IP_FREEBIND, &one, sizeof(one));
+  int df = IP_PMTUDISC_DO;
+  setsockopt(s, IPPROTO_IP, IP_MTU_DISCOVER, &df, sizeof(df));
+  int sendBuffer = 4 << 20;
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(mSourcePort);
+  a.sin_addr.s_addr = ip;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    ::close(s);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (mSocket >= 0) ::close(mSocket);
+  mSocket = s;
+  return true;
+}
+
+void SimGvspStream::SetDestination(uint32_t ip, uint16_t port) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mDestIp = ip;
+  mDestPort = port;
+}
+
+void SimGvspStream::SetPacketSize(uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mPacketSize = std::clamp<uint32_t>(bytes, 576, kMaxPacketSize + 228);
+}
+
+void SimGvspStream::SetAcquisition(bool on) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (on && !mAcquiring) {
+    mFramesThisRun = 0;
+    mNextBlock = mSettings.firstBlockId != 0 ? mSettings.firstBlockId : 1;
+  }
+  mAcquiring = on;
+}
+
+bool SimGvspStream::Streaming() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mAcquiring && mDestPort != 0 && mDestIp != 0;
+}
+
+bool SimGvspStream::FireTestPacket(uint32_t packetSize) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (mSocket < 0 || mDestPort == 0 || mDestIp == 0 || packetSize <= kIpUdpHeaderBytes) return false;
+  if (packetSize > mSettings.mtu) {
+    ++mCounters.testPacketsDropped;
+    return false;
+  }
+  static const std::vector<uint8_t> zeros(kMaxPacketSize + 1024, 0);
+  const size_t bytes = std::min<size_t>(packetSize - kIpUdpHeaderBytes, zeros.size());
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(mDestPort);
+  to.sin_addr.s_addr = mDestIp;
+  const bool sent = ::sendto(mSocket, zeros.data(), bytes, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                             sizeof(to)) == static_cast<ssize_t>(bytes);
+  if (sent) ++mCounters.testPacketsSent;
+  return sent;
+}
+
+bool SimGvspStream::Chance(double rate) {
+  if (rate <= 0) return false;
+  // xorshift64*: the same script gives the same faults.
+  mRandom ^= mRandom >> 12;
+  mRandom ^= mRandom << 25;
+  mRandom ^= mRandom >> 27;
+  const uint64_t r = mRandom * 0x2545F4914F6CDD1Dull;
+  return static_cast<double>(r >> 11) / static_cast<double>(1ull << 53) < rate;
+}
+
+void SimGvspStream::Queue(const uint8_t* header, size_t headerLength, const uint8_t* data, size_t dataLength) {
+  Outgoing& o = *mOut;
+  if (o.count == kBatch) Flush();
+  const size_t i = o.count++;
+  std::memcpy(o.headers[i], header, headerLength);
+  o.iov[i][0] = {o.headers[i], headerLength};
+  o.iov[i][1] = {const_cast<uint8_t*>(data), dataLength};
+  msghdr& m = o.msgs[i].msg_hdr;
+  m = {};
+  m.msg_name = &o.to;
+  m.msg_namelen = sizeof(o.to);
+  m.msg_iov = o.iov[i];
+  m.msg_iovlen = dataLength > 0 ? 2 : 1;
+}
+
+void SimGvspStream::Flush() {
+  Outgoing& o = *mOut;
+  size_t done = 0;
+  while (done < o.count && mSocket >= 0) {
+    const int n = ::sendmmsg(mSocket, o.msgs + done, static_cast<unsigned>(o.count - done), 0);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  mCounters.packetsSent += done;
+  o.count = 0;
+}
+
+void SimGvspStream::SendPackets(const Block& b, uint32_t first, uint32_t last, uint16_t status, bool fresh) {
+  if (b.payload == 0) return;
+  const uint32_t payloadPackets = static_cast<uint32_t>((b.bytes.size() + b.payload - 1) / b.payload);
+  const uint32_t trailer = payloadPackets + 1;
+  last = std::min(last, trailer);
+  Outgoing& o = *mOut;
+  o.to = {};
+  o.to.sin_family = AF_INET;
+  o.to.sin_port = htons(mDestPort);
+  o.to.sin_addr.s_addr = mDestIp;
+  const bool tooLarge = mPacketSize > mSettings.mtu;
+  bool swapNext = false;
+  for (uint32_t id = first; id <= last; ++id) {
+    if (tooLarge) {
+      ++mCounters.packetsLost;
+      continue;
+    }
+    if (fresh) {
+      auto it = std::find(mDropOnce.begin(), mDropOnce.end(), std::make_pair(b.id, id));
+      if (it != mDropOnce.end()) {
+        mDropOnce.erase(it);
+        ++mCounters.packetsLost;
+        continue;
+      }
+      if (Chance(mFaults.lossRate)) {
+        ++mCounters.packetsLost;
+        continue;
+      }
+    }
+    const int copies = fresh && Chance(mFaults.duplicateRate) ? 2 : 1;
+    for (int c = 0; c < copies; ++c) {
+      if (o.count + 2 > kBatch) Flush();
+      uint8_t header[kGvspLeaderBytes];
+      if (id == 0) {
+        GvspLeader l;
+        l.timeStamp = b.timeStamp;
+        l.pixelFormat = b.pixelFormat;
+        l.sizeX = b.width;
+        l.sizeY = b.height;
+        BuildGvspLeader(header, status, b.id, 0, l);
+        Queue(header, kGvspLeaderBytes, nullptr, 0);
+      } else if (id == trailer) {
+        BuildGvspTrailer(header, status, b.id, id, b.height);
+        Queue(header, kGvspTrailerBytes, nullptr, 0);
+      } else {
+        WriteGvspHeader(header, {status, b.id, GVSP_FORMAT_PAYLOAD, id});
+        const size_t offset = static_cast<size_t>(id - 1) * b.payload;
+        const size_t n = std::min<size_t>(b.payload, b.bytes.size() - offset);
+        Queue(header, kGvspHeaderBytes, b.bytes.data() + offset, n);
+      }
+      if (swapNext && o.count >= 2) {
+        // The packet held back goes out behind this one.
+        std::swap(o.msgs[o.count - 1], o.msgs[o.count - 2]);
+        swapNext = false;
+      }
+    }
+    if (fresh && !swapNext && Chance(mFaults.reorderRate)) swapNext = true;
+  }
+  Flush();
+}
+
+void SimGvspStream::SendError(uint16_t blockId, uint32_t first, uint32_t) {
+  if (mSocket < 0 || mDestPort == 0) return;
+  uint8_t header[kGvspHeaderBytes];
+  WriteGvspHeader(header, {GVSP_STATUS_PACKET_UNAVAILABLE, blockId, GVSP_FORMAT_PAYLOAD, first});
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(mDestPort);
+  to.sin_addr.s_addr = mDestIp;
+  ::sendto(mSocket, header, sizeof(header), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+}
+
+void SimGvspStream::Resend(uint16_t blockId, uint32_t first, uint32_t last) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ++mCounters.resendRequests;
+  mResends.push_back({blockId, first, last});
+  if (first > last) return;
+  const Block* found = nullptr;
+  for (const Block& b : mHistory) {
+    if (b.id == blockId && b.id != 0) found = &b;
+  }
+  if (found == nullptr || mFaults.resendUnavailable) {
+    SendError(blockId, first, last);
+    return;
+  }
+  const uint64_t before = mCounters.packetsSent;
+  SendPackets(*found, first, last, GVSP_STATUS_RESENT, false);
+  mCounters.packetsResent += mCounters.packetsSent - before;
+}
+
+bool SimGvspStream::ProduceBlock(Block* b) {
+  // Geometry as the host programmed it into the FPGA.
+  const uint32_t width = mModel->FpgaRegister(FPGA_REG_WIDTH);
+  const uint32_t height = mModel->FpgaRegister(FPGA_REG_HEIGHT);
+  const uint32_t format = mModel->FpgaRegister(FPGA_REG_PIXEL_FORMAT);
+  uint64_t bytes = mModel->FpgaRegister(FPGA_REG_FRAME_BYTES);
+  if (bytes == 0) bytes = static_cast<uint64_t>(width) * height * BitsPerPixel(format) / 8;
+  if (bytes == 0 || bytes > (256u << 20) || mPacketSize <= kGvspPacketOverhead) return false;
+  const bool reuse = !mSettings.renderEveryFrame && !mSettings.pattern && b->bytes.size() == bytes;
+  b->id = mNextBlock;
+  mNextBlock = static_cast<uint16_t>(mNextBlock + 1);
+  if (mNextBlock == 0) mNextBlock = 1;  // block id 0 is never used
+  b->timeStamp = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+  b->pixelFormat = format;
+  b->width = width;
+  b->height = height;
+  b->payload = mPacketSize - kGvspPacketOverhead;
+  if (reuse) return true;
+  b->bytes.resize(bytes);
+  if (mSettings.pattern) {
+    for (size_t i = 0; i < b->bytes.size(); ++i) b->bytes[i] = PatternByte(b->id, i);
+  } else {
+    mModel->RenderFrame(b->bytes.data(), b->bytes.size(), b->id);
+  }
+  return true;
+}
+
+void SimGvspStream::Run(std::stop_token stop) {
+  std::mutex waitMutex;
+  std::condition_variable_any wake;
+  auto pause = [&](uint32_t us) {
+    std::unique_lock<std::mutex> lock(waitMutex);
+    wake.wait_for(lock, stop, std::chrono::microseconds(us), [] { return false; });
+  };
+  while (!stop.stop_requested()) {
+    uint32_t interval;
+    {
+      std::unique_lock<std::mutex> lock(mMutex);
+      const bool limitReached = mSettings.maxFrames != 0 && mFramesThisRun >= mSettings.maxFrames;
+      if (!mAcquiring || mDestPort == 0 || mDestIp == 0 || mSocket < 0 || limitReached) {
+        lock.unlock();
+        pause(2000);
+        continue;
+      }
+      interval = mSettings.noPacing ? 0
+                 : mSettings.frameIntervalUs != 0 ? mSettings.frameIntervalUs
+                                                  : mModel->FramePeriodUs();
+      Block& b = mHistory[mHistoryNext];
+      if (ProduceBlock(&b)) {
+        mHistoryNext = (mHistoryNext + 1) % mHistory.size();
+        ++mFramesThisRun;
+        ++mCounters.framesSent;
+        SendPackets(b, 0, UINT32_MAX, GVSP_STATUS_SUCCESS, true);
+      } else {
+        interval = 2000;
+      }
+    }
+    if (interval > 0) pause(interval);
+  }
+}
+
+}  // namespace qzsim
