@@ -7,16 +7,23 @@
 
 #include "camera/device_records.h"
 #include "camera/gige_camera_factory.h"
+#include "camera/gige_camera_factory_by_filter.h"
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
+#include "platform/gigefilter/gige_filter.h"
 
-// The packet-filter driver is not available on this platform yet: the probe says
-// "absent", so GigE cameras are always found by the socket factory.
-bool GigeFilterDriverPresent() { return false; }
+bool GigeFilterDriverPresent() {
+  // Opened and closed again at once: only whether it can be opened matters.
+  return qz::gigefilter::OpenFilter(qz::gigefilter::kFilterPath) != nullptr;
+}
 
 CWQDeviceMgr::CWQDeviceMgr() : mUsbFactory(this) {
   mUsesFilter = GigeFilterDriverPresent();
-  if (!mUsesFilter) mGigeFactory = std::make_unique<CGigeCameraFactory>();
+  if (mUsesFilter) {
+    mGigeFactory = std::make_unique<CGigeCameraFactoryByFilter>(this);
+  } else {
+    mGigeFactory = std::make_unique<CGigeCameraFactory>();
+  }
 }
 
 CWQDeviceMgr::~CWQDeviceMgr() {
