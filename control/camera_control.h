@@ -1,0 +1,232 @@
+#pragma once
+// CameraControl: one open camera behind the camera API; its address is the camera
+// handle. It attaches itself to one device of the device layer, takes the camera's
+// stored settings (or the device's defaults), opens the device stream into a frame
+// pool with every setting pushed in a fixed order, plays and pauses, hands frames to
+// the host or to its own callback thread, runs the per-frame pipeline (automatic
+// exposure, white balance, image processing), notices a lost device and re-attaches
+// it when the keep-alive registry finds it again.
+//
+// The camera manager creates it through the camera-object seam, runs CameraInit,
+// keeps it in its list and deletes it after CameraUninit.
+//
+// Locks, in order: the keep-alive registry's lock (held by its worker while it offers
+// devices), this camera's state lock, the device-attachment lock, the device's own
+// lock, the frame pool's locks. The frame wait takes the state lock only after the
+// pool answered; only the snapshot waits for a frame with the state lock held, and
+// that wait is bounded. Registering with the keep-alive registry never happens with
+// the state lock held.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "camera/camera_capability.h"
+#include "camera/camera_object_seam.h"
+#include "camera/dev_keep_alive.h"
+#include "camera/device_records.h"
+#include "control/bayer_downscale.h"
+#include "control/camera_exposure.h"
+#include "control/camera_parameter_block.h"
+#include "control/camera_state_lock.h"
+#include "control/camera_white_balance.h"
+#include "control/cwq_cam_object.h"
+#include "control/isp/camera_isp.h"
+#include "sensors/sensor_records.h"
+
+class CFrameBucket;
+class CFrameBuffer;
+class FrameReader;
+class CameraControl;
+
+// Frame handler of the callback mode: (camera, raw pixels, their head, context); the
+// result is ignored. Pixels and head are valid only during the call.
+using CameraFrameCallback = int32_t (*)(CameraControl* camera, uint8_t* data, FrameHead* head, void* context);
+
+// The four flags of the capability the pipeline needs.
+struct CapabilityExtract {
+  int32_t mMono = 0;          // monochrome sensor (its frames may still be labelled Bayer)
+  int32_t mOneShotWb = 0;     // one-shot white balance allowed
+  int32_t mAutoWb = 0;        // continuous white balance allowed
+  int32_t mAeSupported = 0;   // automatic exposure supported
+};
+
+constexpr size_t kFramePoolSlots = 6;
+
+class CameraControl : public CWQCamObject,
+                      public CDevKeepAliveObj,
+                      public std::enable_shared_from_this<CameraControl>,
+                      public CameraObject {
+ public:
+  // manager: the keep-alive registry lost cameras register with (the camera manager).
+  explicit CameraControl(CDevKeepAliveMgr* manager);
+  ~CameraControl() override;
+  CameraControl(const CameraControl&) = delete;
+  CameraControl& operator=(const CameraControl&) = delete;
+
+  // ---- lifecycle ----
+  // Opens the camera on the device: 0; -51 when the camera's stored parameters were
+  // never written (the camera then stays detached and unusable); the attach status
+  // (-52); -1 when the device parameters cannot be read; the stream open's status.
+  int CameraInit(std::shared_ptr<CWQDevice> device);
+  // Ends the thread, switches the cooler off, closes the stream, frees the buffers,
+  // leaves the keep-alive registry, detaches and drops the pool reader. 0.
+  int CameraUninit();
+  int CameraPlay();   // -5 not initialised, -1 device parameters not valid, else 0
+  int CameraPause();  // -5 not initialised, else 0
+  int CameraGetCameraDevParam();
+  int CameraGetCameraSensorParam();
+  // Installs the frame handler of the callback mode (null: none); -28 while playing.
+  int CameraSetFrameCallback(CameraFrameCallback callback, void* context);
+
+  // ---- stream steps, shared with the setters (call with the state lock held) ----
+  void ResetState();
+  int OpenStreamAndApply(SensorInitParams* params);
+  int CloseStreamAndSave();
+  int ReopenStream(bool updateFramePeriod);
+  // The same at a given geometry instead of the one the resolution index names.
+  int ReopenStreamAt(const ResolutionEntry& entry, bool updateFramePeriod);
+  // index 255 is the custom region of the parameters; a preset must be enabled in
+  // the resolution masks and listed in the capability. 0, -6 or -1.
+  int GetResolutionEntry(int32_t index, ResolutionEntry* out);
+
+  // ---- frame path ----
+  // The next frame of the pool; the caller owns one reader count on it until
+  // CameraReleaseRawFrame. 0; -12 no frame (also the wait that finds a loss); -38
+  // while the device is lost; -50 a frame dropped by the software-trigger emulation.
+  int CameraGetRawFrame(std::shared_ptr<CFrameBuffer>* frame, int waitMs);
+  // The frame's pixels and head, down-scaled when the resolution asks for a software
+  // resize (8-bit frames only). Null for a null argument.
+  uint8_t* CameraGetFrameData(CFrameBuffer* frame, FrameHead* head);
+  int CameraReleaseRawFrame(CFrameBuffer* frame);  // -6 for null
+  // One pass of the pipeline into out (outCapacity bytes); head becomes the output's.
+  int CameraProcessFrame(FrameHead* head, uint8_t* raw, uint8_t* out, size_t outCapacity);
+  // The next processed image (valid until the next call); null in callback mode or
+  // without a frame.
+  uint8_t* CameraGetImage(FrameHead* head);
+  // One frame at the snapshot resolution when one is set: 0, -5, -1, -12.
+  int CameraSnapToBuffer(std::shared_ptr<CFrameBuffer>* frame, FrameHead* head, uint8_t** pixels);
+  // Trigger mode 1 only (-1 otherwise): one software trigger, emulated when the
+  // device has none.
+  int CameraSoftTrigger();
+  // On the keep-alive worker while this camera is lost: 0 when it re-attached to a
+  // device of the list (also when the reopen then failed), else -1.
+  int KeepAliveCheck(const LiveDeviceList* devices) override;
+
+  // Milliseconds without frames after which a continuously streaming camera counts
+  // as lost, from its frame period and exposure time (microseconds).
+  static uint32_t LossLimitMs(double framePeriodUs, double exposureUs);
+
+  // ---- the camera-object seam ----
+  int Init(std::shared_ptr<CWQDevice> device) override { return CameraInit(std::move(device)); }
+  void UnInit() override { CameraUninit(); }
+  CDevKeepAliveObj* KeepAlive() override { return this; }
+
+  // ---- state, for the setters and the dialogs (hold the state lock) ----
+  CameraStateLock& StateLock() { return mStateLock; }
+  CameraParameterBlock& Parameters() { return mParams; }
+  const ResolutionEntry& CurrentResolution() const { return mCurrentResolution; }
+  const ResolutionEntry& DefaultResolution() const { return mDefaultResolution; }
+  const CameraCapability& Capability() const { return mCapability; }
+  const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }
+  const DeviceInfo& DeviceRecord() const { return mDeviceInfo; }
+  const DevicePropertyConfig& PropertyConfig() const { return mPropertyConfig; }
+  const CapabilityExtract& Extract() const { return mExtract; }
+  const std::string& ConfigFolder() const { return mConfigFolder; }
+  bool Initialised() const { return mInitialised; }
+  bool DeviceParamsValid() const { return mDeviceParamsValid; }
+  bool Playing() const { return mPlaying; }
+  int32_t CoolerPower() const { return mCoolerPower; }
+  int32_t SoftTriggerEmulation() const { return mSoftTriggerEmulation; }
+  int32_t SoftTriggerOwed() const { return mSoftTriggerOwed; }
+  uint32_t CurrentRawMediaType() const { return mCurrentRawMediaType; }
+  bool CallbackThreadRunning() const { return mCamThread != nullptr; }
+  CameraExposure& Exposure() { return mExposure; }
+  CameraWhiteBalance& WhiteBalance() { return mWb; }
+  CameraISP& Isp() { return mIsp; }
+  std::mutex& WaitMutex() { return mWaitMutex; }
+  std::condition_variable& FrameProcessed() { return mFrameProcessed; }
+
+ private:
+  // Lifecycle helpers.
+  void LoadStoredParameters();
+  void BuildSensorInitParams(SensorInitParams* params) const;
+  void InitComponents();
+  void UpdateFramePeriod();
+  void StartCallbackThread();
+  void StopCallbackThreadLocked(std::unique_lock<CameraStateLock>& lock);
+  void CallbackThread(std::shared_ptr<std::atomic<bool>> stop);
+  void FreeBuffers();
+  // A loss found under the state lock: close, detach, mark for reconnection; the
+  // registry is brought in line when the lock is let go.
+  void HandleDeviceLostLocked();
+  // Brings the keep-alive registry in line, now or (with the state lock held) after
+  // the outermost unlock.
+  void SyncKeepAlive();
+  int64_t NowNs() const;
+  bool LossRuleSaysLostLocked(int status);
+  void MapMeteringWindows();
+
+  // Set on the keep-alive worker while it runs a check: the registry lock is held
+  // there already, so bringing the registry in line must not wait for anything.
+  static thread_local bool tInKeepAliveCheck;
+
+  CameraStateLock mStateLock;
+
+  // Output of CameraGetImage, grown on demand.
+  std::unique_ptr<uint8_t[]> mRGBFrame;
+  size_t mRGBFrameSize = 0;
+  CameraExposure mExposure;
+  CameraWhiteBalance mWb;
+  CameraISP mIsp;
+
+  std::unique_ptr<std::thread> mCamThread;
+  std::shared_ptr<std::atomic<bool>> mCallbackStop;  // the running thread's own stop token
+
+  std::unique_ptr<uint8_t[]> mResizeBuffer;
+  size_t mResizeBufferSize = 0;
+  BayerDownscaler mDownscaler;
+
+  CameraFrameCallback mFrameCallback = nullptr;
+  void* mFrameCallbackContext = nullptr;
+  std::string mConfigFolder;  // at most 255 bytes
+
+  CameraCapability mCapability;
+  SensorCapability mSensorCapability{};
+  DeviceInfo mDeviceInfo{};
+  CapabilityExtract mExtract;
+  DevicePropertyConfig mPropertyConfig{};
+  DeviceVersionInfo mVersionInfo{};
+
+  std::mutex mWaitMutex;  // one-shot white balance waits for the next processed frame
+  std::condition_variable mFrameProcessed;
+
+  uint32_t mCurrentRawMediaType = 0;
+  CameraParameterBlock mParams{};
+  int32_t mCallbackMode = 0;
+  bool mInitialised = false;
+  bool mDeviceParamsValid = false;
+  bool mPlaying = false;
+  ResolutionEntry mCurrentResolution{};
+  ResolutionEntry mDefaultResolution{};
+  int32_t mSoftTriggerEmulation = 0;
+  int32_t mSoftTriggerOwed = 0;
+  int64_t mLastFrameTimeNs = 0;
+  std::shared_ptr<CFrameBucket> mBucket;
+  FrameReader* mReader = nullptr;
+  int32_t mLensFocus = 0;
+  int32_t mLensValue = 0;
+  uint8_t mResendEnable = 1;
+  int32_t mResendValues[3] = {10, 30, 3};
+  int32_t mReadRequests = 0;
+  int32_t mHeartbeat = 0;
+  int32_t mCoolerPower = 0;
+};
+
+// Where the camera's parameter files live: the user's roaming configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config) followed by "/QZConfig", created when missing;
+// empty when there is no such folder.
+std::string CameraConfigFolder();

@@ -1,0 +1,81 @@
+#pragma once
+// CameraWhiteBalance: the white-balance component of one open camera. Like the
+// exposure component it keeps an active and a pending copy of its settings; setters
+// write the pending copy under the component's lock and the next frame step takes
+// it over. The gains are percentages (100 = 1.0); the camera control keeps the gains
+// the image processing applies in the camera's parameter block.
+//
+// This build keeps the settings, the gains and the measuring rhythm; the white-dot
+// statistics are not part of it yet, so the targets stay where the gains are and a
+// one-shot request is served by leaving the gains as they are.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "control/camera_parameter_block.h"
+#include "sensors/sensor_records.h"
+
+enum WhiteBalanceChangeCode : uint16_t {
+  WB_CHANGE_NONE = 0,
+  WB_CHANGE_MODE = 1,
+  WB_CHANGE_ONE_SHOT = 3,
+  WB_CHANGE_WINDOW = 4,
+};
+
+struct WhiteBalanceSettings {
+  int32_t mWbMode = 0;          // 1 automatic, 0 manual
+  uint16_t mGain[3] = {100, 100, 100};  // pending copy: the target gains
+  uint8_t mOneShot = 0;
+  int32_t mWindow[4] = {};      // raw-frame pixels: left, top, width, height
+  uint8_t mWindowOn = 0;
+  uint8_t mWindowChanged = 0;   // pending copy only
+};
+
+class CameraWhiteBalance {
+ public:
+  CameraWhiteBalance() = default;
+  virtual ~CameraWhiteBalance() = default;
+  CameraWhiteBalance(const CameraWhiteBalance&) = delete;
+  CameraWhiteBalance& operator=(const CameraWhiteBalance&) = delete;
+
+  // settings: the camera's image settings (mode, gains, window); the limits are the
+  // capability's gain ranges R min, R max, G min, G max, B min, B max.
+  void CWB_Init(const ImageSettingBlock& settings, int32_t autoAllowed, int32_t oneShotAllowed,
+                const int32_t limits[6]);
+
+  int CWB_SetWbMode(int32_t mode);
+  int CWB_OneShot();
+  int CWB_CameraSetWbWindow(int32_t left, int32_t top, int32_t width, int32_t height);
+  void CWB_ApplyPendingSettings();
+
+  // The per-frame statistics step (0); gains point at the camera's current gains.
+  int CWB_ProcessFrame(const uint8_t* data, const FrameHead& head, int32_t* gainR, int32_t* gainG,
+                       int32_t* gainB, int32_t enabled);
+  // The per-frame gain step of the automatic mode.
+  void CWB_StepGains(int32_t* gainR, int32_t* gainG, int32_t* gainB);
+
+  // Frames between two statistics: 3 in continuous mode, 0 in the trigger modes.
+  void SetInterval(int32_t frames) { mInterval.store(frames); }
+  int32_t Interval() const { return mInterval.load(); }
+
+  WhiteBalanceSettings ActiveSettings() const;
+  WhiteBalanceSettings PendingSettings() const;
+  uint16_t ChangeCode() const;
+  // The active mode (the frame step's view): 1 automatic.
+  int32_t Mode() const;
+  bool AutoAllowed() const { return mAutoAllowed != 0; }
+  bool OneShotAllowed() const { return mOneShotAllowed != 0; }
+
+ private:
+  mutable std::mutex mLock;  // guards mPending and mChangeCode
+  WhiteBalanceSettings mActive;
+  WhiteBalanceSettings mPending;
+  uint16_t mChangeCode = WB_CHANGE_NONE;
+  int32_t mStepPhase = 1;
+  uint16_t mPrevGain[3] = {100, 100, 100};
+  int32_t mGainLimit[6] = {};
+  int32_t mAutoAllowed = 0;
+  int32_t mOneShotAllowed = 0;
+  int32_t mFrameCounter = 0;
+  std::atomic<int32_t> mInterval{0};
+};

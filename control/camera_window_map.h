@@ -1,0 +1,23 @@
+#pragma once
+// Metering windows are kept in the coordinates of the displayed image at the time
+// they were set (with that resolution and mirroring as their reference); the metering
+// components work in the coordinates of the raw frame of the current stream. This
+// maps the first to the second, so a window stays on the same sensor area when the
+// resolution or the mirroring changes.
+#include <cstdint>
+
+#include "camera/device_records.h"
+#include "control/camera_parameter_block.h"
+
+struct SensorRect {
+  int32_t mLeft;
+  int32_t mTop;
+  int32_t mRight;
+  int32_t mBottom;
+};
+
+// window: left, top, width, height in displayed pixels of the reference entry with
+// its mirror and flip flags; sensorMaxWidth/Height: the sensor's full size.
+SensorRect MapWindowToSensor(const WindowRect& window, const ResolutionEntry& reference, int32_t referenceMirror,
+                             int32_t referenceFlip, const ResolutionEntry& current, int32_t sensorMaxWidth,
+                             int32_t sensorMaxHeight);
