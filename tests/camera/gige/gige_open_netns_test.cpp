@@ -1,0 +1,356 @@
+// Opening, closing, the heartbeat, the packet-size probe, the network configuration
+// and the IP repair of a GigE camera against the simulated camera.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "camera/frame_bucket.h"
+#include "camera/gige/gige_heartbeat.h"
+#include "camera/gige/gige_net_info.h"
+#include "camera/gige/gige_open_settings.h"
+#include "camera/status_codes.h"
+#include "platform/net/fake_net.h"
+#include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/scripted_ip_config_dlg.h"
+#include "tests/fixtures/stub_sensor.h"
+
+namespace {
+
+using qzsim::GigeFault;
+
+constexpr uint32_t kRegHeartbeat = 0x0938;
+
+SensorInitParams StreamParams(int packetSize = 1500, int heartbeat = 0) {
+  SensorInitParams p{};
+  p.mPacketSize = packetSize;
+  p.mHeartbeatTimeoutMs = heartbeat;
+  return p;
+}
+
+TEST(GigeOpenSettings, HeartbeatValuesAndIniFile) {
+  struct Row {
+    const char* value;
+    uint32_t ms;
+  } rows[] = {{nullptr, 5000}, {"", 5000}, {"0", 0}, {"3000", 5000}, {"20000", 20000}, {"-1", 0xFFFFFFFFu},
+              {"x", 5000}};
+  for (const Row& r : rows) EXPECT_EQ(gige::HeartbeatTimeoutFromSetting(r.value), r.ms) << (r.value ? r.value : "unset");
+
+  const std::string path = ::testing::TempDir() + "qzconfig_test.ini";
+  std::ofstream(path) << "; settings\n[Other]\nShowIpDialog=7\n[parameter]\n  showipdialog = 0 \n";
+  EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "ShowIpDialog", 1), 0);
+  EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "Missing", 1), 1);
+  EXPECT_EQ(gige::ReadIniInt((path + ".none").c_str(), "Parameter", "ShowIpDialog", 1), 1);
+}
+
+TEST(GigeHeartbeat, MissesCountOnlyWithATimeoutAndFireOnceWithAStream) {
+  std::atomic<int> failures{0};
+  // Three misses without a stream: nothing, the count keeps growing.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(gige::ApplyHeartbeat(false, 100, false, &failures));
+  EXPECT_EQ(failures.load(), 3);
+  // The first miss with a stream open fires at once and starts again.
+  EXPECT_TRUE(gige::ApplyHeartbeat(false, 100, true, &failures));
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_FALSE(gige::ApplyHeartbeat(false, 0, true, &failures));  // not counted
+  EXPECT_FALSE(gige::ApplyHeartbeat(false, 100, true, &failures));
+  EXPECT_FALSE(gige::ApplyHeartbeat(false, 100, true, &failures));
+  EXPECT_TRUE(gige::ApplyHeartbeat(false, 100, true, &failures));
+  EXPECT_FALSE(gige::ApplyHeartbeat(false, 100, true, &failures));
+  EXPECT_FALSE(gige::ApplyHeartbeat(true, 100, true, &failures));
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(GigeOpen, HeartbeatSettingReachesTheCameraAndCloseReleasesControl) {
+  struct Row {
+    const char* value;
+    uint32_t written;
+  } rows[] = {{nullptr, 5000}, {"", 5000}, {"0", 0}, {"3000", 5000}, {"20000", 20000}, {"-1", 0xFFFFFFFFu}};
+  for (const Row& r : rows) {
+    qzt::OpenRig rig;
+    ASSERT_TRUE(rig.Ready());
+    if (r.value) {
+      setenv(gige::kHeartbeatSetting, r.value, 1);
+    } else {
+      unsetenv(gige::kHeartbeatSetting);
+    }
+    ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0) << (r.value ? r.value : "unset");
+    unsetenv(gige::kHeartbeatSetting);
+    EXPECT_EQ(rig.sim->Register(kRegHeartbeat), r.written);
+    EXPECT_EQ(rig.Ccp(), 2u);
+    EXPECT_NE(rig.camera->HeartbeatTimer(), nullptr);
+    EXPECT_EQ(rig.camera->GetModelCode(), 201);
+    EXPECT_TRUE(rig.camera->IsResendSupported());
+    // A second open only counts; the first close keeps the camera.
+    rig.sim->ClearRequests();
+    EXPECT_EQ(rig.camera->OpenDevice(nullptr), 0);
+    EXPECT_EQ(rig.camera->CloseDevice(), 0);
+    EXPECT_TRUE(rig.sim->Requests().empty());
+    EXPECT_EQ(rig.camera->CloseDevice(), 0);
+    EXPECT_EQ(rig.Ccp(), 0u);
+    EXPECT_EQ(rig.camera->HeartbeatTimer(), nullptr);
+    EXPECT_FALSE(rig.camera->IsOpened());
+  }
+}
+
+TEST(GigeOpen, FailuresLeaveControlReleased) {
+  qzt::ScopedIpConfigAnswer no(CGigeIpConfigDlg::kNo);
+  {
+    // No storage in the camera: -52 after control was taken, and given back.
+    qzt::OpenRigOptions o;
+    o.storage = false;
+    qzt::OpenRig rig(o);
+    ASSERT_TRUE(rig.Ready());
+    EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_OPEN_FAILED);
+    EXPECT_EQ(rig.Ccp(), 0u);
+    EXPECT_EQ(rig.camera->HeartbeatTimer(), nullptr);
+    EXPECT_FALSE(rig.camera->IsOpened());
+    // The next open starts from scratch and fails the same way.
+    EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_OPEN_FAILED);
+  }
+  {
+    // The camera never answers: asked once whether to repair (No), then -1.
+    qzt::OpenRig rig;
+    ASSERT_TRUE(rig.Ready());
+    rig.sim->ScriptFaults({{1, GigeFault::kSilence, 0}});
+    EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_FAILED);
+    EXPECT_EQ(no.TimesAsked(), 1);
+    EXPECT_EQ(rig.Ccp(), 0u);
+  }
+  {
+    // With ShowIpDialog=0 in ./QZConfig.ini nobody is asked and nothing probed first.
+    const std::filesystem::path old = std::filesystem::current_path();
+    const std::filesystem::path dir = ::testing::TempDir() + "gige_open_ini";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "QZConfig.ini") << "[Parameter]\nShowIpDialog=0\n";
+    std::filesystem::current_path(dir);
+    qzt::OpenRig rig;
+    rig.sim->ScriptFaults({{1, GigeFault::kSilence, 0}});
+    EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_FAILED);
+    std::filesystem::current_path(old);
+    EXPECT_EQ(no.TimesAsked(), 1);
+    const auto requests = rig.sim->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().command, 0x0082);  // the first command is the register write
+  }
+}
+
+class GigeStream : public ::testing::Test {
+ protected:
+  GigeStream() : stub_("CIMX178"), bucket_(std::make_shared<CFrameBucket>(6)) {}
+  void SetUp() override {
+    ASSERT_TRUE(rig_.Ready());
+    ASSERT_EQ(rig_.camera->OpenDevice(nullptr), 0);
+    // What the sensor driver would have programmed: 64 x 48 Mono8.
+    rig_.hardware->SetFpgaRegister(6, 64);
+    rig_.hardware->SetFpgaRegister(7, 48);
+    rig_.hardware->SetFpgaRegister(8, 0x01080000);
+    rig_.hardware->SetFpgaRegister(14, 64 * 48);
+  }
+  void TearDown() override { rig_.camera->CloseDevice(); }
+  static void Lost(int, int, void* user) { ++*static_cast<int*>(user); }
+
+  qzt::ScopedStubSensorClass stub_;
+  qzt::OpenRig rig_;
+  std::shared_ptr<CFrameBucket> bucket_;
+};
+
+TEST_F(GigeStream, FramesOfTheSimulatedCameraArriveThroughTheDeviceLayer) {
+  SensorInitParams p = StreamParams(1500, 1000);
+  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
+  EXPECT_EQ(p.mHeartbeatTimeoutMs, 5000);  // raised to the smallest time-out
+  EXPECT_EQ(rig_.sim->Register(kRegHeartbeat), 5000u);
+  ASSERT_EQ(rig_.camera->StartCapture(), 0);
+  FrameReader* reader = bucket_->AddReader();
+  std::vector<uint8_t> expected(64 * 48);
+  for (int i = 0; i < 5; ++i) {
+    std::shared_ptr<CFrameBuffer> frame;
+    ASSERT_EQ(reader->GetFrame(&frame, 1000), 0);
+    EXPECT_EQ(frame->mReceivedSize, 64u * 48u);
+    EXPECT_EQ(frame->mFrameHead.mWidth, 64);
+    rig_.hardware->RenderFrame(expected.data(), expected.size(), frame->mFrameNumber);
+    EXPECT_EQ(std::memcmp(frame->Pixels(), expected.data(), expected.size()), 0) << frame->mFrameNumber;
+    reader->ReturnFrame(std::move(frame));
+  }
+  EXPECT_EQ(rig_.camera->StopCapture(), 0);
+  EXPECT_EQ(rig_.sim->Register(0x0D00), 0u);
+  EXPECT_EQ(rig_.camera->CloseStream(), 0);
+  EXPECT_EQ(rig_.camera->Receiver(), nullptr);
+  bucket_->RemoveReader(reader);
+}
+
+TEST_F(GigeStream, HeartbeatLossWithAStreamReportsOnce) {
+  int calls = 0;
+  rig_.camera->SetDisconnectCallback(&Lost, &calls);
+  rig_.sim->ScriptFaults({{1, GigeFault::kSilence, 0}});
+  for (int i = 0; i < 3; ++i) rig_.camera->CheckHeartbeat(100);
+  EXPECT_EQ(calls, 0);  // no stream: nothing
+  EXPECT_EQ(rig_.camera->HeartbeatFailures(), 3);
+  rig_.sim->ScriptFaults({});
+  SensorInitParams p = StreamParams();
+  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
+  EXPECT_EQ(rig_.camera->HeartbeatFailures(), 3);
+  rig_.sim->ScriptFaults({{1, GigeFault::kSilence, 0}});
+  rig_.camera->CheckHeartbeat(0);  // the receiver's kind: never counted, but 3 are already there
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_DEVICE_LOST);
+  rig_.camera->CheckHeartbeat(100);
+  rig_.camera->CheckHeartbeat(100);
+  EXPECT_EQ(calls, 1);
+  rig_.camera->CheckHeartbeat(100);
+  EXPECT_EQ(calls, 2);
+  rig_.sim->ScriptFaults({});
+  EXPECT_EQ(rig_.camera->CheckHeartbeat(100), 0);
+  EXPECT_EQ(rig_.camera->HeartbeatFailures(), 0);
+  rig_.camera->SetDisconnectCallback(nullptr, nullptr);
+}
+
+struct ProbeRow {
+  uint32_t mtu;
+  int packetSize;
+};
+
+class GigeProbe : public ::testing::TestWithParam<ProbeRow> {};
+
+TEST_P(GigeProbe, PacketSizeFollowsThePathMtu) {
+  qzt::ScopedStubSensorClass stub("CIMX178");
+  qzt::OpenRigOptions o;
+  o.mtu = GetParam().mtu;
+  qzt::OpenRig rig(o);
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  auto bucket = std::make_shared<CFrameBucket>(4);
+  SensorInitParams p = StreamParams(9000);
+  ASSERT_EQ(rig.camera->OpenStream(bucket->GetWriter(), &p), 0);
+  int size = 0;
+  EXPECT_EQ(rig.camera->GetPacketSize(&size), 0);
+  EXPECT_EQ(size, GetParam().packetSize);
+  EXPECT_EQ(rig.camera->GetPacketSize(nullptr), CAMERA_STATUS_BAD_ARGUMENT);
+  rig.camera->CloseDevice();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mtu, GigeProbe,
+                         ::testing::Values(ProbeRow{9000, 9000}, ProbeRow{4000, 4000}, ProbeRow{1500, 1500}));
+
+TEST(GigeNetConfig, ReadBackAndStrictParsing) {
+  qzt::OpenRig rig;
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  GigeNetInfo info;
+  ASSERT_EQ(rig.camera->GetNetworkConfig(&info), 0);
+  EXPECT_STREQ(info.mCameraIp, "127.0.0.2");
+  EXPECT_STREQ(info.mCameraMask, "255.0.0.0");
+  EXPECT_STREQ(info.mAdapterDescription, "lo");
+  EXPECT_STREQ(info.mAdapterIp, "127.0.0.1");
+  EXPECT_EQ(info.mPersistentIp, 1u);
+  EXPECT_EQ(info.mCameraMac[5], 2);  // the rig gives the camera its last octet
+
+  struct Row {
+    const char* ip;
+    const char* mask;
+    const char* gateway;
+  } bad[] = {{"abc", "255.0.0.0", "0.0.0.0"},         {"255.255.255.255", "255.0.0.0", "0.0.0.0"},
+             {"224.0.0.1", "255.0.0.0", "0.0.0.0"},   {"0.0.0.0", "255.0.0.0", "0.0.0.0"},
+             {"127.0.0.60", "255.0.0", "0.0.0.0"},    {"127.0.0.60", "255.0.0.0", "gw"},
+             {"127.0.0.060x", "255.0.0.0", "0.0.0.0"}, {"", "255.0.0.0", "0.0.0.0"}};
+  for (const Row& r : bad) {
+    GigeNetInfo set = info;
+    std::snprintf(set.mCameraIp, sizeof(set.mCameraIp), "%s", r.ip);
+    std::snprintf(set.mCameraMask, sizeof(set.mCameraMask), "%s", r.mask);
+    std::snprintf(set.mCameraGateway, sizeof(set.mCameraGateway), "%s", r.gateway);
+    EXPECT_EQ(rig.camera->SetNetworkConfig(&set), CAMERA_STATUS_BAD_ARGUMENT) << r.ip << " " << r.mask << " " << r.gateway;
+  }
+  GigeNetInfo unterminated = info;
+  std::memset(unterminated.mCameraIp, '1', sizeof(unterminated.mCameraIp));
+  EXPECT_EQ(rig.camera->SetNetworkConfig(&unterminated), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.0.0.2"));  // nothing was forced
+
+  GigeNetInfo set = info;
+  std::snprintf(set.mCameraIp, sizeof(set.mCameraIp), "127.0.0.60");
+  ASSERT_EQ(rig.camera->SetNetworkConfig(&set), 0);
+  EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.0.0.60"));
+  EXPECT_EQ(rig.camera->ControlEndpoint().to_string(), "127.0.0.60");
+  EXPECT_TRUE(rig.camera->IsAlive());
+  rig.camera->CloseDevice();
+}
+
+TEST(GigeDeviceInfo, SocketCameraReportsTheSerialTail) {
+  qzt::OpenRig rig;  // serial GE000A1F
+  DeviceInfo info{};
+  ASSERT_EQ(rig.camera->GetDeviceInfo(&info, nullptr), 0);
+  EXPECT_EQ(info.mDriverWord, 0x1Fu);
+}
+
+// IP repair with a fake ARP table and the scripted prompt: the camera sits at an
+// address that does not answer; the repair moves it into the adapter's upper half.
+class GigeRepair : public ::testing::Test {
+ protected:
+  void UseNet(std::vector<qz::net::FakeArpRow> arp, int defaultResult) {
+    qz::net::NetAdapter lo;
+    lo.index = 1;
+    lo.name = "lo";
+    lo.type = qz::net::ADAPTER_TYPE_ETHERNET;
+    lo.addresses = {{inet_addr("127.0.0.1"), inet_addr("255.255.255.0")}};
+    net_.SetAdapters({lo});
+    net_.SetArpTable(std::move(arp), defaultResult);
+  }
+  qz::net::FakeNet net_;
+  qz::net::ScopedNetProvider scoped_{net_};
+};
+
+TEST_F(GigeRepair, MovesTheCameraToTheFirstFreeAddress) {
+  UseNet({{0, inet_addr("127.0.0.128"), qz::net::ARP_ANSWERED, {}}, {0, inet_addr("127.0.0.129"), 31, {}}},
+         qz::net::ARP_NO_ANSWER);
+  qzt::ScopedIpConfigAnswer yes(CGigeIpConfigDlg::kYes);
+  qzt::OpenRigOptions o;
+  o.ip = "127.5.0.2";
+  qzt::OpenRig rig(o);
+  ASSERT_TRUE(rig.Ready());
+  rig.sim->ScriptFaults({{1, GigeFault::kSilence, 9}});  // the three reachability checks go unanswered
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  EXPECT_EQ(yes.TimesAsked(), 1);
+  EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.0.0.130"));
+  EXPECT_EQ(rig.camera->ControlEndpoint().to_string(), "127.0.0.130");
+  std::vector<uint32_t> targets;
+  for (const auto& p : net_.Probes()) {
+    EXPECT_EQ(p.source, inet_addr("127.0.0.1"));
+    targets.push_back(p.target);
+  }
+  EXPECT_EQ(targets, (std::vector<uint32_t>{inet_addr("127.0.0.128"), inet_addr("127.0.0.129"),
+                                            inet_addr("127.0.0.130"), inet_addr("127.0.0.130")}));
+  EXPECT_EQ(rig.Ccp(), 2u);
+  rig.camera->CloseDevice();
+}
+
+TEST_F(GigeRepair, FullSubnetOrNoSaysNothingIsForced) {
+  UseNet({}, qz::net::ARP_ANSWERED);
+  {
+    qzt::ScopedIpConfigAnswer yes(CGigeIpConfigDlg::kYes);
+    qzt::OpenRigOptions o;
+    o.ip = "127.5.0.2";
+    qzt::OpenRig rig(o);
+    rig.sim->ScriptFaults({{1, GigeFault::kSilence, 9}});
+    ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);  // the camera answers again at its address
+    EXPECT_EQ(net_.Probes().size(), 127u);
+    EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.5.0.2"));
+    rig.camera->CloseDevice();
+  }
+  UseNet({}, qz::net::ARP_NO_ANSWER);
+  const size_t before = net_.Probes().size();
+  qzt::ScopedIpConfigAnswer no(CGigeIpConfigDlg::kNo);
+  qzt::OpenRigOptions o;
+  o.ip = "127.5.0.2";
+  qzt::OpenRig rig(o);
+  rig.sim->ScriptFaults({{1, GigeFault::kSilence, 9}});
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  EXPECT_EQ(no.TimesAsked(), 1);
+  EXPECT_EQ(net_.Probes().size(), before);
+  EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.5.0.2"));
+  rig.camera->CloseDevice();
+}
+
+}  // namespace
