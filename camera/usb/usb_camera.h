@@ -37,7 +37,8 @@ class CUsbCamera : public CWQDevice {
   int SetGpioDirection(uint8_t line, uint8_t input) override;
   int SetGpioLevel(uint8_t line, uint8_t level) override;
   int GetGpioLevel(uint8_t line, uint8_t* level) override;
-  // FPGA configuration and image loading (usb_fpga_stub.cpp).
+  // FPGA configuration and image loading (fpga_loader.cpp); SetSensorClock is in
+  // sensor_clock.cpp.
   int BeginFpgaConfig() override;
   int EndFpgaConfig() override;
   int WriteFpgaConfigData(const uint8_t* data, uint32_t length) override;
