@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sensors/sensor_factory.h"
+#include "sim/usb/fpga_designs.h"
 
 namespace qzsim {
 namespace {
@@ -73,10 +74,9 @@ class MachXO2Stub : public I2cSlave {
 };
 
 int DefaultRecogniser(DeviceModelCode model, SensorTypeCode sensor, const std::vector<uint8_t>& image) {
-  // Placeholder and real images alike are far larger than this; a few stray bytes
-  // are not a design.
-  if (image.size() < 1024) return -1;
-  return AcceptedFpgaVersion(model, sensor);
+  // A placeholder design is checked byte for byte (sim/usb/fpga_designs.h); other
+  // data of bitstream size stands in for a real image.
+  return RecogniseConfigurationData(model, sensor, image, AcceptedFpgaVersion(model, sensor));
 }
 
 }  // namespace
@@ -275,6 +275,10 @@ void HardwareModel::DrpStrobeLocked(uint32_t value) {
   if (value == 1) {
     fpgaRegs_[kFpgaRegDrpReadData] = drp_[address];
   } else if (value == 2) {
+    if (drpWriteDrops_ > 0) {
+      --drpWriteDrops_;  // scripted fault: the write is lost
+      return;
+    }
     drp_[address] = static_cast<uint16_t>(fpgaRegs_[kFpgaRegDrpWriteData]);
   }
 }
@@ -352,6 +356,11 @@ void HardwareModel::SetInputLevel(uint32_t level) {
 void HardwareModel::SetPllLockFails(bool fails) {
   std::lock_guard<std::mutex> lock(mutex_);
   pllLockFails_ = fails;
+}
+
+void HardwareModel::DropNextDrpWrites(uint32_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drpWriteDrops_ = count;
 }
 
 uint16_t HardwareModel::DrpRegister(uint8_t address) const {
@@ -461,10 +470,14 @@ void HardwareModel::SetGpioLevel(uint8_t line, uint8_t level) {
     // Model 7 boots its second design from the configuration flash when its mode
     // line is held low.
     auto mode = gpioLevel_.find(16);
-    if (identity_.model == 7 && mode != gpioLevel_.end() && mode->second == 0 && flash_[0] != 0xFF) {
-      fpgaConfigured_ = true;
-      fpgaRegs_[kFpgaRegVersion] = AcceptedFpgaVersion(7, identity_.sensorType);
-      ++configCount_;
+    if (identity_.model == 7 && mode != gpioLevel_.end() && mode->second == 0) {
+      const int version = RecogniseBootFlash(7, identity_.sensorType, flash_,
+                                             AcceptedFpgaVersion(7, identity_.sensorType));
+      if (version >= 0) {
+        fpgaConfigured_ = true;
+        fpgaRegs_[kFpgaRegVersion] = static_cast<uint16_t>(version);
+        ++configCount_;
+      }
     }
   }
 }
@@ -658,7 +671,7 @@ void HardwareModel::SetFpgaConfigured(uint16_t version) {
   fpgaConfigured_ = true;
   fpgaReady_ = true;
   fpgaRegs_[kFpgaRegVersion] = version;
-  if (identity_.model == 108) gowinStatus_ |= kGowinDone;
+  gowinStatus_ |= kGowinDone;  // the command port's status word shows a running design
 }
 
 void HardwareModel::SetFpgaImageRecogniser(FpgaImageRecogniser recogniser) {

@@ -155,6 +155,8 @@ class HardwareModel {
   void SetInputLevel(uint32_t level);  // what register 130 reads
   // Fault: the PLL never locks after a DRP sequence.
   void SetPllLockFails(bool fails);
+  // Fault: the next `count` DRP register writes are lost.
+  void DropNextDrpWrites(uint32_t count);
   uint16_t DrpRegister(uint8_t address) const;
   // Trigger and IO control word register of the model (16, 10 or 6).
   uint32_t TriggerControlRegister() const;
@@ -239,6 +241,7 @@ class HardwareModel {
   uint32_t softTriggers_ = 0;
   uint32_t command2Count_ = 0;
   bool pllLockFails_ = false;
+  uint32_t drpWriteDrops_ = 0;
   bool drpTouched_ = false;
   uint16_t drp_[32] = {};
   SensorRegisters sensorRegs_;

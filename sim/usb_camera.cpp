@@ -649,30 +649,19 @@ bool SimUsbCamera::OnGpioDirection(VendorCall& c) {
   return c.Status(kStatusOk0);
 }
 
+// The configuration port lives in sim/usb/fpga_port.cpp.
 bool SimUsbCamera::OnFpgaConfigPort(VendorCall& c) {
-  switch (c.wIndex) {
-    case 0xA0:  // begin
-      if (!c.In(1)) return false;
-      return c.Status(hardware_.FpgaConfigBegin() ? kStatusOk0 : 1);
-    case 0xA1:  // end
-      if (!c.In(1)) return false;
-      return c.Status(hardware_.FpgaConfigEnd() ? kStatusOk0 : 1);
-    case 0xA2:  // command of the first-stage FPGA's command port
-      if (!c.In(1) || (c.wValue & 0xFF00) != 0x500) return false;
-      hardware_.FpgaConfigCommand(static_cast<uint8_t>(c.wValue & 0xFF));
-      return c.Status(kStatusOk0);
-    case 0xA3:  // 32-bit read of the command port
-      if (!c.In(4)) return false;
-      PutLe32(c.reply, hardware_.FpgaConfigRead32());
-      return true;
-    default:
-      return false;
-  }
+  const FpgaPortCall call{.in = c.direction == kVendorDirectionIn, .wValue = c.wValue, .wIndex = c.wIndex,
+                          .inLength = c.inLength, .outLength = c.outLength, .outData = c.outData,
+                          .reply = c.reply};
+  return fpgaPort_.ConfigPort(call, &c.statusIndex);
 }
 
 bool SimUsbCamera::OnFpgaConfigData(VendorCall& c) {
-  if (!c.Out() || c.outLength == 0 || c.outLength > 1024) return false;
-  return hardware_.FpgaConfigData(c.outData, c.outLength);
+  const FpgaPortCall call{.in = c.direction == kVendorDirectionIn, .wValue = c.wValue, .wIndex = c.wIndex,
+                          .inLength = c.inLength, .outLength = c.outLength, .outData = c.outData,
+                          .reply = c.reply};
+  return fpgaPort_.ConfigData(call);
 }
 
 // ---------------------------------------------------------------- stream

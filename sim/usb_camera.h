@@ -26,6 +26,7 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/hardware_model.h"
 #include "sim/storage_builder.h"
+#include "sim/usb/fpga_port.h"
 
 namespace qzsim {
 
@@ -75,6 +76,8 @@ class SimUsbCamera : public std::enable_shared_from_this<SimUsbCamera> {
   SimUsbCamera& operator=(const SimUsbCamera&) = delete;
 
   HardwareModel& Hardware() { return hardware_; }
+  // The FPGA configuration port (requests 0xE3 and 0xE4) and its configuration flash.
+  SimFpgaPort& FpgaPort() { return fpgaPort_; }
   const SimUsbCameraConfig& Config() const { return config_; }
   const StorageContents& Storage() const { return storage_; }
   // Device interface path; the stream pipe is this path followed by "\PIPE0".
@@ -184,6 +187,7 @@ class SimUsbCamera : public std::enable_shared_from_this<SimUsbCamera> {
 
   const SimUsbCameraConfig config_;
   HardwareModel hardware_;
+  SimFpgaPort fpgaPort_{hardware_};
   StorageContents storage_;
   std::string path_;
 
