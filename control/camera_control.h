@@ -144,6 +144,8 @@ class CameraControl : public CWQCamObject,
   int32_t SoftTriggerOwed() const { return mSoftTriggerOwed; }
   uint32_t CurrentRawMediaType() const { return mCurrentRawMediaType; }
   bool CallbackThreadRunning() const { return mCamThread != nullptr; }
+  // The frame pool (null before CameraInit and after CameraUninit).
+  const std::shared_ptr<CFrameBucket>& FramePool() const { return mBucket; }
   CameraExposure& Exposure() { return mExposure; }
   CameraWhiteBalance& WhiteBalance() { return mWb; }
   CameraISP& Isp() { return mIsp; }

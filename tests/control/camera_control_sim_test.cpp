@@ -1,0 +1,249 @@
+// CameraControl end to end on a simulated IMX178 USB camera with its real sensor
+// driver, on an injectable clock: streaming, unplug and replug with the keep-alive
+// registry bringing the camera back, the software-trigger emulation on a device
+// without its own software trigger, and the snapshot's resolution switch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/frame_bucket.h"
+#include "camera/io_pool.h"
+#include "camera/status_codes.h"
+#include "camera/usb/win_usb_camera.h"
+#include "control/camera_control.h"
+#include "control/debug_trace.h"
+#include "platform/debugout/debug_out.h"
+#include "platform/usbdrv/usb_driver.h"
+#include "sim/usb_bus.h"
+#include "tests/control/control_test_support.h"
+#include "tests/control/stepping_clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The USB camera with the software trigger of its sensor taken away.
+class NoSoftTriggerCamera : public CWinUsbCamera {
+ public:
+  using CWinUsbCamera::CWinUsbCamera;
+  int SetTriggerMode(int mode) override {
+    if (mode == 1) return CAMERA_STATUS_UNSUPPORTED;
+    return CWinUsbCamera::SetTriggerMode(mode);
+  }
+};
+
+// Moves the test clock along with real time, so that frame waits end; sleeps on the
+// clock (the registry's one-second passes, the lost camera's polls) are quick.
+class ClockTicker {
+ public:
+  explicit ClockTicker(qzt::SteppingClock& clock) : clock_(clock) {
+    thread_ = std::thread([this, stop = stop_] {
+      while (!stop->load()) {
+        std::this_thread::sleep_for(1ms);
+        clock_.AdvanceMs(1);
+      }
+    });
+  }
+  ~ClockTicker() {
+    stop_->store(true);
+    thread_.join();
+  }
+
+ private:
+  qzt::SteppingClock& clock_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread_;
+};
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+struct SimRig {
+  explicit SimRig(bool noSoftTrigger = false) : scoped(bus) {
+    qzsim::SimUsbCameraConfig config;
+    config.model = 110;
+    config.sensorType = 17;  // IMX178
+    config.serial = "CTL110";
+    config.fpgaLoaded = true;
+    config.autoFrames = true;
+    sim = bus.Attach(config);
+    const std::string path = sim->InterfacePath();
+    if (noSoftTrigger) {
+      device = std::make_shared<NoSoftTriggerCamera>(path.c_str(), "QZ USB3.0 Camera", "1.0.0.0", &pool);
+    } else {
+      device = std::make_shared<CWinUsbCamera>(path.c_str(), "QZ USB3.0 Camera", "1.0.0.0", &pool);
+    }
+    registry.SetLiveDevices({device});
+    cam = std::make_unique<CameraControl>(&registry);
+  }
+  ~SimRig() {
+    cam.reset();
+    registry.JoinWorkers();
+  }
+
+  // Takes the next frame, giving back any that fail `wanted`.
+  int NextFrame(std::shared_ptr<CFrameBuffer>* frame) {
+    int status = CAMERA_STATUS_TIMEOUT;
+    for (int tries = 0; tries < 50; ++tries) {
+      status = cam->CameraGetRawFrame(frame, 1000);
+      if (status == 0) return 0;
+    }
+    return status;
+  }
+
+  qzt::TempConfigHome home;
+  qzt::SteppingClock clock;
+  qz::ScopedClock scopedClock{clock};
+  ClockTicker ticker{clock};
+  qzsim::SimUsbBus bus;
+  qz::usbdrv::ScopedBackend scoped;
+  CIOPoolMgr pool;
+  std::shared_ptr<qzsim::SimUsbCamera> sim;
+  qzt::TestKeepAliveRegistry registry;
+  std::shared_ptr<CWQDevice> device;
+  std::unique_ptr<CameraControl> cam;
+};
+
+size_t CountLines(const qz::debugout::CapturingSink& sink, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& line : sink.Lines()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+TEST(CameraControlSim, StreamsLosesTheDeviceAndGetsItBack) {
+  SimRig rig;
+  ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
+  ASSERT_EQ(rig.cam->CameraPlay(), 0);
+  const ResolutionEntry resolution = rig.cam->CurrentResolution();
+  ASSERT_GT(resolution.mWidth, 0);
+
+  std::shared_ptr<CFrameBuffer> frame;
+  ASSERT_EQ(rig.NextFrame(&frame), 0);
+  FrameHead head{};
+  ASSERT_NE(rig.cam->CameraGetFrameData(frame.get(), &head), nullptr);
+  EXPECT_EQ(head.mWidth, resolution.mWidth);
+  EXPECT_EQ(head.mHeight, resolution.mHeight);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+
+  // A new exposure, so the reconnect has something to push back.
+  {
+    std::lock_guard<CameraStateLock> lock(rig.cam->StateLock());
+    ASSERT_EQ(rig.cam->SetExposureTime(5000.0), 0);
+  }
+
+  qz::debugout::CapturingSink sink;
+  DebugTraceEnabled = 1;
+  rig.sim->Unplug();
+  ASSERT_TRUE(WaitUntil([&] { return rig.cam->FramePool()->Status() == CAMERA_STATUS_DEVICE_LOST; }));
+  EXPECT_EQ(rig.cam->CameraGetRawFrame(&frame, 1000), -12);  // finds the loss
+  EXPECT_TRUE(rig.cam->ReconnectRegistered());
+  EXPECT_FALSE(rig.cam->Attached());
+  EXPECT_EQ(rig.cam->CameraGetRawFrame(&frame, 1000), -38);
+  EXPECT_EQ(rig.cam->CameraGetRawFrame(&frame, 1000), -38);
+  // The exposure the device held when its stream closed is kept.
+  const double kept = rig.cam->Parameters().mImage.mExposureTime;
+  EXPECT_NEAR(kept, 5000.0, 50.0);
+
+  // The registry offers the device while it is away: it cannot be opened yet.
+  const int passes = rig.registry.Passes();
+  ASSERT_TRUE(WaitUntil([&] { return rig.registry.Passes() >= passes + 2; }));
+  EXPECT_TRUE(rig.cam->ReconnectRegistered());
+
+  rig.sim->Replug();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.cam->ReconnectRegistered(); }));
+  DebugTraceEnabled = 0;
+  EXPECT_TRUE(rig.cam->Attached());
+  EXPECT_EQ(rig.registry.RegisteredCount(), 0u);
+  EXPECT_EQ(rig.cam->RegistrationCount(), 1);
+  EXPECT_EQ(CountLines(sink, "KLive_RegisterDev:"), 1u);
+  EXPECT_EQ(CountLines(sink, "NO KLive_UnregisterDev:"), 1u);
+
+  // Frames again, at the same geometry and the exposure pushed back.
+  ASSERT_EQ(rig.NextFrame(&frame), 0);
+  ASSERT_NE(rig.cam->CameraGetFrameData(frame.get(), &head), nullptr);
+  EXPECT_EQ(head.mWidth, resolution.mWidth);
+  EXPECT_NEAR(head.mExposureTimeUs, kept, head.mLineTimeUs + 1.0);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+  EXPECT_EQ(rig.cam->CameraUninit(), 0);
+  EXPECT_FALSE(rig.sim->ControlOpen());
+}
+
+TEST(CameraControlSim, SoftwareTriggerEmulation) {
+  SimRig rig(/*noSoftTrigger=*/true);
+  ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
+  {
+    std::lock_guard<CameraStateLock> lock(rig.cam->StateLock());
+    rig.cam->Parameters().mImage.mTriggerMode = 1;
+    rig.cam->CloseStreamAndSave();
+    ASSERT_EQ(rig.cam->ReopenStream(true), 0);
+  }
+  ASSERT_EQ(rig.cam->SoftTriggerEmulation(), 1);
+  ASSERT_EQ(rig.cam->CameraPlay(), 0);
+  // Nothing is triggered: the device stream stays off.
+  EXPECT_FALSE(rig.sim->Streaming());
+
+  ASSERT_EQ(rig.cam->CameraSoftTrigger(), 0);
+  ASSERT_EQ(rig.cam->CameraSoftTrigger(), 0);
+  EXPECT_TRUE(rig.sim->Streaming());
+  std::shared_ptr<CFrameBuffer> first, second, third;
+  ASSERT_EQ(rig.NextFrame(&first), 0);
+  ASSERT_EQ(rig.NextFrame(&second), 0);
+  int status = 0;
+  for (int tries = 0; tries < 50; ++tries) {
+    status = rig.cam->CameraGetRawFrame(&third, 1000);
+    if (status != CAMERA_STATUS_TIMEOUT) break;
+  }
+  EXPECT_EQ(status, -50);
+  EXPECT_EQ(third, nullptr);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(first.get()), 0);
+  EXPECT_FALSE(rig.sim->Streaming());
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(second.get()), 0);
+}
+
+TEST(CameraControlSim, SnapshotAtAnotherResolution) {
+  SimRig rig;
+  ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
+  const ResolutionEntry preview = rig.cam->CurrentResolution();
+  const ResolutionEntry* other = nullptr;
+  for (const ResolutionEntry& e : rig.cam->Capability().mResolutions) {
+    ResolutionEntry allowed{};
+    if ((e.mWidth != preview.mWidth || e.mHeight != preview.mHeight) &&
+        rig.cam->GetResolutionEntry(e.mIndex, &allowed) == 0) {
+      other = &e;
+      break;
+    }
+  }
+  ASSERT_NE(other, nullptr) << "the simulated camera offers a single resolution";
+  rig.cam->Parameters().mSnapshotResolution = *other;
+  ASSERT_EQ(rig.cam->CameraPlay(), 0);
+
+  std::shared_ptr<CFrameBuffer> frame;
+  FrameHead head{};
+  uint8_t* pixels = nullptr;
+  ASSERT_EQ(rig.cam->CameraSnapToBuffer(&frame, &head, &pixels), 0);
+  EXPECT_EQ(head.mWidth, other->mWidth);
+  EXPECT_EQ(head.mHeight, other->mHeight);
+  EXPECT_EQ(pixels, frame->Data() + frame->mDataOffset);
+  EXPECT_EQ(rig.cam->CurrentResolution().mIndex, preview.mIndex);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+
+  // Back at the preview geometry.
+  ASSERT_EQ(rig.NextFrame(&frame), 0);
+  ASSERT_NE(rig.cam->CameraGetFrameData(frame.get(), &head), nullptr);
+  EXPECT_EQ(head.mWidth, preview.mWidth);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+}
+
+}  // namespace
