@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "camera/gige/gige_camera.h"
 #include "camera/gige/gvsp_camera_host.h"
@@ -114,6 +115,14 @@ void CGVSPReceiverBySocket::OnIdle(uint64_t* lastDummyMs, uint64_t* lastHeartbea
 }
 
 void CGVSPReceiverBySocket::ReceiveThread(std::stop_token stop) {
+  struct CpuTime {
+    std::atomic<uint64_t>& out;
+    ~CpuTime() {
+      timespec t = {};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      out = static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+    }
+  } cpu{mThreadCpuNs};
   uint64_t lastDummy = qz::NowMs(), lastHeartbeat = lastDummy;
   const int fd = mStreamSocket.handle();
   const uint32_t cameraIp = mStreamEndpoint.ip();

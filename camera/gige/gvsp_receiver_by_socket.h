@@ -41,6 +41,8 @@ class CGVSPReceiverBySocket : public CGVSPReceiver {
   uint64_t OversizeDrops() const { return mOversize.load(); }
   uint64_t ForeignDrops() const { return mForeign.load(); }
   uint64_t PacketsReceived() const { return mPackets.load(); }
+  // CPU time the receive thread used in its last run (known once it ended).
+  uint64_t ThreadCpuNs() const { return mThreadCpuNs.load(); }
   // Stream statistics; read them while the thread is stopped.
   const GvspStreamAssembler& Assembler() const { return mAssembler; }
 
@@ -57,4 +59,5 @@ class CGVSPReceiverBySocket : public CGVSPReceiver {
   std::atomic<uint64_t> mOversize{0};
   std::atomic<uint64_t> mForeign{0};
   std::atomic<uint64_t> mPackets{0};
+  std::atomic<uint64_t> mThreadCpuNs{0};
 };
