@@ -400,11 +400,12 @@ TEST(ConfigFlash, WriteSequenceOfAOnePageImage) {
   ASSERT_EQ(upgrade.WriteConfigFlash(image.data(), static_cast<uint32_t>(image.size()),
                                      [&](int p) { steps.push_back(p); }),
             0);
+  // Every status read follows the read-status command (541).
   const std::vector<std::string> expected = {
-      "A0",      "status",   "cmd 515", "cmd 505", "cmd 502", "cmd 509", "cmd 502", "cmd 53A", "cmd 502",
-      "cmd 515", "cmd 575",  "A4",      "cmd 53A", "cmd 502", "cmd 53C", "cmd 502", "status",
-      "cmd 515", "cmd 815",  "cmd C871", "out C800 [4]", "out 1A00 [256]",
-      "cmd 53A", "cmd 502",  "cmd 53C", "cmd 502", "status",  "A1",
+      "A0",      "cmd 541",  "status",   "cmd 515", "cmd 505", "cmd 502", "cmd 509", "cmd 502",
+      "cmd 53A", "cmd 502",  "cmd 515",  "cmd 575", "A4",      "cmd 53A", "cmd 502", "cmd 53C",
+      "cmd 502", "cmd 541",  "status",   "cmd 515", "cmd 815", "cmd C871", "out C800 [4]", "out 1A00 [256]",
+      "cmd 53A", "cmd 502",  "cmd 53C",  "cmd 502", "cmd 541", "status",  "A1",
   };
   EXPECT_EQ(cam.PortLog(), expected);
   std::vector<uint8_t> page;
@@ -434,7 +435,27 @@ TEST(ConfigFlash, PagesAndPercentOfALongerImage) {
   }
   EXPECT_EQ(addresses, (std::vector<uint32_t>{0, 64, 128, 192}));
   const std::vector<std::string> log = cam.PortLog();
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3), (std::vector<std::string>{"A0", "status", "cmd 515"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"A0", "cmd 541", "status", "cmd 515"}));
+}
+
+TEST(ConfigFlash, UpgradeOnTheSimulatedCamera) {
+  UsbRig rig(1);
+  ASSERT_EQ(rig.cam->OpenDevice(nullptr), 0);
+  const std::vector<uint8_t> design = PatternBytes(3000, 11);
+  ASSERT_EQ(rig.Upgrade(rig.Package().Element(4, design).Bytes()), 0);
+  const std::vector<uint8_t> stored = rig.sim->FpgaPort().ConfigFlashDesign();
+  ASSERT_GE(stored.size(), design.size());
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(design.size())), design);
+  EXPECT_TRUE(rig.sim->Hardware().FpgaConfigured());  // reloaded from the new flash
+  const std::vector<int>& seen = qzt::ProgressSeen();
+  EXPECT_TRUE(Rising(seen));
+  EXPECT_EQ(seen[seen.size() - 2], 99);
+  EXPECT_EQ(seen.back(), 100);
+
+  // An image without a whole word would leave the flash erased and empty: refused.
+  EXPECT_EQ(rig.Upgrade(rig.Package().Element(4, {1, 2, 3}).Bytes()), CAMERA_STATUS_UPGRADE_WRITE_FAILED);
+  EXPECT_EQ(rig.sim->FpgaPort().ConfigFlashDesign(), stored);
 }
 
 TEST(ConfigFlash, FailuresEndThePortAndGiveMinus13) {
