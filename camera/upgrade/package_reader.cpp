@@ -1,5 +1,6 @@
 #include "camera/upgrade/package_reader.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "control/debug_trace.h"
@@ -18,6 +19,12 @@ int UpgradePackageReader::OpenPackage(const char* file, UpgradePackageHeader* he
   if (file == nullptr) return -1;
   std::FILE* stream = std::fopen(file, "rb");
   if (stream == nullptr) return -1;
+  // A folder or a device opens too, but is no package.
+  struct stat info {};
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(stream);
+    return -1;
+  }
   return OpenPackageStream(stream, header);
 }
 

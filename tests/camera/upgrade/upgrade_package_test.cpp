@@ -170,6 +170,7 @@ TEST(UpgradePackage, MissingFileAndUnreadableCamera) {
   CUpgradeGigeCamera upgrade(&camera);
   EXPECT_EQ(upgrade.Upgrade("/nonexistent/qz-package.bin", nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
   EXPECT_EQ(upgrade.Upgrade(nullptr, nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
+  EXPECT_EQ(upgrade.Upgrade("/tmp", nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
 
   const std::vector<uint8_t> bytes = GigePackage().Element(1, PatternBytes(100, 2)).Bytes();
   struct Case {
