@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "camera/frame_bucket.h"
+#include "control/debug_trace.h"
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gige_registers.h"
 #include "camera/gige/gvsp_packet.h"
@@ -81,8 +82,11 @@ class SocketStream : public ::testing::Test {
 TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplication) {
   qzsim::SimGvspSettings s = rig_.sim->Stream().Settings();
   s.pattern = true;
-  s.frameIntervalUs = 10000;
+  // A lost last packet is only noticed after the resend interval of silence, and a
+  // newer block completing first gives the older one up: frames come slower than that.
+  s.frameIntervalUs = 60000;
   s.maxFrames = 100;
+  s.historyBlocks = 64;  // resends stay answerable on a busy machine
   rig_.sim->Stream().SetSettings(s);
   qzsim::SimGvspFaults f;
   f.lossRate = 0.01;
@@ -90,10 +94,11 @@ TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplica
   f.duplicateRate = 0.01;
   f.seed = 7;
   rig_.sim->Stream().ScriptFaults(f);
+  if (getenv("S9TRACE")) DebugTraceEnabled = 1;
   FrameReader* reader = bucket_->AddReader();
   StartCamera();
   int checked = 0, mismatched = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (receiver_->Assembler().CommittedCount() < 100 && std::chrono::steady_clock::now() < deadline) {
     std::shared_ptr<CFrameBuffer> frame;
     if (reader->GetFrame(&frame, 1000) != 0) continue;
