@@ -298,6 +298,11 @@ bool SimUsbCamera::ControlOpen() const {
   return controlClaimed_;
 }
 
+void SimUsbCamera::SetHeldByOtherProcess(bool held) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heldByOtherProcess_ = held;
+}
+
 bool SimUsbCamera::PipeOpen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pipeClaimed_;
@@ -379,7 +384,8 @@ uint32_t SimUsbCamera::Control(uint64_t generation, bool pipe, uint32_t code, co
           std::memset(out, 0, kDriverInfoReplyBytes);
           PutLe32(out, (uint32_t{config_.driverVersion[0]} << 16) | config_.driverVersion[1]);
           PutLe32(out + 4, bcdUsb);
-          out[kDriverInfoOpenedOffset] = controlClaimed_ ? 1 : 0;
+          // Opened by another client (process), not by the handle asking.
+          out[kDriverInfoOpenedOffset] = heldByOtherProcess_ ? 1 : 0;
           const char* name = "QZUsbCam";
           for (size_t i = 0; name[i] && i < kDriverInfoNameChars; ++i) {
             PutLe16(out + kDriverInfoNameOffset + 2 * i, static_cast<uint16_t>(name[i]));

@@ -98,6 +98,11 @@ class SimUsbCamera : public std::enable_shared_from_this<SimUsbCamera> {
   bool Plugged() const;
   bool ControlOpen() const;
   bool PipeOpen() const;
+  // Another process holds the camera. The driver then reports the device as opened
+  // in its driver information; that byte means exactly this on Linux. Handles of
+  // this process never set it: within the process the driver admits one opener per
+  // handle kind, and a second opener is refused instead.
+  void SetHeldByOtherProcess(bool held);
 
   // ---- scripted faults ----
   // The next `count` vendor requests with this bRequest (-1: any) fail as a stall.
@@ -201,6 +206,7 @@ class SimUsbCamera : public std::enable_shared_from_this<SimUsbCamera> {
   uint64_t generation_ = 1;  // handles of an earlier generation are dead
   bool controlClaimed_ = false;
   bool pipeClaimed_ = false;
+  bool heldByOtherProcess_ = false;
   bool streaming_ = false;
   bool streamConfigured_ = false;
   qz::usbdrv::UsbStreamSetup setup_ = {};

@@ -57,8 +57,10 @@ inline constexpr uint8_t kVendorDirectionIn = 0;
 inline constexpr uint8_t kVendorDirectionOut = 1;
 inline constexpr uint32_t kStreamTransferBytes = 0x7FC00;
 
-// IOCTL_USBCAM_GET_DRIVER_INFO reply: word at 0, word at 4, opened byte at 8 (non-zero
-// while the control handle is open), UTF-16LE name of 32 characters at 9.
+// IOCTL_USBCAM_GET_DRIVER_INFO reply: word at 0, word at 4, opened byte at 8, UTF-16LE
+// name of 32 characters at 9. On Linux the opened byte is non-zero while another client
+// -- another process -- holds the device; the handle asking never counts (within a
+// process the driver admits one opener per handle kind and refuses a second).
 inline constexpr uint32_t kDriverInfoReplyBytes = 73;
 inline constexpr uint32_t kDriverInfoOpenedOffset = 8;
 inline constexpr uint32_t kDriverInfoNameOffset = 9;

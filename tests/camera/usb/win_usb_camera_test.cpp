@@ -79,8 +79,14 @@ TEST(WinUsbCamera, DriverAndDeviceInfo) {
     EXPECT_EQ(rig.cam->GetDriverInfo(nullptr), -6);
     ASSERT_EQ(rig.cam->OpenDevice(nullptr), 0);
     ASSERT_EQ(rig.cam->GetDriverInfo(&driver), 0);
+    // "Opened" is another client (process) holding the camera, never this handle.
+    EXPECT_EQ(driver.mOpened, 0);
+    EXPECT_FALSE(rig.cam->IsOpened());
+    rig.sim->SetHeldByOtherProcess(true);
+    ASSERT_EQ(rig.cam->GetDriverInfo(&driver), 0);
     EXPECT_EQ(driver.mOpened, 1);
     EXPECT_TRUE(rig.cam->IsOpened());
+    rig.sim->SetHeldByOtherProcess(false);
     DeviceInfo info;
     DeviceVersionInfo version;
     ASSERT_EQ(rig.cam->GetDeviceInfo(&info, &version), 0);
