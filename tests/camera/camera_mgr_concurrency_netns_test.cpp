@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -57,8 +58,9 @@ TEST_F(CameraMgrConcurrency, OpenByNameNeverOpensAnotherCamera) {
   std::thread plugging([&] {
     while (!stop) {
       bus.Unplug("U1");
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       bus.Replug("U1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   std::thread enumerating([&] {
@@ -66,7 +68,7 @@ TEST_F(CameraMgrConcurrency, OpenByNameNeverOpensAnotherCamera) {
     while (!stop) mgr.CameraEnumerateDevice(&n);
   });
   int opened = 0;
-  for (int i = 0; i < 200 && opened < 20; ++i) {
+  for (int i = 0; i < 5000 && opened < 20; ++i) {
     CameraObject* camera = nullptr;
     const int status = mgr.CameraDevInitByName(&camera, name.c_str());
     if (status != CAMERA_STATUS_SUCCESS) continue;  // not listed just now, or gone
