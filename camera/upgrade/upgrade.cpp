@@ -58,7 +58,7 @@ int CUpgrade::Upgrade(const char* file, UpgradeProgressCallback progress, int us
     status = WriteElement(e.type, e.payload.data(), e.length);
     e.payload.clear();
     e.payload.shrink_to_fit();
-    if (status < 0) return CAMERA_STATUS_UPGRADE_WRITE_FAILED;
+    if (status != CAMERA_STATUS_SUCCESS) return CAMERA_STATUS_UPGRADE_WRITE_FAILED;
   }
   if (mCallback != nullptr) mCallback(100, mUser);
   return CAMERA_STATUS_SUCCESS;
