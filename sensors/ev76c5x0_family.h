@@ -10,6 +10,7 @@
 // InitSensor and Img_Disable, continuous or triggered after SetTriggerMode.
 #include <cstdint>
 
+#include "camera/status_codes.h"
 #include "sensors/sensor_driver_base.h"
 #include "sensors/tables/ev76c5x0_family_tables.h"
 
@@ -18,7 +19,10 @@ class Ev76c5x0Driver : public SensorDriverBase {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override { return SetExposureTimeMin1(microseconds); }
+  // Without a line period in force (no frame speed yet) a time cannot become lines.
+  int SetExposureTime(double microseconds) override {
+    return mLinePeriodNs > 0.0 ? SetExposureTimeMin1(microseconds) : CAMERA_STATUS_NOT_INITIALIZED;
+  }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override { return StoreBlackLevel(level); }

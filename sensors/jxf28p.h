@@ -4,6 +4,7 @@
 // camera's frame buffer. A long exposure stretches the frame to the exposure.
 #include <cstdint>
 
+#include "camera/status_codes.h"
 #include "sensors/sensor_driver_base.h"
 
 class CJXF28P final : public SensorDriverBase {
@@ -13,7 +14,10 @@ class CJXF28P final : public SensorDriverBase {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override { return SetExposureTimeMin1(microseconds); }
+  // Without a line period in force (no frame speed yet) a time cannot become lines.
+  int SetExposureTime(double microseconds) override {
+    return mLinePeriodNs > 0.0 ? SetExposureTimeMin1(microseconds) : CAMERA_STATUS_NOT_INITIALIZED;
+  }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override { return StoreBlackLevel(level); }

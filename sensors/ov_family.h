@@ -7,6 +7,7 @@
 //   8-bit registers; its frame head reports twice the window width (two bytes a pixel).
 #include <cstdint>
 
+#include "camera/status_codes.h"
 #include "sensors/aptina_family_base.h"
 
 // What the two drivers share beyond the MT9 bodies: a black level that is only kept.
@@ -46,7 +47,10 @@ class COV7725 final : public OvFamilyDriver {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override { return SetExposureTimeMin1(microseconds); }
+  // Without a line period in force (no frame speed yet) a time cannot become lines.
+  int SetExposureTime(double microseconds) override {
+    return mLinePeriodNs > 0.0 ? SetExposureTimeMin1(microseconds) : CAMERA_STATUS_NOT_INITIALIZED;
+  }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int Img_Enable() override;

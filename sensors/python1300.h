@@ -6,6 +6,7 @@
 // lasts one microsecond: the driver's "line" is that unit.
 #include <cstdint>
 
+#include "camera/status_codes.h"
 #include "sensors/sensor_driver_base.h"
 
 class CPYTHON1300 final : public SensorDriverBase {
@@ -15,7 +16,10 @@ class CPYTHON1300 final : public SensorDriverBase {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override { return SetExposureTimeMin1(microseconds); }
+  // Without a line period in force (no frame speed yet) a time cannot become lines.
+  int SetExposureTime(double microseconds) override {
+    return mLinePeriodNs > 0.0 ? SetExposureTimeMin1(microseconds) : CAMERA_STATUS_NOT_INITIALIZED;
+  }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override { return StoreBlackLevel(level); }

@@ -77,6 +77,7 @@ TEST(Ev76c5x0, FrameSpeedLimitsAndExposureMaximum) {
   auto driver = aptt::Make(24, device);
   // Nothing to scale before InitSensor: refused without a register write.
   EXPECT_EQ(driver->SetFrameSpeed(2), CAMERA_STATUS_NOT_INITIALIZED);
+  EXPECT_EQ(driver->SetExposureTime(1000.0), CAMERA_STATUS_NOT_INITIALIZED);  // no line to count
   EXPECT_EQ(device.HardwareCallCount(), 0u);
   ASSERT_EQ(driver->InitSensor(&kFull560), 0);
   device.ClearLog();

@@ -100,6 +100,9 @@ TEST(Jxf28p, ExposureStretchesTheFrame) {
   EXPECT_EQ(device.SensorRegister(0x01), 34);
   ASSERT_EQ(driver->SetExposureTime(0.0), 0);
   EXPECT_EQ(device.SensorRegister(0x01), 1);
+  RecordingDevice fresh(110, 67);
+  EXPECT_EQ(aptt::Make(67, fresh)->SetExposureTime(100.0), CAMERA_STATUS_NOT_INITIALIZED);
+  EXPECT_EQ(fresh.HardwareCallCount(), 0u);
 }
 
 TEST(Jxf28p, GainDoublingBands) {

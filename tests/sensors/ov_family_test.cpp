@@ -267,6 +267,10 @@ TEST(Ov7725, ExposureIsNotClampedToTheCapability) {
   EXPECT_NEAR(us, 600 * 65.072, 1e-9);
   ASSERT_EQ(driver->SetExposureTime(650.72), 0);
   EXPECT_EQ(device.SensorRegister(0x10), 10);
+  // No clock chosen yet: no line period to turn a time into lines.
+  RecordingDevice fresh(0, 18);
+  EXPECT_EQ(aptt::Make(18, fresh)->SetExposureTime(100.0), CAMERA_STATUS_NOT_INITIALIZED);
+  EXPECT_EQ(fresh.HardwareCallCount(), 0u);
 }
 
 TEST(Ov7725, PowerUpResetLinesOnlyOnModel303) {

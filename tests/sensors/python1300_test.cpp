@@ -141,6 +141,20 @@ TEST(Python1300, ExposureAndTheMultiplierStretch) {
   EXPECT_EQ(device.SensorRegister(0xC7), 72);
 }
 
+TEST(Python1300, NoExposureFromAMissingLinePeriod) {
+  // Before any frame speed, and after InitSensor with an index the driver refuses,
+  // there is no line period: no exposure is derived from it.
+  RecordingDevice device(100, 28);
+  auto driver = aptt::Make(28, device);
+  EXPECT_EQ(driver->SetExposureTime(1000.0), CAMERA_STATUS_NOT_INITIALIZED);
+  EXPECT_EQ(device.HardwareCallCount(), 0u);
+  SensorInitParams bad = kFull;
+  bad.mFrameSpeedParam = 7;
+  ASSERT_EQ(driver->InitSensor(&bad), 0);
+  EXPECT_FALSE(device.HasSensorRegister(0xC9));
+  EXPECT_FALSE(device.HasSensorRegister(0xC8));
+}
+
 TEST(Python1300, ExposureReportsTheFirstFailingWriteAndReleasesTheHold) {
   const struct {
     int failC7, failC9, expected;
