@@ -1,12 +1,14 @@
 // camtool: a small command-line host of the camera stack.
 //   camtool sensors   one line per sensor type code: code, chip name, description,
 //                     driver class, whether that driver is built, whether it probes.
-//   camtool stream    streams a camera through the device layer (see StreamUsage).
+//   camtool list      the cameras the camera manager finds, USB and GigE, in display order.
+//   camtool stream    opens a camera through the camera manager and streams it (see StreamUsage).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "sensors/sensor_factory.h"
+#include "tools/camtool/manager_session.h"
 #include "tools/camtool/stream_command.h"
 
 namespace {
@@ -30,7 +32,7 @@ int ListSensors() {
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: camtool sensors\n       %s", camtool::StreamUsage());
+  std::fprintf(stderr, "usage: camtool sensors\n       camtool list\n       %s", camtool::StreamUsage());
 }
 
 }  // namespace
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "sensors") == 0) return ListSensors();
+  if (std::strcmp(argv[1], "list") == 0) camtool::EndProcess(camtool::ListCameras());
   if (std::strcmp(argv[1], "stream") == 0) {
     camtool::StreamOptions options;
     std::string error;
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
-    return camtool::RunStream(options);
+    camtool::EndProcess(camtool::RunStream(options));
   }
   Usage();
   return 2;

@@ -13,21 +13,19 @@
 
 #include "camera/device_records.h"
 #include "camera/frame_bucket.h"
-#include "camera/io_pool.h"
 #include "camera/media_type_list.h"
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
-#include "camera/usb/win_usb_camera.h"
-#include "platform/usbdrv/usb_driver.h"
+#include "camera/wq_camera_mgr.h"
+#include "camera/wq_device.h"
 #include "sensors/sensor_factory.h"
 #include "sim/usb_bus.h"
+#include "tools/camtool/manager_session.h"
 
 namespace camtool {
 
 namespace {
 
-// The camera attached when the user names none.
-constexpr const char* kDefaultSimCamera = "usb:imx178:110:SIM0001";
 constexpr int kFramePoolSlots = 6;
 constexpr int kMaxFrameWaits = 5;  // consecutive 1 s waits without a frame before giving up
 
@@ -57,14 +55,6 @@ bool ParseSize(const char* text, int* width, int* height) {
   if (x == nullptr) return false;
   const std::string w(text, x);
   return ParseInt(w.c_str(), 32, 65535, width) && ParseInt(x + 1, 32, 65535, height);
-}
-
-std::string DriverVersionText(const qz::usbdrv::DeviceInterface& i) {
-  if (!i.hasDriverVersion) return "";
-  char text[32];
-  std::snprintf(text, sizeof(text), "%u.%u.%u.%u", i.driverVersion[0], i.driverVersion[1], i.driverVersion[2],
-                i.driverVersion[3]);
-  return text;
 }
 
 const char* MediaTypeName(uint32_t type) {
@@ -133,8 +123,11 @@ ResolutionEntry CentredWindow(int width, int height, int maxWidth, int maxHeight
   return e;
 }
 
+// A camera opened through the camera manager, with its stream; closed in reverse.
 struct OpenCamera {
-  std::shared_ptr<CWinUsbCamera> camera;
+  WQCameraMgr* manager = nullptr;
+  CameraObject* object = nullptr;
+  CWQDevice* camera = nullptr;
   std::shared_ptr<CFrameBucket> bucket;
   FrameReader* reader = nullptr;
   ~OpenCamera() {
@@ -142,27 +135,45 @@ struct OpenCamera {
       camera->Img_Disable();
       camera->StopCapture();
       camera->CloseStream();
-      camera->CloseDevice();
-      camera.reset();
     }
+    if (object) manager->CameraDevUnInit(object);
     if (bucket && reader) bucket->RemoveReader(reader);
   }
 };
 
-int Stream(const StreamOptions& o, CIOPoolMgr* pool) {
-  std::vector<qz::usbdrv::DeviceInterface> interfaces;
-  if (!qz::usbdrv::EnumerateInterfaces(&interfaces) || interfaces.empty()) {
-    std::fprintf(stderr, "camtool stream: no USB camera found (QZCAM_SIM=%s)\n",
+// The index of the camera to stream: the one with the serial number asked for, else
+// the first USB camera in display order, else the first camera; -1 when none fits.
+int ChooseCamera(WQCameraMgr* mgr, int count, const std::string& serial) {
+  int firstUsb = -1;
+  for (int i = 0; i < count; ++i) {
+    DeviceInfo info;
+    if (mgr->CameraGetDeviceInfo(i, &info) != CAMERA_STATUS_SUCCESS) continue;
+    if (!serial.empty()) {
+      if (serial == info.mSerialNumber) return i;
+      continue;
+    }
+    if (firstUsb < 0 && info.mCameraType != DEVICE_TYPE_GIGE) firstUsb = i;
+  }
+  if (!serial.empty()) return -1;
+  return firstUsb >= 0 ? firstUsb : (count > 0 ? 0 : -1);
+}
+
+int Stream(const StreamOptions& o) {
+  WQCameraMgr* mgr = CameraManager();
+  int count = 0;
+  mgr->CameraEnumerateDevice(&count);
+  const int index = ChooseCamera(mgr, count, o.camera);
+  if (index < 0) {
+    std::fprintf(stderr, "camtool stream: no camera %s found (QZCAM_SIM=%s)\n", o.camera.c_str(),
                  std::getenv("QZCAM_SIM") ? std::getenv("QZCAM_SIM") : "");
     return 1;
   }
-  const qz::usbdrv::DeviceInterface& found = interfaces.front();
   OpenCamera open;
-  open.camera = std::make_shared<CWinUsbCamera>(found.path.c_str(), found.description.c_str(),
-                                                DriverVersionText(found).c_str(), pool);
-  CWinUsbCamera& cam = *open.camera;
-  int status = cam.OpenDevice(nullptr);
+  open.manager = mgr;
+  int status = mgr->CameraDevInit(&open.object, index);
   if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the camera", status);
+  open.camera = static_cast<ToolCamera*>(open.object)->Device();
+  CWQDevice& cam = *open.camera;
 
   DeviceInfo info{};
   if ((status = cam.GetDeviceInfo(&info, nullptr)) != CAMERA_STATUS_SUCCESS) return Fail("reading the device record", status);
@@ -203,7 +214,7 @@ int Stream(const StreamOptions& o, CIOPoolMgr* pool) {
     return 1;
   }
 
-  std::printf("camera %s: %s, model %u, sensor %s (code %d)\n", info.mSerialNumber, found.path.c_str(),
+  std::printf("camera %s: %s, model %u, sensor %s (code %d)\n", info.mSerialNumber, info.mDevicePath,
               static_cast<unsigned>(cam.GetModelCode()), type ? type->name : "?", code);
 
   SensorInitParams params{};
@@ -278,9 +289,10 @@ int Stream(const StreamOptions& o, CIOPoolMgr* pool) {
 
 const char* StreamUsage() {
   return "camtool stream [--frames N] [--exposure MICROSECONDS] [--gain X1000] [--size WIDTHxHEIGHT]\n"
-         "               [--bits 8|12] [--speed 0|1|2] [--output FILE]\n"
-         "  Streams the first USB camera (a simulated IMX178 on model 110 when QZCAM_SIM is\n"
-         "  not set) and prints each frame; --output saves the last frame's raw pixels.\n";
+         "               [--bits 8|12] [--speed 0|1|2] [--camera SERIAL] [--output FILE]\n"
+         "  Opens a camera through the camera manager -- the one with that serial number, else\n"
+         "  the first USB camera listed (a simulated IMX178 on model 110 when QZCAM_SIM is not\n"
+         "  set) -- and prints each frame; --output saves the last frame's raw pixels.\n";
 }
 
 bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* error) {
@@ -300,6 +312,9 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
       ok = ParseInt(value, 8, 12, &o->bits) && (o->bits == 8 || o->bits == 12);
     } else if (arg == "--speed") {
       ok = ParseInt(value, 0, 2, &o->speed);
+    } else if (arg == "--camera") {
+      ok = value != nullptr && *value != '\0';
+      if (ok) o->camera = value;
     } else if (arg == "--output" || arg == "-o") {
       ok = value != nullptr && *value != '\0';
       if (ok) o->output = value;
@@ -317,16 +332,9 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
 }
 
 int RunStream(const StreamOptions& options) {
-  const char* setting = std::getenv("QZCAM_SIM");
-  if (setting == nullptr || *setting == '\0') {
-    ::setenv("QZCAM_SIM", kDefaultSimCamera, 1);
-    std::printf("QZCAM_SIM not set: attaching a simulated camera (%s)\n", kDefaultSimCamera);
-  }
-  int result = 0;
-  {
-    CIOPoolMgr pool;  // the stream's reads complete into its port; outlives the camera
-    result = Stream(options, &pool);
-  }
+  UseDefaultSimulation();
+  // The stream's reads complete on the camera manager's completion pool.
+  const int result = Stream(options);
   StopSimulatedFrames();
   return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// camtool stream: opens the first USB camera the driver lists (a simulated IMX178
-// when QZCAM_SIM is not set) through the device layer, streams frames into a frame
-// pool and prints one line per frame; optionally saves the last frame's raw pixels.
+// camtool stream: opens a camera through the camera manager (the first USB camera
+// listed unless a serial number is given; a simulated IMX178 when QZCAM_SIM is not
+// set), streams frames into a frame pool and prints one line per frame; optionally
+// saves the last frame's raw pixels.
 #include <string>
 
 namespace camtool {
@@ -14,6 +15,7 @@ struct StreamOptions {
   int height = 0;
   int bits = 8;      // 8 or 12 (12-bit data in 16-bit words)
   int speed = 2;     // frame speed 0..2
+  std::string camera;  // serial number of the camera; empty: the first USB camera
   std::string output;  // raw file of the last frame; empty: not saved
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// camtool's way into the camera stack: the process's camera manager, with a small
+// camera object of camtool's own installed as the object the manager makes when a
+// camera is opened. The object attaches to the device and hands it to the command,
+// which drives the stream itself.
+#include <memory>
+
+#include "camera/camera_object_seam.h"
+
+class CWQDevice;
+class WQCameraMgr;
+
+namespace camtool {
+
+// The camera this simulation attaches when QZCAM_SIM is not set.
+constexpr const char* kDefaultSimCamera = "usb:imx178:110:SIM0001";
+
+// Sets QZCAM_SIM to the default camera when it is not set (and says so).
+void UseDefaultSimulation();
+
+// The camera manager, with camtool's camera object installed.
+WQCameraMgr* CameraManager();
+
+// The object the manager makes for camtool: attached to its device from Init to UnInit.
+class ToolCamera : public CameraObject {
+ public:
+  ~ToolCamera() override;
+  int Init(std::shared_ptr<CWQDevice> device) override;
+  void UnInit() override;
+  CDevKeepAliveObj* KeepAlive() override { return nullptr; }
+  CWQDevice* Device() const { return mDevice.get(); }
+
+ private:
+  std::shared_ptr<CWQDevice> mDevice;
+};
+
+// camtool list: enumerates through the manager and prints one line per camera.
+int ListCameras();
+
+// Ends the process with the code once output is flushed. The camera manager lives
+// until the process ends, with its discovery and completion threads running, so
+// camtool leaves without running static destructors underneath them.
+[[noreturn]] void EndProcess(int code);
+
+}  // namespace camtool
