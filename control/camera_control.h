@@ -228,6 +228,10 @@ class CameraControl : public CWQCamObject,
   int32_t mCoolerPower = 0;
 };
 
+// Makes the camera manager create CameraControl objects (also done when the stack's
+// library is linked whole; a program that links only what it uses calls this).
+void InstallCameraControlMaker();
+
 // Where the camera's parameter files live: the user's roaming configuration folder
 // ($XDG_CONFIG_HOME, else ~/.config) followed by "/QZConfig", created when missing;
 // empty when there is no such folder.

@@ -231,7 +231,18 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
     DetachDevice();
     return CAMERA_STATUS_FAILED;
   }
-  if (mDeviceParamsValid) LoadStoredParameters();
+  if (!mDeviceParamsValid) {
+    // Without the camera's stored parameters there is no geometry to open a stream
+    // at: the camera stays with the manager, detached and unusable, without a
+    // stream opened on an undefined resolution first.
+    mCallbackMode = 0;
+    mInitialised = true;
+    DebugTraceA("CameraInit finish:%p\n", static_cast<void*>(this));
+    DebugTraceA("Please Write EEprom!!!!\n");
+    DetachDevice();
+    return CAMERA_STATUS_DEVICE_PARAMS_MISSING;
+  }
+  LoadStoredParameters();
   mReadRequests = 0;
   mHeartbeat = 0;
 
@@ -281,13 +292,6 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
   mCallbackMode = 0;
   mInitialised = true;
   DebugTraceA("CameraInit finish:%p\n", static_cast<void*>(this));
-
-  if (!mDeviceParamsValid) {
-    DebugTraceA("Please Write EEprom!!!!\n");
-    CloseStreamAndSave();
-    DetachDevice();
-    return CAMERA_STATUS_DEVICE_PARAMS_MISSING;
-  }
   return CAMERA_STATUS_SUCCESS;
 }
 

@@ -1,0 +1,134 @@
+// Real camera objects through the camera manager, on simulated USB cameras (the
+// manager starts GigE discovery, so this runs in a private network namespace): the
+// manager keeps a camera whose CameraInit gave 0 or -51 and deletes one that failed
+// otherwise; a kept camera streams and closes through the manager. (A camera that
+// cannot be opened at all, -52, is covered against a scripted device: an enumerated
+// USB camera is already open.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "camera/device_records.h"
+#include "camera/frame_bucket.h"
+#include "camera/status_codes.h"
+#include "camera/wq_camera_mgr.h"
+#include "control/camera_control.h"
+#include "platform/net/adapter_allow_list.h"
+#include "platform/usbdrv/usb_backend.h"
+#include "sim/storage_builder.h"
+#include "sim/usb_bus.h"
+#include "tests/control/control_test_support.h"
+
+namespace {
+
+qzsim::SimUsbCameraConfig UsbCamera(const char* serial) {
+  qzsim::SimUsbCameraConfig c;
+  c.serial = serial;
+  c.model = 110;
+  c.sensorType = 17;
+  c.fpgaLoaded = true;
+  c.autoFrames = true;
+  return c;
+}
+
+int IndexOf(WQCameraMgr& mgr, const char* serial) {
+  int count = 0;
+  if (mgr.CameraEnumerateDevice(&count) != 0) return -1;
+  for (int i = 0; i < count; ++i) {
+    DeviceInfo info;
+    if (mgr.CameraGetDeviceInfo(i, &info) == 0 && std::string(info.mSerialNumber) == serial) return i;
+  }
+  return -1;
+}
+
+class CameraControlThroughManager : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv(qz::net::kGigeAdaptersSetting);
+    InstallCameraControlMaker();
+  }
+  qzt::TempConfigHome home;
+  qzsim::SimUsbBus bus;
+  qz::usbdrv::ScopedBackend backend{bus};
+};
+
+TEST_F(CameraControlThroughManager, InitOutcomeDecidesWhetherTheCameraIsKept) {
+  struct Case {
+    const char* serial;
+    void (*beforeEnumeration)(qzsim::SimUsbCamera&);
+    void (*beforeOpen)(qzsim::SimUsbCamera&);
+    int expected;
+    bool kept;
+  } cases[] = {
+      {"OK01", [](qzsim::SimUsbCamera&) {}, [](qzsim::SimUsbCamera&) {}, 0, true},
+      // The camera's stored parameters were never written by the maker.
+      {"NOPARAM",
+       [](qzsim::SimUsbCamera& sim) {
+         qzsim::StorageContents contents = sim.Storage();
+         contents.config.mWrittenFlag = 0;
+         sim.Hardware().EraseFlashChip();
+         qzsim::WriteFlashBlocks(sim.Hardware(), qzsim::FlashLayoutFor(DEVICE_TYPE_USB3, ""), contents);
+       },
+       [](qzsim::SimUsbCamera&) {}, -51, true},
+      // The camera refuses to stop its stream, so no stream can be opened.
+      {"NOSTREAM", [](qzsim::SimUsbCamera&) {}, [](qzsim::SimUsbCamera& sim) { sim.FailNextRequests(100000, 0xB8); },
+       -53, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    auto sim = bus.Attach(UsbCamera(c.serial));
+    ASSERT_NE(sim, nullptr);
+    c.beforeEnumeration(*sim);
+    WQCameraMgr mgr;
+    const int index = IndexOf(mgr, c.serial);
+    ASSERT_GE(index, 0);
+    c.beforeOpen(*sim);
+    CameraObject* camera = nullptr;
+    EXPECT_EQ(mgr.CameraDevInit(&camera, index), c.expected);
+    EXPECT_EQ(camera != nullptr, c.kept);
+    EXPECT_EQ(mgr.OpenCameraCount(), c.kept ? 1u : 0u);
+    DeviceInfo info;
+    ASSERT_EQ(mgr.CameraGetDeviceInfo(index, &info), 0);
+    EXPECT_EQ(info.mOpened, c.kept ? 1 : 0);
+    if (c.kept) {
+      auto* control = dynamic_cast<CameraControl*>(camera);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->Attached(), c.expected == 0);
+      EXPECT_EQ(control->CameraPlay(), c.expected == 0 ? 0 : -1);
+      EXPECT_EQ(mgr.CameraDevUnInit(camera), 0);
+    }
+    // Closed, or deleted at once: the camera can be opened again.
+    EXPECT_EQ(mgr.OpenCameraCount(), 0u);
+    ASSERT_EQ(mgr.CameraGetDeviceInfo(index, &info), 0);
+    EXPECT_EQ(info.mOpened, 0);
+    bus.Detach(c.serial);
+  }
+}
+
+TEST_F(CameraControlThroughManager, AKeptCameraStreamsByName) {
+  bus.Attach(UsbCamera("NAMED1"));
+  WQCameraMgr mgr;
+  const int index = IndexOf(mgr, "NAMED1");
+  ASSERT_GE(index, 0);
+  DeviceInfo info;
+  ASSERT_EQ(mgr.CameraGetDeviceInfo(index, &info), 0);
+  CameraObject* camera = nullptr;
+  ASSERT_EQ(mgr.CameraDevInitByName(&camera, info.mFriendlyName), 0);
+  auto* control = dynamic_cast<CameraControl*>(camera);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->CameraPlay(), 0);
+  std::shared_ptr<CFrameBuffer> frame;
+  int status = -12;
+  for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  ASSERT_EQ(status, 0);
+  FrameHead head{};
+  ASSERT_NE(control->CameraGetFrameData(frame.get(), &head), nullptr);
+  EXPECT_EQ(head.mWidth, control->CurrentResolution().mWidth);
+  EXPECT_EQ(control->CameraReleaseRawFrame(frame.get()), 0);
+  EXPECT_EQ(mgr.CameraDevUnInit(camera), 0);
+}
+
+}  // namespace
