@@ -132,3 +132,43 @@ TEST_F(CameraControlThroughManager, AKeptCameraStreamsByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraControlThroughManager, AnUnpluggedCameraComesBackThroughTheManager) {
+  auto sim = bus.Attach(UsbCamera("BACK01"));
+  WQCameraMgr mgr;
+  const int index = IndexOf(mgr, "BACK01");
+  ASSERT_GE(index, 0);
+  CameraObject* camera = nullptr;
+  ASSERT_EQ(mgr.CameraDevInit(&camera, index), 0);
+  auto* control = dynamic_cast<CameraControl*>(camera);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->CameraPlay(), 0);
+  std::shared_ptr<CFrameBuffer> frame;
+  auto nextFrame = [&] {
+    int status = -12;
+    for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+    return status;
+  };
+  ASSERT_EQ(nextFrame(), 0);
+  control->CameraReleaseRawFrame(frame.get());
+
+  sim->Unplug();
+  int status = 0;
+  for (int tries = 0; tries < 50 && status != -38; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  ASSERT_EQ(status, -38);
+  EXPECT_EQ(mgr.RegisteredCount(), 1u);
+  sim->Replug();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (control->ReconnectRegistered() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(control->ReconnectRegistered());
+  EXPECT_EQ(mgr.RegisteredCount(), 0u);
+  ASSERT_EQ(nextFrame(), 0);
+  control->CameraReleaseRawFrame(frame.get());
+  EXPECT_EQ(mgr.CameraDevUnInit(camera), 0);
+}
+
+}  // namespace
