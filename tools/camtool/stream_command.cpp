@@ -18,6 +18,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
 #include "camera/wq_device.h"
+#include "control/camera_control.h"
 #include "sensors/sensor_factory.h"
 #include "sim/usb_bus.h"
 #include "tools/camtool/manager_session.h"
@@ -285,14 +286,138 @@ int Stream(const StreamOptions& o) {
   return 0;
 }
 
+// The camera control's way: the manager makes a CameraControl, which opens the stream
+// with every stored setting; the options go into its parameters before the stream is
+// reopened, and frames come through its frame wait.
+int StreamThroughControl(const StreamOptions& o) {
+  InstallCameraControlMaker();
+  WQCameraMgr* mgr = WQCameraMgr::GetCameraMgr();
+  int count = 0;
+  mgr->CameraEnumerateDevice(&count);
+  const int index = ChooseCamera(mgr, count, o.camera);
+  if (index < 0) {
+    std::fprintf(stderr, "camtool stream: no camera %s found (QZCAM_SIM=%s)\n", o.camera.c_str(),
+                 std::getenv("QZCAM_SIM") ? std::getenv("QZCAM_SIM") : "");
+    return 1;
+  }
+  CameraObject* object = nullptr;
+  int status = mgr->CameraDevInit(&object, index);
+  struct Closer {
+    WQCameraMgr* manager;
+    CameraObject* object;
+    ~Closer() {
+      if (object) manager->CameraDevUnInit(object);
+    }
+  } closer{mgr, object};
+  if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the camera", status);
+  auto* control = dynamic_cast<CameraControl*>(object);
+  if (control == nullptr) return Fail("making the camera control", CAMERA_STATUS_FAILED);
+
+  {
+    std::lock_guard<CameraStateLock> lock(control->StateLock());
+    uint32_t mediaType = 0;
+    for (const MediaTypeEntry& e : control->Capability().mRawMediaTypes) {
+      if ((MediaTypeBitsPerPixel(e.mMediaType) != 8) == (o.bits == 12)) {
+        mediaType = e.mMediaType;
+        break;
+      }
+    }
+    if (mediaType == 0) {
+      std::fprintf(stderr, "camtool stream: the camera offers no %d-bit media type\n", o.bits);
+      return 1;
+    }
+    const SensorCapability& cap = control->GetSensorCapabilityRecord();
+    ResolutionEntry window{};
+    if (o.width != 0) {
+      if (o.width > cap.mMaxWidth || o.height > cap.mMaxHeight || o.width < cap.mMinWidth ||
+          o.height < cap.mMinHeight) {
+        std::fprintf(stderr, "camtool stream: size %dx%d is outside %dx%d..%dx%d\n", o.width, o.height,
+                     cap.mMinWidth, cap.mMinHeight, cap.mMaxWidth, cap.mMaxHeight);
+        return 1;
+      }
+      window = CentredWindow(o.width, o.height, cap.mMaxWidth, cap.mMaxHeight);
+    }
+    control->CloseStreamAndSave();
+    CameraParameterBlock& p = control->Parameters();
+    p.mRawMediaType = mediaType;
+    p.mImage.mFrameSpeed = o.speed;
+    p.mImage.mExposureTime = o.exposureUs;
+    p.mImage.mAnalogGain = o.gain;
+    if (o.width != 0) {
+      p.mCustomResolution = window;
+      p.mImage.mResolutionIndex = kCustomResolutionIndex;
+    }
+    if ((status = control->ReopenStream(true)) != CAMERA_STATUS_SUCCESS) return Fail("opening the stream", status);
+  }
+
+  const DeviceInfo& info = control->DeviceRecord();
+  const ResolutionEntry& resolution = control->CurrentResolution();
+  const SensorTypeEntry* type = FindSensorType(info.mSensorTypeCode);
+  std::printf("camera %s: %s, sensor %s, through the camera control\n", info.mSerialNumber, info.mDevicePath,
+              type ? type->name : "?");
+  if ((status = control->CameraPlay()) != CAMERA_STATUS_SUCCESS) return Fail("playing", status);
+  double exposure = 0.0, framePeriod = 0.0;
+  int gain = 0;
+  control->GetExposureTime(&exposure);
+  control->GetFramePeriod(&framePeriod);
+  control->GetAnalogGain(&gain);
+  std::printf("streaming %d frames: %dx%d %s, exposure %.1f us, gain x%.2f, frame period %.1f ms\n", o.frames,
+              resolution.mWidth, resolution.mHeight, MediaTypeName(control->Parameters().mRawMediaType), exposure,
+              gain / 1000.0, framePeriod / 1000.0);
+
+  std::vector<uint8_t> last;
+  FrameHead lastHead{};
+  uint32_t lastNumber = 0;
+  int waits = 0;
+  for (int got = 0; got < o.frames;) {
+    std::shared_ptr<CFrameBuffer> frame;
+    status = control->CameraGetRawFrame(&frame, 1000);
+    if (status == CAMERA_STATUS_TIMEOUT && ++waits < kMaxFrameWaits) continue;
+    if (status != CAMERA_STATUS_SUCCESS) return Fail("waiting for a frame", status);
+    waits = 0;
+    FrameHead head{};
+    const uint8_t* pixels = control->CameraGetFrameData(frame.get(), &head);
+    const size_t bytes = head.mDataBytes > 0 ? static_cast<size_t>(head.mDataBytes) : 0;
+    if (pixels == nullptr || frame->mReceivedSize < frame->mDataOffset ||
+        frame->mReceivedSize - frame->mDataOffset < bytes) {
+      std::fprintf(stderr, "camtool stream: frame %u is short (%u bytes)\n", frame->mFrameNumber, frame->mReceivedSize);
+      control->CameraReleaseRawFrame(frame.get());
+      return 1;
+    }
+    const bool wide = MediaTypeBitsPerPixel(head.mMediaType) != 8;
+    std::printf("frame %4u  %dx%d  %8d bytes  %-12s exposure %9.1f us  mean %7.1f\n", frame->mFrameNumber, head.mWidth,
+                head.mHeight, head.mDataBytes, MediaTypeName(head.mMediaType), head.mExposureTimeUs,
+                MeanSample(pixels, bytes, wide));
+    std::fflush(stdout);
+    last.assign(pixels, pixels + bytes);
+    lastHead = head;
+    lastNumber = frame->mFrameNumber;
+    control->CameraReleaseRawFrame(frame.get());
+    ++got;
+  }
+  control->CameraPause();
+
+  if (!o.output.empty()) {
+    std::string error;
+    if (!SaveRaw(o.output, last, &error)) {
+      std::fprintf(stderr, "camtool stream: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("saved frame %u (%dx%d %s, %zu bytes) to %s\n", lastNumber, lastHead.mWidth, lastHead.mHeight,
+                MediaTypeName(lastHead.mMediaType), last.size(), o.output.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 const char* StreamUsage() {
   return "camtool stream [--frames N] [--exposure MICROSECONDS] [--gain X1000] [--size WIDTHxHEIGHT]\n"
-         "               [--bits 8|12] [--speed 0|1|2] [--camera SERIAL] [--output FILE]\n"
+         "               [--bits 8|12] [--speed 0|1|2] [--camera SERIAL] [--output FILE] [--device]\n"
          "  Opens a camera through the camera manager -- the one with that serial number, else\n"
          "  the first USB camera listed (a simulated IMX178 on model 110 when QZCAM_SIM is not\n"
-         "  set) -- and prints each frame; --output saves the last frame's raw pixels.\n";
+         "  set) -- streams it through its camera control and prints each frame; --output saves\n"
+         "  the last frame's raw pixels; --device drives the device layer directly instead.\n";
 }
 
 bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* error) {
@@ -315,6 +440,9 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
     } else if (arg == "--camera") {
       ok = value != nullptr && *value != '\0';
       if (ok) o->camera = value;
+    } else if (arg == "--device") {
+      o->device = true;
+      continue;
     } else if (arg == "--output" || arg == "-o") {
       ok = value != nullptr && *value != '\0';
       if (ok) o->output = value;
@@ -334,7 +462,7 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
 int RunStream(const StreamOptions& options) {
   UseDefaultSimulation();
   // The stream's reads complete on the camera manager's completion pool.
-  const int result = Stream(options);
+  const int result = options.device ? Stream(options) : StreamThroughControl(options);
   StopSimulatedFrames();
   return result;
 }
