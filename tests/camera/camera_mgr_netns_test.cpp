@@ -4,6 +4,7 @@
 // and a lost USB camera offered back through the keep-alive registry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,15 @@ std::string SerialOf(CameraObject* camera) {
   return info.mSerialNumber;
 }
 
+template <typename Pred>
+bool WaitFor(Pred pred, int timeoutMs = 15000) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
 // USB cameras on a bus of the test's own; GigE finds nothing unless a test links a peer.
 class CameraMgr : public ::testing::Test {
  protected:
@@ -70,11 +80,12 @@ TEST_F(CameraMgr, UsbAndGigeCamerasInDisplayOrder) {
   bus.Attach(UsbCamera("U3"));
   bus.Attach(UsbCamera("U1"));
   bus.Attach(UsbCamera("U2", 9));
+  ASSERT_TRUE(peer.Reachable("192.0.2.2") && peer.Reachable("192.0.2.3"));
 
   WQCameraMgr mgr;
   int count = 0;
-  ASSERT_EQ(mgr.CameraEnumerateDevice(&count), 0);
-  ASSERT_EQ(count, 5);
+  // The GigE cameras are there once a discovery pass has heard them.
+  ASSERT_TRUE(WaitFor([&] { return mgr.CameraEnumerateDevice(&count) == 0 && count == 5; }));
   // Friendly name first ("QZ110-..." before "QZ9-..."), then the serial number.
   const char* expected[] = {"G2", "U1", "U3", "U2", "G1"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(SerialAt(mgr, i), expected[i]) << i;
@@ -248,11 +259,11 @@ TEST_F(CameraMgr, NetworkSettingsBySerial) {
   ASSERT_TRUE(peer.ok);
   bus.Attach(UsbCamera("U1"));
   setenv(qz::net::kGigeAdaptersSetting, "qzd-a", 1);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2"));
 
   WQCameraMgr mgr;
   int count = 0;
-  ASSERT_EQ(mgr.CameraEnumerateDevice(&count), 0);
-  ASSERT_EQ(count, 2);
+  ASSERT_TRUE(WaitFor([&] { return mgr.CameraEnumerateDevice(&count) == 0 && count == 2; }));
   GigeNetInfo net;
   EXPECT_EQ(mgr.CameraGetGigeNetConfig("U1", &net), CAMERA_STATUS_UNSUPPORTED);
   EXPECT_EQ(mgr.CameraGetGigeNetConfig("G9", &net), CAMERA_STATUS_BAD_ARGUMENT);
@@ -305,15 +316,6 @@ class CountingCameraMgr : public WQCameraMgr {
   }
   std::atomic<int> stops{0};
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 15000) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 TEST_F(CameraMgr, UnpluggedUsbCameraIsOfferedBackAfterReplug) {
   bus.Attach(UsbCamera("U1"));

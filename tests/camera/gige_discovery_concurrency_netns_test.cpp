@@ -23,6 +23,7 @@ TEST(GigeDiscoveryConcurrency, EnumerateAndRefreshWhilePassesPublish) {
   peer.Add(qzt::PeerCamera("192.0.2.2", "SER-B"));
   peer.Add(qzt::PeerCamera("192.0.2.3", "SER-A"));
   ASSERT_TRUE(peer.ok);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2") && peer.Reachable("192.0.2.3"));
 
   CGigeCameraFactory factory;
   std::atomic<bool> stop{false};

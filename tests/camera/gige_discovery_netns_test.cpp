@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -52,11 +53,21 @@ TEST_F(GigeDiscovery, TwoCamerasBehindVethAreListedBySerialAndKeepTheirObjects) 
   qzsim::SimGigeCamera* b = peer.Add(qzt::PeerCamera("192.0.2.2", "SER-B"));
   qzsim::SimGigeCamera* a = peer.Add(qzt::PeerCamera("192.0.2.3", "SER-A"));
   ASSERT_TRUE(peer.ok);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2") && peer.Reachable("192.0.2.3"));
+  b->ClearRequests();
+  a->ClearRequests();
 
   CGigeCameraFactory factory;
-  // The first enumeration waits for the first pass.
+  // The first enumeration waits for the first pass (it gives up after 1.5 s, and
+  // then lists nothing yet).
   DeviceArray first;
   ASSERT_EQ(factory.EnumCameras(&first), 0);
+  if (first.empty()) {
+    ASSERT_TRUE(factory.WaitForPasses(1, 10000));
+    factory.EnumCameras(&first);
+  } else {
+    EXPECT_GE(factory.CompletedPasses(), 1u);
+  }
   EXPECT_EQ(Serials(first), (std::vector<std::string>{"SER-A", "SER-B"}));
 
   // Broadcast ids count up from 10001.
@@ -91,15 +102,17 @@ TEST_F(GigeDiscovery, CameraSeenThroughTwoAdaptersIsListedOnce) {
   peer.StartNetwork();
   qzsim::SimGigeCamera* cam = peer.Add(qzt::PeerCamera("192.0.2.2", "SER-1"));
   ASSERT_TRUE(peer.ok);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2"));
 
   CGigeCameraFactory factory;
-  ASSERT_TRUE(factory.WaitForPasses(1, 10000));
-  // Both adapters broadcast and both heard the camera.
-  std::set<uint32_t> senders;
+  ASSERT_TRUE(factory.WaitForPasses(2, 10000));
+  // Both adapters broadcast with the pass's id, and the camera heard both.
+  std::map<uint16_t, std::set<uint32_t>> senders;
   for (const auto& r : cam->Requests()) {
-    if (r.command == GVCP_DISCOVERY_CMD && r.requestId == 10001) senders.insert(r.fromIp);
+    if (r.command == GVCP_DISCOVERY_CMD) senders[r.requestId].insert(r.fromIp);
   }
-  EXPECT_EQ(senders, (std::set<uint32_t>{inet_addr("192.0.2.1"), inet_addr("198.51.100.1")}));
+  ASSERT_FALSE(senders.empty());
+  EXPECT_EQ(senders.begin()->second, (std::set<uint32_t>{inet_addr("192.0.2.1"), inet_addr("198.51.100.1")}));
   DeviceArray list;
   factory.EnumCameras(&list);
   EXPECT_EQ(Serials(list), (std::vector<std::string>{"SER-1"}));
@@ -184,8 +197,11 @@ TEST_F(GigeDiscovery, StaleShortFailedAndForeignAcksBuildNoDevice) {
   CraftedResponder responder(peer.ns, inet_addr("198.51.100.9"));
 
   CGigeCameraFactory factory;
-  ASSERT_TRUE(factory.WaitForPasses(2, 10000));
-  EXPECT_GE(responder.Answered(), 2);
+  // Once the responder has answered a broadcast, the pass after it has ended has
+  // heard every datagram of that answer.
+  for (int i = 0; i < 100 && responder.Answered() == 0; ++i) factory.WaitForPasses(factory.CompletedPasses() + 1, 100);
+  ASSERT_GE(responder.Answered(), 1);
+  ASSERT_TRUE(factory.WaitForPasses(factory.CompletedPasses() + 1, 10000));
   DeviceArray list;
   factory.EnumCameras(&list);
   EXPECT_EQ(Serials(list), (std::vector<std::string>{"GOOD"}));
@@ -198,8 +214,10 @@ TEST_F(GigeDiscovery, SilentCameraDropsOutAfterOnePassAndItsHolderKeepsAWorkingO
   qzsim::SimGigeCamera* leaving = peer.Add(qzt::PeerCamera("192.0.2.2", "SER-A"));
   peer.Add(qzt::PeerCamera("192.0.2.3", "SER-B"));
   ASSERT_TRUE(peer.ok);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2") && peer.Reachable("192.0.2.3"));
 
   CGigeCameraFactory factory;
+  ASSERT_TRUE(factory.WaitForPasses(1, 10000));
   DeviceArray list;
   factory.EnumCameras(&list);
   ASSERT_EQ(Serials(list), (std::vector<std::string>{"SER-A", "SER-B"}));

@@ -3,11 +3,15 @@
 // the test's namespace over veth links. The code under test sees the links' near
 // ends as ordinary Ethernet adapters; the cameras answer from the far ends.
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "camera/gige/gvcp_header.h"
 #include "sim/gige/sim_gige_camera.h"
 #include "sim/gige/sim_gige_network.h"
 #include "tests/camera/peer_netns.h"
@@ -58,6 +62,27 @@ struct GigePeer {
     ok = ok && cameras.back()->Running();
     return cameras.back().get();
   }
+  // Waits until a GVCP command to ip reaches the peer and its answer comes back, so
+  // the link is known to carry traffic both ways before discovery starts.
+  static bool Reachable(const char* ip, int timeoutMs = 5000) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(gige::GvcpPort());
+    to.sin_addr.s_addr = inet_addr(ip);
+    uint8_t command[12] = {};
+    gige::WriteCommandHeader(command, {gige::kGvcpFlagAckRequired, gige::GVCP_READREG_CMD, 4, 1});
+    bool answered = false;
+    for (int waited = 0; waited < timeoutMs && !answered; waited += 200) {
+      sendto(s, command, sizeof(command), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+      pollfd p = {s, POLLIN, 0};
+      uint8_t reply[64];
+      answered = poll(&p, 1, 200) == 1 && recv(s, reply, sizeof(reply), 0) > 0;
+    }
+    close(s);
+    return answered;
+  }
+
   // The camera stops answering (it leaves the wire).
   void Remove(qzsim::SimGigeCamera* camera) {
     for (auto it = cameras.begin(); it != cameras.end(); ++it) {

@@ -239,8 +239,11 @@ TEST(SimUsbCamera, DriverInfoAndDescriptor) {
   uint32_t got = 0;
   ASSERT_TRUE(usb3.control->Control(IOCTL_USBCAM_GET_DRIVER_INFO, nullptr, 0, info, sizeof(info), &got));
   EXPECT_EQ(got, 73u);
-  EXPECT_EQ(info[8], 1);  // opened
+  EXPECT_EQ(info[8], 0);  // opened: another process holds the camera; this handle does not count
   EXPECT_EQ(info[9], 'Q');
+  usb3.camera->SetHeldByOtherProcess(true);
+  ASSERT_TRUE(usb3.control->Control(IOCTL_USBCAM_GET_DRIVER_INFO, nullptr, 0, info, sizeof(info), &got));
+  EXPECT_EQ(info[8], 1);
   EXPECT_EQ(info[10], 0);  // UTF-16LE
   uint8_t descriptor[18] = {};
   ASSERT_TRUE(usb3.control->Control(IOCTL_USBCAM_GET_DEVICE_DESCRIPTOR, nullptr, 0, descriptor, 18, &got));
