@@ -104,19 +104,9 @@ int CImx297Family::StartInit(const SensorInitParams* params, std::span<const Clo
 int CImx297Family::SetFrameSpeed(int speed) { return FinishFrameSpeed(speed); }
 
 int CImx297Family::FinishFrameSpeed(int speed) {
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   AdjustFrameLength();
   int status = BeforeTimingList();
   if (status != CAMERA_STATUS_SUCCESS) return status;

@@ -261,19 +261,9 @@ int CIMX335::SetFrameSpeed(int speed) {
   const uint32_t height = row->sensorHeight ? mSensorHeight : mImageHeight;
   mFrameLength = height * row->numerator / 1944;
   if (model == 106) mLineLength = Model106Line(mChannelCount, twelveBit);
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   if (model != 106) mLineLength = FpgaTimed() ? row->lineFpgaTimed : row->lineSensorTimed;
   if (twelveBit) {
     switch (row->twelveBit) {

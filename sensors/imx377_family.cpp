@@ -208,19 +208,9 @@ int CIMX377::SetFrameSpeed(int speed) {
   } else {
     return CAMERA_STATUS_UNSUPPORTED;
   }
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   if (TwelveBit()) mFrameLength *= 2;
   const uint32_t v = mFrameLength;
   const uint32_t h = mLineLength;
@@ -355,19 +345,9 @@ int CIMX577::SetFrameSpeed(int speed) {
     mLinePeriodNs = mClockPeriodNs * static_cast<double>(mLineLength);
     ApplyBandwidthFloor();
   }
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   if (TwelveBit()) mFrameLength *= 2;
   mFrameStretched = 0;
   const uint32_t v = mFrameLength;

@@ -150,19 +150,9 @@ int CIMX487::SetFrameSpeed(int speed) {
     default:
       return CAMERA_STATUS_UNSUPPORTED;
   }
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   mFrameStretched = 0;
   const uint32_t v = mFrameLength;
   const uint32_t h = mLineLength;

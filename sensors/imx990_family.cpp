@@ -395,19 +395,9 @@ int CIMX990::SetFrameSpeed(int speed) {
   if (row == nullptr || line == 0) return CAMERA_STATUS_UNSUPPORTED;
   mLineLength = line;
   mRegisterSet = row->registerSet;
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   const RegisterEntry mode[] = {{0x3226, static_cast<uint16_t>(mRegisterSet ? 0xA3 : 0x93)},
                                 {0x30DC, mRegisterSet}};
   int status = WriteRegs(std::span<const RegisterEntry>(mode));
@@ -509,19 +499,9 @@ int CIMX992::SetFrameSpeed(int speed) {
   } else {
     return CAMERA_STATUS_UNSUPPORTED;
   }
-  switch (speed) {
-    case 0:
-      mFrameLength *= 3;
-      break;
-    case 1:
-      mFrameLength *= 2;
-      break;
-    case 2:
-      break;
-    default:
-      return CAMERA_STATUS_BAD_ARGUMENT;
+  if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
+    return speedStatus;
   }
-  mFrameSpeed = speed;
   static constexpr RegisterEntry kMode[] = {{0x3226, 0x92}, {0x30DC, 0x01}};
   const int status = WriteRegs(kMode);
   if (status != CAMERA_STATUS_SUCCESS) return status;

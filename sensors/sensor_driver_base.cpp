@@ -106,6 +106,23 @@ int SensorDriverBase::SetExposureTimeMin1(double microseconds) {
   return SetExposureLines(LinesFromTimeMin1(microseconds));
 }
 
+int SensorDriverBase::MultiplyFrameLengthForSpeed(int speed) {
+  switch (speed) {
+    case 0:
+      mFrameLength *= 3;
+      break;
+    case 1:
+      mFrameLength *= 2;
+      break;
+    case 2:
+      break;
+    default:
+      return CAMERA_STATUS_BAD_ARGUMENT;
+  }
+  mFrameSpeed = speed;
+  return CAMERA_STATUS_SUCCESS;
+}
+
 int SensorDriverBase::SetExposureTimeTriggerAware(double microseconds) {
   if (mTriggerActive) {
     // At least one microsecond must reach the timer after the overhead comes off.

@@ -171,6 +171,11 @@ class SensorDriverBase : public SensorInf {
   // mLinePeriodNs + 0.5), truncated. This is also the plain exposure-time body of the
   // drivers that hand the microseconds to SetExposureLines without any offset.
   int SetExposureTimeMin1(double microseconds);
+  // The frame-speed step of the drivers whose slower speeds repeat the lines of a
+  // frame: speed 0 triples mFrameLength, 1 doubles it, 2 keeps it (plain unsigned
+  // multiplication, no clamp), then mFrameSpeed := speed; 0. Any other speed is -6 with
+  // nothing changed.
+  int MultiplyFrameLengthForSpeed(int speed);
 
   // ---- bodies shared by the Sony families with FPGA-timed trigger exposure ----
   // These read and write mTriggerActive, mFrameStretched and mGainCode below; a driver
