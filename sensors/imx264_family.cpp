@@ -191,16 +191,7 @@ int CImx264Family::SetTriggerMode(int mode) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
   int status = CAMERA_STATUS_SUCCESS;
   if (OnOwnModel()) {
-    uint16_t outputs = 0;
-    uint16_t source = 1;  // hardware mode keeps the input read back
-    uint16_t flag = 0;
-    uint16_t enable = 0;
-    if ((status = Hw()->ReadTriggerControl(&outputs, &source, &flag, &enable)) != CAMERA_STATUS_SUCCESS) {
-      return status;
-    }
-    const uint32_t newSource = mode == 0 ? 0 : mode == 1 ? 6 : source;
-    status = Hw()->WriteTriggerControl(static_cast<uint32_t>(outputs) | 0x108, newSource, 1, mode == 0 ? 0 : 1);
-    if (status != CAMERA_STATUS_SUCCESS) return status;
+    if ((status = RunTriggerControlWrite(mode)) != CAMERA_STATUS_SUCCESS) return status;
     if (mode != 0) {
       // The FPGA timer takes over the exposure the lines gave so far.
       uint32_t t = SaturateToUint32(mExposureTimeUs);

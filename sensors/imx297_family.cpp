@@ -8,7 +8,6 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "control/debug_trace.h"
-#include "sensors/imx_trigger_control.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/tables/imx297_family_regs.h"
 
@@ -203,7 +202,7 @@ int CImx297Family::Img_Disable() {
 int CImx297Family::SetTriggerMode(int mode) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
   int status;
-  if (Drives() && (status = WriteTriggerControlForMode(Hw(), mode)) != CAMERA_STATUS_SUCCESS) return status;
+  if (Drives() && (status = RunTriggerControlWrite(mode)) != CAMERA_STATUS_SUCCESS) return status;
   const uint16_t on = mode != 0 ? 1 : 0;
   if ((status = WriteReg(Reg(kTriggerMode), on)) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteReg(Reg(kTriggerSlave), on)) != CAMERA_STATUS_SUCCESS) return status;

@@ -8,7 +8,6 @@
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
-#include "sensors/imx_trigger_control.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/tables/imx335_regs.h"
 
@@ -397,7 +396,7 @@ int CIMX335::Img_Disable() {
 
 int CIMX335::SetTriggerMode(int mode) {
   if (!OnStreamingModel()) return CAMERA_STATUS_SUCCESS;
-  return WriteTriggerControlForMode(Hw(), mode);
+  return RunTriggerControlWrite(mode);
 }
 
 int CIMX335::SoftTrigger() {

@@ -7,7 +7,6 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "control/debug_trace.h"
-#include "sensors/imx_trigger_control.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/tables/imx377_family_regs.h"
 
@@ -109,7 +108,7 @@ int CImx377Family::SetBlackLevel(int level) { return StoreBlackLevel(level); }
 
 int CImx377Family::SetTriggerMode(int mode) {
   if (OnOwnModel()) {
-    const int status = WriteTriggerControlForMode(Hw(), mode);
+    const int status = RunTriggerControlWrite(mode);
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   mTriggerMode = mode;

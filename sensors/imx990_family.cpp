@@ -7,7 +7,6 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "control/debug_trace.h"
-#include "sensors/imx_trigger_control.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/tables/imx990_family_regs.h"
 
@@ -97,7 +96,7 @@ int CImxHeldRegisterFamily::SetBlackLevel(int level) { return StoreBlackLevel(le
 int CImxHeldRegisterFamily::SetTriggerMode(int mode) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
   int status;
-  if (Drives() && (status = WriteTriggerControlForMode(Hw(), mode)) != CAMERA_STATUS_SUCCESS) return status;
+  if (Drives() && (status = RunTriggerControlWrite(mode)) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteTriggerRegisters(mode != 0)) != CAMERA_STATUS_SUCCESS) return status;
   mTriggerActive = mode != 0 ? 1 : 0;
   if (mTriggerActive) {
