@@ -155,9 +155,7 @@ int CAR0130C::SetFrameSpeed(int speed) {
   if (status != CAMERA_STATUS_SUCCESS) return status;
   const uint32_t clockHz = pll->fullSpeedClockHz >> (2 - speed);
   mClockPeriodNs = 1e9 / clockHz;
-  mLinePeriodNs = mLineLength * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 
@@ -325,9 +323,7 @@ int CAR0144::SetFrameSpeed(int speed) {
   const uint64_t fullSpeedHz = uint64_t{multiplier} * 27000000 / preDivider / 6;
   const uint64_t clockHz = fullSpeedHz >> (2 - speed);
   mClockPeriodNs = 1e9 / static_cast<double>(clockHz);
-  mLinePeriodNs = mLineLength * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 
@@ -484,9 +480,7 @@ int CAR0134::SetFrameSpeed(int speed) {
   if (status != CAMERA_STATUS_SUCCESS) return status;
   const uint32_t clockHz = pll->fullSpeedClockHz >> (2 - speed);
   mClockPeriodNs = 1e9 / clockHz;
-  mLinePeriodNs = mLineLength * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

@@ -218,8 +218,7 @@ int CAR0234::SetFrameSpeed(int speed) {
   mClockPeriodNs = 1e9 / pixelClockHz;
   mLinePeriodNs = std::max(mLineLength, kMinTimingLineLength) * mClockPeriodNs;
   if (!ModelIn(kAr0234ParallelModels)) mLinePeriodNs *= 0.25;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

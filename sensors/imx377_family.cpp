@@ -217,9 +217,7 @@ int CIMX377::SetFrameSpeed(int speed) {
                                 {0x30F5, Lo(h)}, {0x30F6, Lo(h >> 8)}};
   const int status = WriteRegs(std::span<const RegisterEntry>(list));
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mLinePeriodNs = static_cast<double>(mLineLength) * mClockPeriodNs;
-  mFramePeriodNs = static_cast<double>(mFrameLength) * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 
@@ -355,9 +353,7 @@ int CIMX577::SetFrameSpeed(int speed) {
       {0x0341, Lo(v)}, {0x0340, Lo(v >> 8)}, {0x3210, 0x00}, {0x0343, Lo(h)}, {0x0342, Lo(h >> 8)}};
   const int status = WriteRegs(std::span<const RegisterEntry>(list));
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mLinePeriodNs = static_cast<double>(mLineLength) * mClockPeriodNs;
-  mFramePeriodNs = static_cast<double>(mFrameLength) * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

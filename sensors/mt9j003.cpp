@@ -163,8 +163,7 @@ int CMT9J003::SetFrameSpeed(int speed) {
 
   mClockPeriodNs = 1e9 / pll->clockHz;
   mLinePeriodNs = static_cast<double>(mLineLength / 2) * mClockPeriodNs * factor;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

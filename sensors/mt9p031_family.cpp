@@ -149,8 +149,7 @@ int CMT9P031::SetFrameSpeed(int speed) {
   const uint32_t halfRow =
       std::max(columns + mHorizontalBlanking + 1, 346 * uint32_t{mDecimation} + 486);
   mLinePeriodNs = 2.0 * halfRow * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 
@@ -338,8 +337,7 @@ int CAR052x::SetFrameSpeed(int speed) {
   const uint64_t clockHz = uint64_t{mPixelClock} * multiplier / 3 / 6;
   mClockPeriodNs = clockHz != 0 ? 1e9 / static_cast<double>(clockHz) : 0.0;
   mLinePeriodNs = mLineLength * mClockPeriodNs * 0.5;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

@@ -306,9 +306,7 @@ int CMT9M001::SetFrameSpeed(int speed) {
     clockHz = speed == 0 ? 12000000 : speed == 1 ? 24000000 : 48000000;
   }
   mClockPeriodNs = 1e9 / clockHz;
-  mLinePeriodNs = mLineLength * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

@@ -87,9 +87,7 @@ int COV5640::SetExposureTime(double microseconds) {
 int COV5640::SetFrameSpeed(int speed) {
   mFrameSpeed = speed;
   mClockPeriodNs = kOv5640ClockPeriodNs;
-  mLinePeriodNs = mLineLength * kOv5640ClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

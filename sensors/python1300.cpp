@@ -127,8 +127,7 @@ int CPYTHON1300::SetFrameSpeed(int speed) {
   WriteReg(kRegFrameLength, static_cast<uint16_t>(mFrameLength));
   mClockPeriodNs = 1e9 / mPixelClock;
   mLinePeriodNs = mTimerMultiplier * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
 }
 

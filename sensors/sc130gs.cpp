@@ -125,9 +125,7 @@ int CSC130GS::SetFrameSpeed(int speed) {
   });
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mClockPeriodNs = kClockPeriodNs;
-  mLinePeriodNs = mLineLength * mClockPeriodNs;
-  mFramePeriodNs = mFrameLength * mLinePeriodNs;
-  mLineTimeUs = mLinePeriodNs / 1000.0;
+  RecomputeTimingFromClockPeriod();
   mFrameSpeed = speed;
   return CAMERA_STATUS_SUCCESS;
 }

@@ -414,7 +414,15 @@ void SensorDriverBase::ApplyWindowRequest() {
 void SensorDriverBase::RecomputeTiming() {
   mClockPeriodNs = mPixelClock != 0 ? 1e9 / static_cast<double>(mPixelClock)
                                     : std::numeric_limits<double>::infinity();
+  RecomputeTimingFromClockPeriod();
+}
+
+void SensorDriverBase::RecomputeTimingFromClockPeriod() {
   mLinePeriodNs = static_cast<double>(mLineLength) * mClockPeriodNs;
+  RecomputeTimingFromLinePeriod();
+}
+
+void SensorDriverBase::RecomputeTimingFromLinePeriod() {
   mFramePeriodNs = static_cast<double>(mFrameLength) * mLinePeriodNs;
   mLineTimeUs = mLinePeriodNs / 1000.0;
 }

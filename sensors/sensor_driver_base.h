@@ -221,6 +221,12 @@ class SensorDriverBase : public SensorInf {
   // mClockPeriodNs, mLinePeriodNs, mFramePeriodNs and mLineTimeUs from mPixelClock,
   // mLineLength and mFrameLength. A zero pixel clock gives infinite periods.
   void RecomputeTiming();
+  // The same from mClockPeriodNs as it stands, for drivers whose clock is not
+  // mPixelClock: mLinePeriodNs := mLineLength x mClockPeriodNs, then the frame part below.
+  void RecomputeTimingFromClockPeriod();
+  // mFramePeriodNs := mFrameLength x mLinePeriodNs and mLineTimeUs := mLinePeriodNs /
+  // 1000, for drivers that work out their own line period.
+  void RecomputeTimingFromLinePeriod();
   // Exposure lines for microseconds: us x 1000 / mLinePeriodNs + 0.5, at least 2
   // (LinesFromTimeMin2) or at least 1 (LinesFromTimeMin1), truncated and saturated.
   uint32_t LinesFromTimeMin2(double microseconds) const;
