@@ -89,10 +89,8 @@ int CAR0130C::PowerUp() {
 }
 
 int CAR0130C::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   const ModelRow* row = FindModelRow<ModelRow>(kAr0130Models, CurrentModel());
   if (row == nullptr) row = &kAr0130Generic;
@@ -248,10 +246,8 @@ void CAR0144::ComputeWindow() {
 }
 
 int CAR0144::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatExtra = 0;
   if (CurrentModel() != kAr0144Model) return CAMERA_STATUS_UNSUPPORTED;
 
@@ -425,9 +421,8 @@ int CAR0134::InitSensor(const SensorInitParams* params) {
   // The frame-speed result is not checked further down (the sensor keeps running at the
   // last rate); without a valid index the timing would never be set at all.
   if (!ValidSpeed(params->mFrameSpeedParam)) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   if (const ModelRow* row = FindModelRow<ModelRow>(kAr0134Models, CurrentModel())) {
     mHorizontalBlanking = row->horizontalBlanking;

@@ -103,9 +103,8 @@ int CAR0234::InitSensor(const SensorInitParams* params) {
   // The frame-speed result is not checked further down; without a valid index the
   // line period would stay unset and every exposure conversion would divide by zero.
   if (!ValidSpeed(params->mFrameSpeedParam)) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatBits = 1;
 
   const DeviceModelCode model = CurrentModel();
@@ -340,9 +339,8 @@ int CAR0135::InitSensor(const SensorInitParams* params) {
   // The frame-speed result is not checked further down; without a valid index the
   // timing would stay unset.
   if (!ValidSpeed(params->mFrameSpeedParam)) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatBits = 0;
   if (!ModelIn(kAr0135Models)) return CAMERA_STATUS_UNSUPPORTED;
   if ((status = RunDeviceSetup(kAr0135Setup, mFormatBits)) != CAMERA_STATUS_SUCCESS) return status;

@@ -69,9 +69,8 @@ int Ev76c5x0Driver::InitSensor(const SensorInitParams* params) {
   // The frame-speed result is not checked further down, and without a valid index no
   // line or frame period would exist for the closing exposure step.
   if (!ValidSpeed(params->mFrameSpeedParam)) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatFlag = 1;
 
   const ModelRow* row = CurrentModelRow();

@@ -144,10 +144,8 @@ int CIMX178::WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height
 }
 
 int CIMX178::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = TwelveBit() ? 0 : 1;
   const Imx178ModelRow* row = FindImx178Row(CurrentModel());
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;
@@ -362,10 +360,8 @@ int CIMX225::WriteNormalClock() {
 }
 
 int CIMX225::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mSavedLineLength = 0;
   const DeviceModelCode model = CurrentModel();
   const Imx225ModelRow* row = FindImx225Row(model);

@@ -231,10 +231,8 @@ int CIMX206::WriteWindow(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
 }
 
 int CIMX206::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
   ApplyRoi();
   mBitDepthMode = (mDataFormat == kTwelveBit && mRoiIndex == kImx206Full) ? 0 : 1;
@@ -338,10 +336,8 @@ void CIMX183::WriteReadoutMode() {
 }
 
 int CIMX183::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
   ApplyRoi();
   mBitDepthMode = (mRoiIndex == kImx183Full || mRoiIndex == kImx183Binned) ? 0 : 1;
@@ -462,10 +458,8 @@ void CIMX226::WriteReadoutMode() {
 }
 
 int CIMX226::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   const bool twelveBit = mDataFormat == kTwelveBit;
   mBitDepthMode = twelveBit ? 0 : 1;
 

@@ -69,10 +69,8 @@ int CImx264Family::WriteStartUpList() {
 }
 
 int CImx264Family::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   auto clock = [this](const int (&a)[8]) { return Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); };
   switch (CurrentModel()) {
     case 100:

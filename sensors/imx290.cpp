@@ -158,10 +158,8 @@ int CIMX290::SetupClock(const SensorInitParams& params) {
 }
 
 int CIMX290::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mSavedLineLength = 0;
   const DeviceModelCode model = CurrentModel();
   mBitDepthMode = (TwelveBitMedia() || model == 304 || model == 9) ? 0 : 1;

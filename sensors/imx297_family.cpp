@@ -76,9 +76,8 @@ CImx297Family::CImx297Family(SensorTypeCode code, CWQDevice* device, const Trait
 }
 
 int CImx297Family::StartInit(const SensorInitParams* params, std::span<const ClockRow> clocks, bool writeTrigger) {
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = BitDepthModeForFormat();
   if ((status = BeforeClock(params)) != CAMERA_STATUS_SUCCESS) return status;
   const DeviceModelCode model = CurrentModel();

@@ -118,10 +118,8 @@ void CIMX335::ApplyRoi() {
 int CIMX335::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
 
 int CIMX335::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   const DeviceModelCode model = CurrentModel();
   const bool twelveBit = mDataFormat == kTwelveBit;
   mBitDepthMode = (twelveBit || model == 306 || model == 9) ? 0 : 1;

@@ -70,9 +70,8 @@ bool CImx377Family::OnOwnModel() const {
 int CImx377Family::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
 
 int CImx377Family::StartInit(const SensorInitParams* params) {
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = TwelveBit() ? 0 : 1;
   const DeviceModelCode model = CurrentModel();
   if (model == kGigeModel) {

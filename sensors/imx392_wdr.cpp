@@ -102,10 +102,8 @@ int CIMX392::SetupChannels(const SensorInitParams& params) {
 }
 
 int CIMX392::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = mDataFormat == kTwelveBit ? 0 : 2;
 
   auto clock = [this](const int (&a)[8]) { return Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); };
@@ -308,10 +306,8 @@ bool CIMX290_WDR::OnOwnModel() const { return ModelIn(kWdrModels); }
 int CIMX290_WDR::PowerUp() { return PowerUpSequence(kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs); }
 
 int CIMX290_WDR::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
   const int* a = imx290_wdr::kClock;
   if ((status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])) != CAMERA_STATUS_SUCCESS) {

@@ -51,10 +51,8 @@ bool CIMX487::Gige() const {
 int CIMX487::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
 
 int CIMX487::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = TwelveBit() ? 0 : 2;
   switch (CurrentModel()) {
     case 100:

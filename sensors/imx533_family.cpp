@@ -293,10 +293,8 @@ int CIMX533::WriteWindow(uint16_t c, uint16_t r, uint16_t w, uint16_t h) {
 }
 
 int CIMX533::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
   ApplyRoi();
   mFormatExtraBits = 3;
@@ -497,10 +495,8 @@ void CIMX294::WriteWindow(uint16_t c, uint16_t r, uint16_t w, uint16_t h) {
 }
 
 int CIMX294::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
   ApplyRoi();
   mBitDepthMode = mDataFormat == kTwelveBit ? 3 : 0;

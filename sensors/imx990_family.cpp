@@ -181,10 +181,8 @@ int CImx990Family::WriteCropWindow(uint16_t x, uint16_t y, uint16_t width, uint1
 }
 
 int CImx990Family::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mBitDepthMode = TwelveBit() ? 0 : mTraits.eightBitMode;
   if ((status = SetUpClock()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;

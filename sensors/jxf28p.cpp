@@ -56,10 +56,8 @@ int CJXF28P::PowerUp() {
 }
 
 int CJXF28P::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatWord1 = kFormatWord1;
   if (!OnItsCamera()) return CAMERA_STATUS_UNSUPPORTED;
 

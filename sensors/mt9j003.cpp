@@ -74,9 +74,8 @@ int CMT9J003::InitSensor(const SensorInitParams* params) {
   // The frame-speed result is not checked further down; without a valid index the
   // timing would stay unset.
   if (!ValidSpeed(params->mFrameSpeedParam)) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
 
   const DeviceModelCode model = CurrentModel();

@@ -78,10 +78,8 @@ void CMT9P031::ComputeWindow() {
 }
 
 int CMT9P031::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   mHorizontalBlanking = kMt9p031HorizontalBlanking;
   const Mt9p031ModelRow* row = FindModelRow<Mt9p031ModelRow>(kMt9p031Models, CurrentModel());
@@ -267,10 +265,8 @@ int CAR052x::LoadSequencer() {
 }
 
 int CAR052x::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   const DeviceModelCode model = CurrentModel();
   // The parallel-to-serial bridge needs the extra bit for 8-bit data on the GigE camera.
   mFormatExtra = (mDataFormat == 0x20 || model == kAr052xUsbModel) ? 0 : 1;

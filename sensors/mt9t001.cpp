@@ -78,10 +78,8 @@ void CMT9T001::ComputeWindow() {
 }
 
 int CMT9T001::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   if (const ModelRow* row = FindModelRow<ModelRow>(kModelRows, CurrentModel())) {
     mHorizontalBlanking = row->horizontalBlanking;

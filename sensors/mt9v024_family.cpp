@@ -90,10 +90,8 @@ int CMT9V024::PowerUp() {
 }
 
 int CMT9V024::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   const DeviceModelCode model = CurrentModel();
   const Mt9v024ModelRow* row = FindModelRow<Mt9v024ModelRow>(kMt9v024Models, model);
@@ -230,10 +228,8 @@ int CMT9M001::PowerUp() {
 }
 
 int CMT9M001::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   const int speed = params->mFrameSpeedParam;
   if (const Mt9m001ModelRow* row = FindModelRow<Mt9m001ModelRow>(kMt9m001Models, CurrentModel())) {

@@ -158,10 +158,8 @@ void COV7725::ComputeWindow() {
 }
 
 int COV7725::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   SetRoi(&params->mResolution);
   ComputeWindow();
   if ((status = SetDataFormatWord(kFormatSetup)) != CAMERA_STATUS_SUCCESS) return status;

@@ -66,10 +66,8 @@ uint16_t CPYTHON1300::ColumnWindowRegister(uint16_t xStart, uint16_t width) {
 }
 
 int CPYTHON1300::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
   mFormatFlag = 1;
 
   const ModelRow* row = FindModelRow<ModelRow>(kModelRows, CurrentModel());

@@ -69,10 +69,8 @@ void CSC130GS::ComputeWindow() {
 }
 
 int CSC130GS::InitSensor(const SensorInitParams* params) {
-  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  int status = PowerUp();
+  int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  SelectPixelFormat(params->mMediaTypeParam);
 
   const ModelRow* row = FindRow(CurrentModel());
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;

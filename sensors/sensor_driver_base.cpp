@@ -365,6 +365,14 @@ int SensorDriverBase::SelectPixelFormat(uint32_t mediaType) {
 
 int SensorDriverBase::FrameBufferMode(int mode) { return mode >= 1 && mode <= 3 ? mode : 0; }
 
+int SensorDriverBase::BeginInitSensor(const SensorInitParams* params) {
+  if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
+  const int status = PowerUp();
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  SelectPixelFormat(params->mMediaTypeParam);
+  return CAMERA_STATUS_SUCCESS;
+}
+
 int SensorDriverBase::SetupFrameBuffer(int startX, int startY, int width, int height,
                                        int sensorWidth, int sensorHeight, int ringMode) {
   const DeviceModelCode model = CurrentModel();

@@ -151,6 +151,9 @@ class SensorDriverBase : public SensorInf {
   // else the first listed one (traced); an empty list keeps the request. Sets
   // mPixelFormat and mDataFormat; returns 0.
   int SelectPixelFormat(uint32_t mediaType);
+  // The first step of every InitSensor: -6 for a null pointer, else PowerUp (its
+  // failure returned at once), then SelectPixelFormat(mMediaTypeParam); 0.
+  int BeginInitSensor(const SensorInitParams* params);
   // Programs the sensor window and the camera frame ring (128 MiB of camera memory in
   // whole 1 MiB-aligned frame strides); 0 or the first failing device result. Models
   // without a ring succeed without any device call.
