@@ -12,6 +12,7 @@
 namespace {
 
 using s11t::MakeParams;
+using s11t::Stream;
 using s11t::SensorWrites;
 using Writes = std::vector<std::pair<int64_t, int64_t>>;
 
@@ -20,22 +21,6 @@ constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
 constexpr uint32_t kMono12 = 0x01100005;
 
-struct Stream {
-  Stream(SensorTypeCode code, DeviceModelCode model) : device(model, code) {
-    driver = CreateSensorDriver(code, &device);
-  }
-  int Init(const SensorInitParams& p) {
-    SensorInitParams copy = p;
-    const int r = driver->InitSensor(&copy);
-    device.ClearLog();
-    return r;
-  }
-  uint16_t Reg(uint16_t a) const { return device.SensorRegister(a); }
-  // A value kept in three byte registers: low, middle, bit 16.
-  uint32_t Reg17(uint16_t a) const { return Reg(a) | Reg(a + 1) << 8 | (Reg(a + 2) & 1) << 16; }
-  qzt::RecordingDevice device;
-  std::unique_ptr<SensorInf> driver;
-};
 
 double ExposureUs(SensorInf& driver) {
   double us = 0;

@@ -10,25 +10,12 @@
 namespace {
 
 using s11t::MakeParams;
+using s11t::Stream;
 using s11t::SensorWrites;
 
 constexpr uint32_t kBayer8 = 0x01080008;
 constexpr uint32_t kBayer12 = 0x01100010;
 
-struct Stream {
-  explicit Stream(SensorTypeCode code, DeviceModelCode model) : device(model, code) {
-    driver = CreateSensorDriver(code, &device);
-  }
-  int Init(const SensorInitParams& p) {
-    SensorInitParams copy = p;
-    const int r = driver->InitSensor(&copy);
-    device.ClearLog();
-    return r;
-  }
-  uint16_t Reg(uint16_t a) const { return device.SensorRegister(a); }
-  qzt::RecordingDevice device;
-  std::unique_ptr<SensorInf> driver;
-};
 
 // ---------------------------------------------------------------- InitSensor contract
 

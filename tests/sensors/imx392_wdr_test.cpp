@@ -8,23 +8,12 @@
 namespace {
 
 using s11t::MakeParams;
+using s11t::Stream;
 
 constexpr uint32_t kBayer8 = 0x01080008;
 constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
 
-struct Stream {
-  Stream(SensorTypeCode code, DeviceModelCode model) : device(model, code) { driver = CreateSensorDriver(code, &device); }
-  int Init(SensorInitParams p) {
-    const int r = driver->InitSensor(&p);
-    device.ClearLog();
-    return r;
-  }
-  uint32_t Reg16(uint16_t low) const { return device.SensorRegister(low) | device.SensorRegister(low + 1) << 8; }
-  uint32_t Reg20(uint16_t low) const { return Reg16(low) | (device.SensorRegister(low + 2) & 0xF) << 16; }
-  qzt::RecordingDevice device;
-  std::unique_ptr<SensorInf> driver;
-};
 
 // ---------------------------------------------------------------- InitSensor contract
 

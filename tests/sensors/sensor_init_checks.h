@@ -146,6 +146,32 @@ inline std::vector<std::pair<int64_t, int64_t>> SensorWrites(const qzt::Recordin
   return out;
 }
 
+// A driver made by the factory on a recording device of one model. Init runs
+// InitSensor on a copy of the parameters and then clears the log, so that a test sees
+// only the calls of what it does next. The RegN readers put together a value the
+// sensor keeps in consecutive byte registers, low byte first (Reg17 and Reg20 mask the
+// top byte to 1 and 4 bits).
+struct Stream {
+  Stream(SensorTypeCode code, DeviceModelCode model) : device(model, code) { driver = CreateSensorDriver(code, &device); }
+  int Init(SensorInitParams p) {
+    const int r = driver->InitSensor(&p);
+    device.ClearLog();
+    return r;
+  }
+  uint16_t Reg(uint16_t a) const { return device.SensorRegister(a); }
+  uint32_t Reg16(uint16_t low) const { return Reg(low) | Reg(low + 1) << 8; }
+  uint32_t Reg17(uint16_t low) const { return Reg16(low) | (Reg(low + 2) & 1) << 16; }
+  uint32_t Reg20(uint16_t low) const { return Reg16(low) | (Reg(low + 2) & 0xF) << 16; }
+  uint32_t Reg24(uint16_t low) const { return Reg16(low) | uint32_t{Reg(low + 2)} << 16; }
+  double FramesPerSecond() const {
+    double us = 0;
+    driver->GetFramePeriod(&us);
+    return 1e6 / us;
+  }
+  qzt::RecordingDevice device;
+  std::unique_ptr<SensorInf> driver;
+};
+
 inline std::vector<qzt::DeviceCall> CallsNamed(const qzt::RecordingDevice& device, const std::string& op) {
   std::vector<qzt::DeviceCall> out;
   for (const auto& c : device.Log()) {
