@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +135,39 @@ inline Step NoPreparation() {
 
 inline Step InitWith(const SensorInitParams& params) {
   return [params](SensorInf& d) { return d.InitSensor(&params); };
+}
+
+using NamedStep = std::pair<std::string, Step>;
+
+// The operations the AR and MT9 driver tests put through failure injection: the given
+// frame speed, a 20000 us exposure, gain 3000, the three trigger modes, a software
+// trigger, and streaming on and off.
+inline std::vector<NamedStep> StreamOperations(int frameSpeed) {
+  return {
+      {"SetFrameSpeed", [frameSpeed](SensorInf& d) { return d.SetFrameSpeed(frameSpeed); }},
+      {"SetExposureTime", [](SensorInf& d) { return d.SetExposureTime(20000); }},
+      {"SetAnalogGain", [](SensorInf& d) { return d.SetAnalogGain(3000); }},
+      {"SetTriggerMode 0", [](SensorInf& d) { return d.SetTriggerMode(0); }},
+      {"SetTriggerMode 1", [](SensorInf& d) { return d.SetTriggerMode(1); }},
+      {"SetTriggerMode 2", [](SensorInf& d) { return d.SetTriggerMode(2); }},
+      {"SoftTrigger", [](SensorInf& d) { return d.SoftTrigger(); }},
+      {"Img_Enable", [](SensorInf& d) { return d.Img_Enable(); }},
+      {"Img_Disable", [](SensorInf& d) { return d.Img_Disable(); }},
+  };
+}
+
+struct OperationCase {
+  SensorTypeCode code;
+  DeviceModelCode model;
+  SensorInitParams params;
+};
+
+// ExpectFailuresEndOperation for every operation on every case, each run made ready by
+// the case's InitSensor.
+inline void ExpectFailuresEndOperations(std::span<const OperationCase> cases, const std::vector<NamedStep>& ops) {
+  for (const OperationCase& c : cases) {
+    for (const auto& [name, op] : ops) ExpectFailuresEndOperation(name, c.code, c.model, InitWith(c.params), op);
+  }
 }
 
 // The InitSensor contract for one (code, model): success, the ring programmed once on

@@ -284,27 +284,8 @@ TEST(Ar0130Family, InitSensorPropertiesAr0144) {
 }
 
 TEST(Ar0130Family, InjectedFailuresEndEachOperation) {
-  const std::pair<const char*, aptt::Step> ops[] = {
-      {"SetFrameSpeed", [](SensorInf& d) { return d.SetFrameSpeed(1); }},
-      {"SetExposureTime", [](SensorInf& d) { return d.SetExposureTime(20000); }},
-      {"SetAnalogGain", [](SensorInf& d) { return d.SetAnalogGain(3000); }},
-      {"SetTriggerMode 0", [](SensorInf& d) { return d.SetTriggerMode(0); }},
-      {"SetTriggerMode 1", [](SensorInf& d) { return d.SetTriggerMode(1); }},
-      {"SetTriggerMode 2", [](SensorInf& d) { return d.SetTriggerMode(2); }},
-      {"SoftTrigger", [](SensorInf& d) { return d.SoftTrigger(); }},
-      {"Img_Enable", [](SensorInf& d) { return d.Img_Enable(); }},
-      {"Img_Disable", [](SensorInf& d) { return d.Img_Disable(); }},
-  };
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    SensorInitParams params;
-  } cases[] = {{2, 1, kFull960}, {2, 0, kFull960}, {52, 201, kFull800}, {10, 100, kFull960}, {11, 7, kFull960}};
-  for (const auto& c : cases) {
-    for (const auto& [name, op] : ops) {
-      aptt::ExpectFailuresEndOperation(name, c.code, c.model, aptt::InitWith(c.params), op);
-    }
-  }
+  const aptt::OperationCase cases[] = {{2, 1, kFull960}, {2, 0, kFull960}, {52, 201, kFull800}, {10, 100, kFull960}, {11, 7, kFull960}};
+  aptt::ExpectFailuresEndOperations(cases, aptt::StreamOperations(1));
 }
 
 }  // namespace

@@ -236,27 +236,8 @@ TEST(Ar0135, InitSensorPropertiesForEveryCodeAndModel) {
 }
 
 TEST(Ar0234, InjectedFailuresEndEachOperation) {
-  const std::pair<const char*, aptt::Step> ops[] = {
-      {"SetFrameSpeed", [](SensorInf& d) { return d.SetFrameSpeed(1); }},
-      {"SetExposureTime", [](SensorInf& d) { return d.SetExposureTime(20000); }},
-      {"SetAnalogGain", [](SensorInf& d) { return d.SetAnalogGain(3000); }},
-      {"SetTriggerMode 0", [](SensorInf& d) { return d.SetTriggerMode(0); }},
-      {"SetTriggerMode 1", [](SensorInf& d) { return d.SetTriggerMode(1); }},
-      {"SetTriggerMode 2", [](SensorInf& d) { return d.SetTriggerMode(2); }},
-      {"SoftTrigger", [](SensorInf& d) { return d.SoftTrigger(); }},
-      {"Img_Enable", [](SensorInf& d) { return d.Img_Enable(); }},
-      {"Img_Disable", [](SensorInf& d) { return d.Img_Disable(); }},
-  };
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    SensorInitParams params;
-  } cases[] = {{20, 201, kFull1200}, {19, 305, kFull1200}, {20, 106, kFull1200}, {71, 110, kFull960}, {72, 205, kFull960}};
-  for (const auto& c : cases) {
-    for (const auto& [name, op] : ops) {
-      aptt::ExpectFailuresEndOperation(name, c.code, c.model, aptt::InitWith(c.params), op);
-    }
-  }
+  const aptt::OperationCase cases[] = {{20, 201, kFull1200}, {19, 305, kFull1200}, {20, 106, kFull1200}, {71, 110, kFull960}, {72, 205, kFull960}};
+  aptt::ExpectFailuresEndOperations(cases, aptt::StreamOperations(1));
 }
 
 }  // namespace

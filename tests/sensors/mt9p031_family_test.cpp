@@ -301,27 +301,10 @@ TEST(Ar052x, InitSensorPropertiesAr0522Mono) {
 }
 
 TEST(Mt9p031Family, InjectedFailuresEndEachOperation) {
-  const std::pair<const char*, aptt::Step> ops[] = {
-      {"SetFrameSpeed", [](SensorInf& d) { return d.SetFrameSpeed(1); }},
-      {"SetExposureTime", [](SensorInf& d) { return d.SetExposureTime(20000); }},
-      {"SetAnalogGain", [](SensorInf& d) { return d.SetAnalogGain(3000); }},
-      {"SetTriggerMode 0", [](SensorInf& d) { return d.SetTriggerMode(0); }},
-      {"SetTriggerMode 1", [](SensorInf& d) { return d.SetTriggerMode(1); }},
-      {"SetTriggerMode 2", [](SensorInf& d) { return d.SetTriggerMode(2); }},
-      {"SoftTrigger", [](SensorInf& d) { return d.SoftTrigger(); }},
-      {"Img_Enable", [](SensorInf& d) { return d.Img_Enable(); }},
-      {"Img_Disable", [](SensorInf& d) { return d.Img_Disable(); }},
-      {"SetRoiOffset", [](SensorInf& d) { return d.SetRoiOffset(10, 10); }},
-  };
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-  } cases[] = {{3, 1}, {4, 9}, {3, 0}, {64, 201}, {66, 9}};
-  for (const auto& c : cases) {
-    for (const auto& [name, op] : ops) {
-      aptt::ExpectFailuresEndOperation(name, c.code, c.model, aptt::InitWith(kFull5M), op);
-    }
-  }
+  std::vector<aptt::NamedStep> ops = aptt::StreamOperations(1);
+  ops.emplace_back("SetRoiOffset", [](SensorInf& d) { return d.SetRoiOffset(10, 10); });
+  const aptt::OperationCase cases[] = {{3, 1, kFull5M}, {4, 9, kFull5M}, {3, 0, kFull5M}, {64, 201, kFull5M}, {66, 9, kFull5M}};
+  aptt::ExpectFailuresEndOperations(cases, ops);
 }
 
 }  // namespace

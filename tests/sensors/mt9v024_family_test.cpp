@@ -233,28 +233,10 @@ TEST(Mt9m001, InitSensorPropertiesForEveryCodeAndModel) {
 }
 
 TEST(Mt9v024Family, InjectedFailuresEndEachOperation) {
-  const std::pair<const char*, aptt::Step> ops[] = {
-      {"SetFrameSpeed", [](SensorInf& d) { return d.SetFrameSpeed(0); }},
-      {"SetExposureTime", [](SensorInf& d) { return d.SetExposureTime(20000); }},
-      {"SetExposureLines", [](SensorInf& d) { return d.SetExposureLines(77); }},
-      {"SetAnalogGain", [](SensorInf& d) { return d.SetAnalogGain(3000); }},
-      {"SetTriggerMode 0", [](SensorInf& d) { return d.SetTriggerMode(0); }},
-      {"SetTriggerMode 1", [](SensorInf& d) { return d.SetTriggerMode(1); }},
-      {"SetTriggerMode 2", [](SensorInf& d) { return d.SetTriggerMode(2); }},
-      {"SoftTrigger", [](SensorInf& d) { return d.SoftTrigger(); }},
-      {"Img_Enable", [](SensorInf& d) { return d.Img_Enable(); }},
-      {"Img_Disable", [](SensorInf& d) { return d.Img_Disable(); }},
-  };
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    SensorInitParams params;
-  } cases[] = {{5, 1, kV024Full}, {6, 0, kV024Full}, {7, 201, kM001Full}, {12, 0, kM001Full}, {7, 301, kM001Full}};
-  for (const auto& c : cases) {
-    for (const auto& [name, op] : ops) {
-      aptt::ExpectFailuresEndOperation(name, c.code, c.model, aptt::InitWith(c.params), op);
-    }
-  }
+  std::vector<aptt::NamedStep> ops = aptt::StreamOperations(0);
+  ops.insert(ops.begin() + 2, {"SetExposureLines", [](SensorInf& d) { return d.SetExposureLines(77); }});
+  const aptt::OperationCase cases[] = {{5, 1, kV024Full}, {6, 0, kV024Full}, {7, 201, kM001Full}, {12, 0, kM001Full}, {7, 301, kM001Full}};
+  aptt::ExpectFailuresEndOperations(cases, ops);
 }
 
 }  // namespace
