@@ -96,6 +96,16 @@ inline bool HasFrameRing(DeviceModelCode m) {
          (m >= 200 && m <= 205) || (m >= 300 && m <= 302) || (m >= 304 && m <= 306);
 }
 
+// A driver of `code` on `device` after a successful InitSensor with `params`, the log
+// cleared so that a test sees only what it does next.
+inline std::unique_ptr<SensorInf> Init(qzt::RecordingDevice& device, SensorTypeCode code,
+                                       const SensorInitParams& params) {
+  auto driver = Make(code, device);
+  EXPECT_EQ(driver->InitSensor(&params), 0);
+  device.ClearLog();
+  return driver;
+}
+
 using Step = std::function<int(SensorInf&)>;
 
 // Runs `op` once cleanly to count its device calls, then once per call with that call

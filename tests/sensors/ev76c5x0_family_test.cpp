@@ -14,19 +14,13 @@
 namespace {
 
 using aptt::ArgsOf;
+using aptt::Init;
 using aptt::Params;
 using aptt::WritesTo;
 using qzt::RecordingDevice;
 
 const SensorInitParams kFull560 = Params({1280, 1024}, 2, CAMERA_MEDIA_TYPE_BAYGR8);
 const SensorInitParams kFull570 = Params({1600, 1200}, 2, CAMERA_MEDIA_TYPE_BAYGR8);
-
-std::unique_ptr<SensorInf> Init(RecordingDevice& device, SensorTypeCode code, const SensorInitParams& p) {
-  auto driver = aptt::Make(code, device);
-  EXPECT_EQ(driver->InitSensor(&p), 0);
-  device.ClearLog();
-  return driver;
-}
 
 TEST(Ev76c5x0, FrameLengthFollowsRateWindowAndDepth) {
   const struct {

@@ -22,12 +22,7 @@ using Writes = std::vector<std::pair<int64_t, int64_t>>;
 
 const SensorInitParams kFull = Params({1920, 1080}, 2, CAMERA_MEDIA_TYPE_MONO8);
 
-std::unique_ptr<SensorInf> Init(RecordingDevice& device, const SensorInitParams& p) {
-  auto driver = aptt::Make(67, device);
-  EXPECT_EQ(driver->InitSensor(&p), 0);
-  device.ClearLog();
-  return driver;
-}
+std::unique_ptr<SensorInf> Init(RecordingDevice& device, const SensorInitParams& p) { return aptt::Init(device, 67, p); }
 
 TEST(Jxf28p, FrameSpeedRows) {
   const struct {

@@ -15,18 +15,12 @@
 namespace {
 
 using aptt::ArgsOf;
+using aptt::Init;
 using aptt::Params;
 using aptt::WritesTo;
 using qzt::RecordingDevice;
 
 const SensorInitParams kFull = Params({1280, 1024}, 2, CAMERA_MEDIA_TYPE_BAYGR8);
-
-std::unique_ptr<SensorInf> Init(RecordingDevice& device, SensorTypeCode code, const SensorInitParams& p) {
-  auto driver = aptt::Make(code, device);
-  EXPECT_EQ(driver->InitSensor(&p), 0);
-  device.ClearLog();
-  return driver;
-}
 
 TEST(Python1300, FrameTimeInTimerUnits) {
   const struct {

@@ -14,6 +14,7 @@
 namespace {
 
 using aptt::ArgsOf;
+using aptt::Init;
 using aptt::Params;
 using aptt::WritesTo;
 using qzt::RecordingDevice;
@@ -21,13 +22,6 @@ using Writes = std::vector<std::pair<int64_t, int64_t>>;
 
 constexpr double kClockNs = 4.963295437580008;
 const SensorInitParams kFull = Params({1280, 1024}, 2, CAMERA_MEDIA_TYPE_BAYGR8);
-
-std::unique_ptr<SensorInf> Init(RecordingDevice& device, SensorTypeCode code, const SensorInitParams& p) {
-  auto driver = aptt::Make(code, device);
-  EXPECT_EQ(driver->InitSensor(&p), 0);
-  device.ClearLog();
-  return driver;
-}
 
 TEST(Sc130gs, LineAndFrameLengthsByModelDepthAndSpeed) {
   const struct {
