@@ -19,10 +19,13 @@
 
 #include "sensors/sensor_factory.h"
 #include "tests/fixtures/recording_device.h"
+#include "tests/sensors/driver_call_log.h"
 
 namespace aptt {
 
-constexpr int kInjected = -38;  // a status no driver produces by itself
+using drvt::CountedCalls;
+using drvt::kInjected;
+using drvt::SensorWrites;
 
 struct Window {
   int32_t width, height;
@@ -51,27 +54,6 @@ inline SensorInitParams Params(const Window& w, int32_t speed, uint32_t mediaTyp
 
 inline std::unique_ptr<SensorInf> Make(SensorTypeCode code, qzt::RecordingDevice& device) {
   return CreateSensorDriverNoProbe(code, &device);
-}
-
-// Calls the device counted (waits and list ends are bookkeeping, not calls).
-inline size_t CountedCalls(const qzt::RecordingDevice& device) {
-  size_t n = 0;
-  for (const auto& c : device.Log()) {
-    if (c.op == "Sleep" || c.op.ends_with(".end")) continue;
-    ++n;
-  }
-  return n;
-}
-
-// Sensor register writes as (address, value), single writes and list entries alike.
-inline std::vector<std::pair<int64_t, int64_t>> SensorWrites(const qzt::RecordingDevice& device) {
-  std::vector<std::pair<int64_t, int64_t>> out;
-  for (const auto& c : device.Log()) {
-    if ((c.op == "WriteSensorReg" || c.op == "WriteSensorRegList") && c.args[0] != 0xFFFF) {
-      out.emplace_back(c.args[0], c.args[1]);
-    }
-  }
-  return out;
 }
 
 // Values written to one register, in order.

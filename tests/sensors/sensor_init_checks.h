@@ -14,10 +14,13 @@
 
 #include "sensors/sensor_factory.h"
 #include "tests/fixtures/recording_device.h"
+#include "tests/sensors/driver_call_log.h"
 
 namespace s11t {
 
-constexpr int kInjected = -38;
+using drvt::kInjected;
+using drvt::RecordedCalls;
+using drvt::SensorWrites;
 
 inline SensorInitParams MakeParams(int32_t index, int32_t width, int32_t height, int32_t speed,
                                    uint32_t mediaType, int32_t x = 0, int32_t y = 0,
@@ -36,16 +39,6 @@ inline SensorInitParams MakeParams(int32_t index, int32_t width, int32_t height,
   p.mRingMode = 1;
   p.mChannelMask = channelMask;
   return p;
-}
-
-// The calls a device counted (waits and list ends are bookkeeping, not calls).
-inline std::vector<qzt::DeviceCall> RecordedCalls(const qzt::RecordingDevice& device) {
-  std::vector<qzt::DeviceCall> out;
-  for (const auto& c : device.Log()) {
-    if (c.op == "Sleep" || c.op == "WriteSensorRegList.end" || c.op == "WriteFpgaRegList.end") continue;
-    out.push_back(c);
-  }
-  return out;
 }
 
 // For a call of a sensor register list (its begin or one of its entries), the address
@@ -133,17 +126,6 @@ inline void CheckUnsupportedModel(SensorTypeCode code, DeviceModelCode model, co
   EXPECT_EQ(device.CountOf("WriteSensorReg"), 0u);
   EXPECT_EQ(device.CountOf("WriteSensorRegList.begin"), 0u);
   EXPECT_EQ(device.CountOf("SetSensorClock"), 0u);
-}
-
-// Sensor register writes of a device log as (address, value), singles and list entries.
-inline std::vector<std::pair<int64_t, int64_t>> SensorWrites(const qzt::RecordingDevice& device) {
-  std::vector<std::pair<int64_t, int64_t>> out;
-  for (const auto& c : device.Log()) {
-    if ((c.op == "WriteSensorReg" || c.op == "WriteSensorRegList") && c.args[0] != 0xFFFF) {
-      out.emplace_back(c.args[0], c.args[1]);
-    }
-  }
-  return out;
 }
 
 // A driver made by the factory on a recording device of one model. Init runs
