@@ -20,6 +20,9 @@ namespace {
 
 constexpr size_t kBatch = 64;
 constexpr uint32_t kMaxPacketSize = 9000;
+// Trigger source of the software trigger in the trigger control word.
+constexpr uint32_t kSoftTriggerSource = 6;
+constexpr uint32_t kTriggerPollUs = 1000;
 
 uint32_t BitsPerPixel(uint32_t pixelFormat) {
   const uint32_t bits = (pixelFormat >> 16) & 0xFF;
@@ -320,6 +323,14 @@ void SimGvspStream::Run(std::stop_token stop) {
       if (!mAcquiring || mDestPort == 0 || mDestIp == 0 || mSocket < 0 || limitReached) {
         lock.unlock();
         pause(2000);
+        continue;
+      }
+      // A triggered camera sends one frame per software trigger; no trigger input
+      // edges reach a simulated GigE camera, so other sources send nothing.
+      uint32_t source = 0;
+      if (mModel->TriggerEnabled(&source) && !(source == kSoftTriggerSource && mModel->TakeSoftTrigger())) {
+        lock.unlock();
+        pause(kTriggerPollUs);
         continue;
       }
       interval = mSettings.noPacing ? 0

@@ -3,7 +3,9 @@
 // trailer) built from the FPGA registers the host programmed, sent over UDP from the
 // camera's address and stream source port to the stream destination; test packets
 // for the packet-size probe; PACKETRESEND answered from a history of recent blocks.
-// Loss, reordering and duplication can be scripted, deterministically.
+// Loss, reordering and duplication can be scripted, deterministically. With the
+// trigger enabled in the FPGA's trigger control word, a frame leaves only for a
+// software trigger.
 #include <atomic>
 #include <cstdint>
 #include <memory>

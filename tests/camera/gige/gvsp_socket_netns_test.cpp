@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "camera/frame_bucket.h"
-#include "control/debug_trace.h"
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gige_registers.h"
 #include "camera/gige/gvsp_packet.h"
@@ -80,13 +80,15 @@ class SocketStream : public ::testing::Test {
 };
 
 TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplication) {
+  // A block that completes gives up every older one still waiting for resent
+  // packets, so a free-running camera loses a frame whenever a resend takes longer
+  // than one frame interval (a loaded machine). The camera is therefore triggered:
+  // each frame is asked for once the one before it is in, and every frame must
+  // arrive, whatever the scheduling.
   qzsim::SimGvspSettings s = rig_.sim->Stream().Settings();
   s.pattern = true;
-  // A lost last packet is only noticed after the resend interval of silence, and a
-  // newer block completing first gives the older one up: frames come slower than that.
-  s.frameIntervalUs = 60000;
+  s.frameIntervalUs = 1000;
   s.maxFrames = 100;
-  s.historyBlocks = 64;  // resends stay answerable on a busy machine
   rig_.sim->Stream().SetSettings(s);
   qzsim::SimGvspFaults f;
   f.lossRate = 0.01;
@@ -94,15 +96,23 @@ TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplica
   f.duplicateRate = 0.01;
   f.seed = 7;
   rig_.sim->Stream().ScriptFaults(f);
-  if (getenv("S9TRACE")) DebugTraceEnabled = 1;
+  ASSERT_EQ(rig_.camera->WriteTriggerControl(0, 6, 0, 1), 0);  // software trigger
   FrameReader* reader = bucket_->AddReader();
   StartCamera();
-  int checked = 0, mismatched = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (receiver_->Assembler().CommittedCount() < 100 && std::chrono::steady_clock::now() < deadline) {
+  int mismatched = 0;
+  std::vector<uint32_t> numbers;
+  for (int n = 1; n <= 100; ++n) {
+    // The trigger goes straight to the camera's FPGA, so that only the stream is
+    // exposed to the machine's load.
+    rig_.hardware->WriteFpgaReg(qzsim::kFpgaRegTriggerCommand, 1);
     std::shared_ptr<CFrameBuffer> frame;
-    if (reader->GetFrame(&frame, 1000) != 0) continue;
-    ++checked;
+    // Generous: a frame that never comes fails on the count below, not here.
+    for (int waited = 0; waited < 30 && !frame; ++waited) {
+      if (reader->GetFrame(&frame, 1000) != 0) frame.reset();
+    }
+    if (!frame) break;
+    EXPECT_EQ(rig_.sim->Stream().Counters().framesSent, static_cast<uint64_t>(n));  // one frame per trigger
+    numbers.push_back(frame->mFrameNumber);
     bool exact = frame->mReceivedSize == kFrameBytes;
     for (uint32_t i = 0; exact && i < kFrameBytes; ++i) {
       exact = frame->Pixels()[i] == qzsim::SimGvspStream::PatternByte(static_cast<uint16_t>(frame->mFrameNumber), i);
@@ -119,7 +129,10 @@ TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplica
   EXPECT_EQ(receiver_->Assembler().CommittedCount(), 100u);
   EXPECT_EQ(bucket_->LostCount(), 0);
   EXPECT_EQ(mismatched, 0);
-  EXPECT_GT(checked, 50);
+  // Every frame reached the reader, in order.
+  std::vector<uint32_t> expected(100);
+  for (uint32_t i = 0; i < 100; ++i) expected[i] = i + 1;
+  EXPECT_EQ(numbers, expected);
 
   // Every resend request the camera saw was one the receiver sent, with the
   // PACKETRESEND layout: no acknowledge, request id 0, channel 0, ids within a block.
