@@ -13,6 +13,7 @@
 namespace {
 
 using s11t::CallsNamed;
+using s11t::ListOf;
 using s11t::MakeParams;
 
 constexpr uint32_t kBayer8 = 0x01080008;
@@ -35,18 +36,6 @@ struct Rig {
   Driver driver;
   int initResult = -1;
 };
-
-// The list a call belongs to: its first entry's address and its length; -1 otherwise.
-std::pair<int64_t, int64_t> ListOf(const std::vector<qzt::DeviceCall>& calls, size_t i) {
-  if (calls[i].op != "WriteSensorRegList" && calls[i].op != "WriteSensorRegList.begin") return {-1, -1};
-  size_t begin = i;
-  while (calls[begin].op != "WriteSensorRegList.begin") {
-    if (begin == 0) return {-1, -1};
-    --begin;
-  }
-  if (begin + 1 >= calls.size()) return {-1, calls[begin].args[0]};
-  return {calls[begin + 1].args[0], calls[begin].args[0]};
-}
 
 bool FamilyUnchecked(const std::vector<qzt::DeviceCall>& calls, size_t i) {
   const auto& c = calls[i];

@@ -12,6 +12,7 @@
 namespace {
 
 using s11t::CallsNamed;
+using s11t::ListOf;
 using s11t::MakeParams;
 
 constexpr uint32_t kBayer8 = 0x01080008;
@@ -46,17 +47,6 @@ struct Rig {
   int initResult = -1;
   std::vector<qzt::DeviceCall> initCalls;
 };
-
-std::pair<int64_t, int64_t> ListOf(const std::vector<qzt::DeviceCall>& calls, size_t i) {
-  if (calls[i].op != "WriteSensorRegList" && calls[i].op != "WriteSensorRegList.begin") return {-1, -1};
-  size_t begin = i;
-  while (calls[begin].op != "WriteSensorRegList.begin") {
-    if (begin == 0) return {-1, -1};
-    --begin;
-  }
-  if (begin + 1 >= calls.size()) return {-1, calls[begin].args[0]};
-  return {calls[begin + 1].args[0], calls[begin].args[0]};
-}
 
 TEST(Imx377Family, InitSensorContractOnEverySupportedModel) {
   const s11t::UncheckedStep unchecked = [](const auto& calls, size_t i) {

@@ -12,6 +12,7 @@
 namespace {
 
 using s11t::CallsNamed;
+using s11t::ListOf;
 using s11t::MakeParams;
 
 constexpr uint32_t kMono8 = 0x01080000;
@@ -61,17 +62,6 @@ std::vector<int64_t> Args(const std::vector<qzt::DeviceCall>& calls, const std::
     if (c.op == op && seen++ == n) return c.args;
   }
   return {};
-}
-
-std::pair<int64_t, int64_t> ListOf(const std::vector<qzt::DeviceCall>& calls, size_t i) {
-  if (calls[i].op != "WriteSensorRegList" && calls[i].op != "WriteSensorRegList.begin") return {-1, -1};
-  size_t begin = i;
-  while (calls[begin].op != "WriteSensorRegList.begin") {
-    if (begin == 0) return {-1, -1};
-    --begin;
-  }
-  if (begin + 1 >= calls.size()) return {-1, calls[begin].args[0]};
-  return {calls[begin + 1].args[0], calls[begin].args[0]};
 }
 
 TEST(Imx487, InitSensorContractOnEverySupportedModel) {

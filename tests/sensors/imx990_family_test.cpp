@@ -15,6 +15,7 @@
 namespace {
 
 using s11t::CallsNamed;
+using s11t::ListOf;
 using s11t::MakeParams;
 using s11t::SensorWrites;
 
@@ -40,17 +41,6 @@ struct Rig {
 SensorInitParams Full990(uint32_t type = kMono8, int speed = 2) { return MakeParams(9, 1280, 1024, speed, type); }
 SensorInitParams Full991(uint32_t type = kMono8) { return MakeParams(36, 640, 512, 2, type); }
 SensorInitParams Full992(uint32_t type = kMono12) { return MakeParams(37, 2560, 2048, 2, type); }
-
-std::pair<int64_t, int64_t> ListOf(const std::vector<qzt::DeviceCall>& calls, size_t i) {
-  if (calls[i].op != "WriteSensorRegList" && calls[i].op != "WriteSensorRegList.begin") return {-1, -1};
-  size_t begin = i;
-  while (calls[begin].op != "WriteSensorRegList.begin") {
-    if (begin == 0) return {-1, -1};
-    --begin;
-  }
-  if (begin + 1 >= calls.size()) return {-1, calls[begin].args[0]};
-  return {calls[begin + 1].args[0], calls[begin].args[0]};
-}
 
 // The sensor writes of an operation, without the list bookkeeping.
 std::vector<std::pair<int64_t, int64_t>> Writes(const qzt::RecordingDevice& d) { return SensorWrites(d); }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sensors/sensor_factory.h"
@@ -41,17 +43,33 @@ inline SensorInitParams MakeParams(int32_t index, int32_t width, int32_t height,
   return p;
 }
 
-// For a call of a sensor register list (its begin or one of its entries), the address
-// of the list's first entry; -1 for any other call.
-inline int64_t ListFirstAddress(const std::vector<qzt::DeviceCall>& calls, size_t index) {
-  if (calls[index].op != "WriteSensorRegList" && calls[index].op != "WriteSensorRegList.begin") return -1;
+// For a call of a sensor register list (its begin or one of its entries), the index of
+// the list's begin; none for any other call.
+inline std::optional<size_t> ListBegin(const std::vector<qzt::DeviceCall>& calls, size_t index) {
+  if (calls[index].op != "WriteSensorRegList" && calls[index].op != "WriteSensorRegList.begin") return std::nullopt;
   size_t begin = index;
   while (calls[begin].op != "WriteSensorRegList.begin") {
-    if (begin == 0) return -1;
+    if (begin == 0) return std::nullopt;
     --begin;
   }
-  if (begin + 1 >= calls.size() || calls[begin + 1].op != "WriteSensorRegList") return -1;
-  return calls[begin + 1].args[0];
+  return begin;
+}
+
+// For a call of a sensor register list, the address of the list's first entry; -1 for
+// any other call or a list without entries.
+inline int64_t ListFirstAddress(const std::vector<qzt::DeviceCall>& calls, size_t index) {
+  const std::optional<size_t> begin = ListBegin(calls, index);
+  if (!begin || *begin + 1 >= calls.size() || calls[*begin + 1].op != "WriteSensorRegList") return -1;
+  return calls[*begin + 1].args[0];
+}
+
+// For a call of a sensor register list, its first entry's address (-1 when the log ends
+// at the begin) and its length; {-1, -1} for any other call.
+inline std::pair<int64_t, int64_t> ListOf(const std::vector<qzt::DeviceCall>& calls, size_t index) {
+  const std::optional<size_t> begin = ListBegin(calls, index);
+  if (!begin) return {-1, -1};
+  if (*begin + 1 >= calls.size()) return {-1, calls[*begin].args[0]};
+  return {calls[*begin + 1].args[0], calls[*begin].args[0]};
 }
 
 // True when the call comes after the frame ring was set up (the closing gain and
