@@ -23,6 +23,7 @@ constexpr uint32_t kMaxPacketSize = 9000;
 // Trigger source of the software trigger in the trigger control word.
 constexpr uint32_t kSoftTriggerSource = 6;
 constexpr uint32_t kTriggerPollUs = 1000;
+constexpr DeviceModelCode kNanosecondStampModel = 205;
 
 uint32_t BitsPerPixel(uint32_t pixelFormat) {
   const uint32_t bits = (pixelFormat >> 16) & 0xFF;
@@ -291,9 +292,12 @@ bool SimGvspStream::ProduceBlock(Block* b) {
   b->id = mNextBlock;
   mNextBlock = static_cast<uint16_t>(mNextBlock + 1);
   if (mNextBlock == 0) mNextBlock = 1;  // block id 0 is never used
+  // The camera's clock ticks in microseconds; model 205's in nanoseconds.
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
   b->timeStamp = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+      mModel->Identity().model == kNanosecondStampModel
+          ? std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+          : std::chrono::duration_cast<std::chrono::microseconds>(now).count());
   b->pixelFormat = format;
   b->width = width;
   b->height = height;
