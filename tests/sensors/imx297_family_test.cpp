@@ -14,6 +14,7 @@ namespace {
 
 using s11t::CallsNamed;
 using s11t::ListOf;
+using s11t::Rig;
 using s11t::MakeParams;
 
 constexpr uint32_t kBayer8 = 0x01080008;
@@ -21,21 +22,6 @@ constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
 constexpr uint32_t kMono12 = 0x01100005;
 
-template <typename Driver>
-struct Rig {
-  Rig(SensorTypeCode code, DeviceModelCode model, const SensorInitParams& p) : device(model, code), driver(code, &device) {
-    SensorInitParams copy = p;
-    initResult = driver.InitSensor(&copy);
-    device.ClearLog();
-  }
-  uint32_t Reg3(uint16_t a) const {
-    return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8 | device.SensorRegister(a + 2) << 16;
-  }
-  uint32_t Reg2(uint16_t a) const { return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8; }
-  qzt::RecordingDevice device;
-  Driver driver;
-  int initResult = -1;
-};
 
 bool FamilyUnchecked(const std::vector<qzt::DeviceCall>& calls, size_t i) {
   const auto& c = calls[i];

@@ -20,18 +20,7 @@ constexpr uint32_t kBayer8 = 0x01080008;
 constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
 
-struct Rig {
-  Rig(SensorTypeCode code, DeviceModelCode model, const SensorInitParams& p) : device(model, code), driver(code, &device) {
-    SensorInitParams copy = p;
-    initResult = driver.InitSensor(&copy);
-    device.ClearLog();
-  }
-  uint32_t Reg2(uint16_t a) const { return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8; }
-  uint32_t Reg3(uint16_t a) const { return Reg2(a) | device.SensorRegister(a + 2) << 16; }
-  qzt::RecordingDevice device;
-  CIMX335 driver;
-  int initResult = -1;
-};
+using Rig = s11t::Rig<CIMX335>;
 
 SensorInitParams Full(uint32_t type = kBayer8) { return MakeParams(11, 2592, 1944, 2, type); }
 

@@ -13,6 +13,7 @@ namespace {
 
 using s11t::CallsNamed;
 using s11t::ListOf;
+using s11t::Rig;
 using s11t::MakeParams;
 
 constexpr uint32_t kBayer8 = 0x01080008;
@@ -20,33 +21,6 @@ constexpr uint32_t kBayer12 = 0x01100010;
 
 SensorInitParams Full(uint32_t type = kBayer8, int speed = 2) { return MakeParams(24, 4000, 3000, speed, type); }
 
-template <typename Driver>
-struct Rig {
-  Rig(SensorTypeCode code, DeviceModelCode model, const SensorInitParams& p) : device(model, code), driver(code, &device) {
-    SensorInitParams copy = p;
-    initResult = driver.InitSensor(&copy);
-    initCalls = device.Log();
-    device.ClearLog();
-  }
-  uint32_t Reg2(uint16_t a) const { return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8; }
-  uint32_t Reg2Be(uint16_t a) const { return device.SensorRegister(a) << 8 | device.SensorRegister(a + 1); }
-  double FrameLines() {
-    double frame = 0, line = 0;
-    driver.GetFramePeriod(&frame);
-    driver.GetLineTime(&line);
-    return frame / line;
-  }
-  std::vector<int64_t> First(const std::string& op) const {
-    for (const auto& c : initCalls) {
-      if (c.op == op) return c.args;
-    }
-    return {};
-  }
-  qzt::RecordingDevice device;
-  Driver driver;
-  int initResult = -1;
-  std::vector<qzt::DeviceCall> initCalls;
-};
 
 TEST(Imx377Family, InitSensorContractOnEverySupportedModel) {
   const s11t::UncheckedStep unchecked = [](const auto& calls, size_t i) {

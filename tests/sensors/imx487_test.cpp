@@ -28,23 +28,9 @@ SensorInitParams Binning(uint32_t type = kMono12) {
   return p;
 }
 
-struct Rig {
-  Rig(DeviceModelCode model, const SensorInitParams& p) : device(model, 58), driver(58, &device) {
-    SensorInitParams copy = p;
-    initResult = driver.InitSensor(&copy);
-    device.ClearLog();
-  }
-  uint32_t Reg2(uint16_t a) const { return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8; }
-  uint32_t Reg3(uint16_t a) const { return Reg2(a) | device.SensorRegister(a + 2) << 16; }
-  double FrameLines() {
-    double frame = 0, line = 0;
-    driver.GetFramePeriod(&frame);
-    driver.GetLineTime(&line);
-    return frame / line;
-  }
-  qzt::RecordingDevice device;
-  CIMX487 driver;
-  int initResult = -1;
+// Every IMX487 camera has sensor code 58.
+struct Rig : s11t::Rig<CIMX487> {
+  Rig(DeviceModelCode model, const SensorInitParams& p) : s11t::Rig<CIMX487>(58, model, p) {}
 };
 
 // A fresh InitSensor's calls (not cleared).

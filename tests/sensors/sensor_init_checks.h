@@ -172,6 +172,41 @@ struct Stream {
   std::unique_ptr<SensorInf> driver;
 };
 
+// A driver of a known class on a recording device of one model, initialised at
+// construction: initResult is InitSensor's result on a copy of the parameters,
+// initCalls the calls it made; the log is then cleared. Reg2 and Reg3 put together a
+// value kept in consecutive byte registers, low byte first; Reg2Be one kept high byte
+// first. FrameLines is the frame period in line times.
+template <typename Driver>
+struct Rig {
+  Rig(SensorTypeCode code, DeviceModelCode model, const SensorInitParams& p) : device(model, code), driver(code, &device) {
+    SensorInitParams copy = p;
+    initResult = driver.InitSensor(&copy);
+    initCalls = device.Log();
+    device.ClearLog();
+  }
+  uint32_t Reg2(uint16_t a) const { return device.SensorRegister(a) | device.SensorRegister(a + 1) << 8; }
+  uint32_t Reg3(uint16_t a) const { return Reg2(a) | uint32_t{device.SensorRegister(a + 2)} << 16; }
+  uint32_t Reg2Be(uint16_t a) const { return device.SensorRegister(a) << 8 | device.SensorRegister(a + 1); }
+  double FrameLines() {
+    double frame = 0, line = 0;
+    driver.GetFramePeriod(&frame);
+    driver.GetLineTime(&line);
+    return frame / line;
+  }
+  // The arguments of the first InitSensor call named `op`; empty when there was none.
+  std::vector<int64_t> First(const std::string& op) const {
+    for (const auto& c : initCalls) {
+      if (c.op == op) return c.args;
+    }
+    return {};
+  }
+  qzt::RecordingDevice device;
+  Driver driver;
+  int initResult = -1;
+  std::vector<qzt::DeviceCall> initCalls;
+};
+
 inline std::vector<qzt::DeviceCall> CallsNamed(const qzt::RecordingDevice& device, const std::string& op) {
   std::vector<qzt::DeviceCall> out;
   for (const auto& c : device.Log()) {
