@@ -421,18 +421,5 @@ int CAR0135::SoftTrigger() {
   return ModelIn(kAr0135Models) ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
-int CAR0135::SetRoiOffset(int x, int y) {
-  mRoiX = x;
-  mRoiY = y;
-  ComputeWindow();
-  WriteReg(0x300C, static_cast<uint16_t>(mLineLength));
-  WriteReg(0x300A, static_cast<uint16_t>(mFrameLength));
-  WriteReg(0x3004, mColumnStart);
-  WriteReg(0x3002, mRowStart);
-  WriteReg(0x3008, static_cast<uint16_t>(mImageWidth - 1 + mColumnStart));
-  WriteReg(0x3006, static_cast<uint16_t>(mImageHeight - 1 + mRowStart));
-  return CAMERA_STATUS_SUCCESS;
-}
-
 QZ_REGISTER_SENSOR_CLASS(CAR0234);
 QZ_REGISTER_SENSOR_CLASS(CAR0135);

@@ -54,7 +54,7 @@ class CAR0135 : public AptinaFamilyBase {
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
   int SoftTrigger() override;
-  int SetRoiOffset(int x, int y) override;
+  int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   void GetDefaults(SensorDefaults* defaults) override;
 
  protected:
