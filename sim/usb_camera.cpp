@@ -1,5 +1,7 @@
 #include "sim/usb_camera.h"
 
+#include "sim/factory_config.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -190,9 +192,8 @@ SimUsbCamera::SimUsbCamera(const SimUsbCameraConfig& config)
   storage_.interfaceText = usb3 ? "USB3.0" : "USB2.0";
   storage_.typeWord = (uint32_t{type} << 16) | (static_cast<uint32_t>(config.sensorType) & 0xFFFF);
   storage_.sensorType = config.sensorType;
+  storage_.config = FactoryPropertyConfig(config.sensorType, !chip.empty() && chip.back() == 'M');
   storage_.config.mBoardId = BoardIdForModel(config.model);
-  storage_.config.mWrittenFlag = 1;
-  storage_.config.mMono = (!chip.empty() && chip.back() == 'M') ? 1 : 0;
   if (config.writeStorage) {
     if (usb3) {
       WriteFlashBlocks(hardware_, FlashLayoutFor(type, ""), storage_);

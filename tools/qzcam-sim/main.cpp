@@ -23,6 +23,8 @@
 #include "sim/gige/sim_gige_network.h"
 #include "sim/hardware_model.h"
 #include "sim/sim_setting.h"
+#include "sensors/sensor_factory.h"
+#include "sim/factory_config.h"
 #include "sim/storage_builder.h"
 
 namespace {
@@ -117,8 +119,11 @@ int main(int argc, char** argv) {
     contents.interfaceText = "GigE";
     contents.typeWord = static_cast<uint32_t>(DEVICE_TYPE_GIGE) << 16 | (static_cast<uint32_t>(e.sensorType) & 0xFFFF);
     contents.sensorType = e.sensorType;
+    const SensorTypeEntry* sensor = FindSensorType(e.sensorType);
+    const bool mono = sensor != nullptr && sensor->name[0] != '\0' &&
+                      sensor->name[std::strlen(sensor->name) - 1] == 'M';
+    contents.config = qzsim::FactoryPropertyConfig(e.sensorType, mono);
     contents.config.mBoardId = identity.boardId;
-    contents.config.mWrittenFlag = 1;
     qzsim::WriteFlashBlocks(*hardware, qzsim::FlashLayoutFor(DEVICE_TYPE_GIGE, hardwareVersion), contents);
 
     qzsim::SimGigeCameraConfig config;
