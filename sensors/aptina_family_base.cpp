@@ -89,26 +89,9 @@ int AptinaFamilyBase::RunDeviceSetup(const DeviceSetup& setup, uint16_t extraFor
 int AptinaFamilyBase::RunTriggerDevicePart(int mode, uint16_t softwareTiming,
                                            uint16_t hardwareTiming, uint32_t triggeredFlag) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
-  if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
-  uint16_t outputs = 0;
-  uint16_t source = 1;
-  uint16_t flag = 0;
-  uint16_t enable = 0;
-  int status = mDevice->ReadTriggerControl(&outputs, &source, &flag, &enable);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  const uint32_t newOutputs = uint32_t{outputs} | 0x108;
-  switch (mode) {
-    case 0:
-      return mDevice->WriteTriggerControl(newOutputs, 0, 1, 0);
-    case 1:
-      status = mDevice->WriteTriggerControl(newOutputs, 6, triggeredFlag, 1);
-      if (status != CAMERA_STATUS_SUCCESS) return status;
-      return mDevice->SetTriggerTiming(softwareTiming, kTriggerTimingDefault);
-    default:
-      status = mDevice->WriteTriggerControl(newOutputs, source, triggeredFlag, 1);
-      if (status != CAMERA_STATUS_SUCCESS) return status;
-      return mDevice->SetTriggerTiming(hardwareTiming, kTriggerTimingDefault);
-  }
+  const int status = RunTriggerControlWrite(mode, triggeredFlag);
+  if (status != CAMERA_STATUS_SUCCESS || mode == 0) return status;
+  return mDevice->SetTriggerTiming(mode == 1 ? softwareTiming : hardwareTiming, kTriggerTimingDefault);
 }
 
 // ---- MT9 shared bodies ----

@@ -597,7 +597,7 @@ int SensorDriverBase::RunTriggerControlSequence(int mode, uint16_t timingB, uint
   return CAMERA_STATUS_SUCCESS;
 }
 
-int SensorDriverBase::RunTriggerControlWrite(int mode) {
+int SensorDriverBase::RunTriggerControlWrite(int mode, uint32_t triggeredFlag) {
   if (mode < 0 || mode > 2) return CAMERA_STATUS_SUCCESS;
   if (mDevice == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
   uint16_t outputs = 0;
@@ -608,20 +608,23 @@ int SensorDriverBase::RunTriggerControlWrite(int mode) {
   if (status != CAMERA_STATUS_SUCCESS) return status;
   const uint32_t newOutputs = static_cast<uint32_t>(outputs) | 0x108;
   uint32_t source = 0;
+  uint32_t flagOut = 1;
   uint32_t enableOut = 0;
   switch (mode) {
     case 0:  // continuous
       break;
     case 1:  // software
       source = 6;
+      flagOut = triggeredFlag;
       enableOut = 1;
       break;
     default:  // hardware
       source = readSource;
+      flagOut = triggeredFlag;
       enableOut = 1;
       break;
   }
-  return mDevice->WriteTriggerControl(newOutputs, source, 1, enableOut);
+  return mDevice->WriteTriggerControl(newOutputs, source, flagOut, enableOut);
 }
 
 // ---- identity ----

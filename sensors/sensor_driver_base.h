@@ -276,7 +276,8 @@ class SensorDriverBase : public SensorInf {
                                 uint16_t timingA = 10);
   // The same sequence without its closing trigger-timing step: read the trigger
   // control, outputs | 0x108, write it back with the mode's source and enable.
-  int RunTriggerControlWrite(int mode);
+  // `triggeredFlag` is the control's flag in modes 1 and 2 (mode 0 always writes 1).
+  int RunTriggerControlWrite(int mode, uint32_t triggeredFlag = 1);
 
   // ---- identity ----
   // mSensorInfo := {mSensorType, chipName, description}; a null description takes the
