@@ -20,6 +20,7 @@
 #include "camera/gige/gvcp_vendor_commands.h"
 #include "platform/clock/clock.h"
 #include "sim/gige/sim_gige_network.h"
+#include "sim/gige/sim_link_address.h"
 
 using namespace gige;
 
@@ -279,6 +280,7 @@ void SimGigeCamera::HandleBroadcast(const uint8_t* data, size_t length, uint32_t
 bool SimGigeCamera::ApplyForceIp(const uint8_t* payload, size_t length) {
   ForceIpRequest r;
   if (!ParseForceIpPayload(payload, length, &r) || std::memcmp(r.mac, mConfig.mac, 6) != 0) return false;
+  const SimGigeCameraConfig previous = mConfig;
   const uint32_t before = mConfig.ip;
   if (r.ip != 0) {
     mConfig.ip = r.ip;
@@ -289,6 +291,11 @@ bool SimGigeCamera::ApplyForceIp(const uint8_t* payload, size_t length) {
     // Zero addresses: back to the address the camera configures by itself.
     mConfig.ip = mAutomaticIp;
     mConfig.persistentIp = false;
+  }
+  if (mConfig.ip != before && !mConfig.linkInterface.empty() &&
+      !MoveLinkAddress(mConfig.linkInterface, before, previous.mask, mConfig.ip, mConfig.mask)) {
+    mConfig = previous;  // the camera stays where it was
+    return false;
   }
   if (mConfig.ip != before && !BindControlSocket(mConfig.ip)) return false;
   if (mConfig.ip != before && mStream) mStream->SetSourceIp(mConfig.ip);

@@ -54,6 +54,9 @@ struct SimGigeCameraConfig {
   uint32_t streamCapability = 0x00300000;
   uint16_t streamSourcePort = 20202;   // what SCSP0 reads
   uint32_t streamMtu = 9000;           // path MTU the stream and its test packets meet
+  // The interface of the camera's own link, when it lives in a network namespace of
+  // its own: FORCEIP moves the camera's address on it. Empty: addresses are only bound.
+  std::string linkInterface;
 };
 
 // One received command.
