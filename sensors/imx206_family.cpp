@@ -135,6 +135,17 @@ int CImx206Family::ApplyClock(const int (&a)[8], uint32_t hz) {
   return CAMERA_STATUS_SUCCESS;
 }
 
+int CImx206Family::StartRegisterSetup() {
+  const int status = WriteDataFormatWord(kDataFormatInit);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  return Hw()->WriteTriggerControl(0, 0, 1, 0);
+}
+
+int CImx206Family::WriteOutputSelect() {
+  return WriteRegs(CurrentModel() == 205 ? std::span<const RegisterEntry>(kOutputSelectModel205)
+                                         : std::span<const RegisterEntry>(kOutputSelect));
+}
+
 int CImx206Family::FinishInit(int startX, int startY, int ringMode) {
   const int status = SetupFrameBuffer(startX, startY, mImageWidth, mImageHeight, mImageWidth,
                                       mImageHeight, FrameBufferMode(ringMode));
@@ -247,8 +258,7 @@ int CIMX206::InitSensor(const SensorInitParams* params) {
     if ((status = ApplyClock(clocks[speed].args, clocks[speed].hz)) != CAMERA_STATUS_SUCCESS) return status;
   }
   SleepMs(10);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx206ClearFrames), std::span<const RegisterEntry>(kImx206Step2),
@@ -370,8 +380,7 @@ int CIMX183::InitSensor(const SensorInitParams* params) {
     default:
       return CAMERA_STATUS_UNSUPPORTED;
   }
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx183ClearFrames), std::span<const RegisterEntry>(kInitialShutter),
@@ -381,11 +390,7 @@ int CIMX183::InitSensor(const SensorInitParams* params) {
   WriteReadoutMode();
   if ((status = WriteRegs(kBlackLevelZero)) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kImx183WindowZero)) != CAMERA_STATUS_SUCCESS) return status;
-  const bool model205 = CurrentModel() == 205;
-  if ((status = WriteRegs(model205 ? std::span<const RegisterEntry>(kOutputSelectModel205)
-                                   : std::span<const RegisterEntry>(kOutputSelect))) != CAMERA_STATUS_SUCCESS) {
-    return status;
-  }
+  if ((status = WriteOutputSelect()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kSequencerRestart)) != CAMERA_STATUS_SUCCESS) return status;
 
   mShutterFrames = 0;
@@ -492,8 +497,7 @@ int CIMX226::InitSensor(const SensorInitParams* params) {
   }
   SetRoi(&params->mResolution);
   ApplyRoi();
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx226ClearFrames), std::span<const RegisterEntry>(kInitialShutter),
@@ -502,11 +506,7 @@ int CIMX226::InitSensor(const SensorInitParams* params) {
   }
   WriteReadoutMode();
   if ((status = WriteRegs(kBlackLevelZero)) != CAMERA_STATUS_SUCCESS) return status;
-  const bool model205 = CurrentModel() == 205;
-  if ((status = WriteRegs(model205 ? std::span<const RegisterEntry>(kOutputSelectModel205)
-                                   : std::span<const RegisterEntry>(kOutputSelect))) != CAMERA_STATUS_SUCCESS) {
-    return status;
-  }
+  if ((status = WriteOutputSelect()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kImx226SequencerRestart)) != CAMERA_STATUS_SUCCESS) return status;
 
   SetFrameSpeed(params->mFrameSpeedParam);
