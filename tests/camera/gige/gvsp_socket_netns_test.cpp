@@ -158,10 +158,10 @@ TEST_F(SocketStream, ForeignAndOversizedDatagramsAreDroppedAndTheStreamGoesOn) {
   rig_.sim->Stream().SetSettings(s);
   StartCamera();
   ASSERT_TRUE([&] {
-    for (int i = 0; i < 2000 && receiver_->Assembler().CommittedCount() < 2; ++i) {
+    for (int i = 0; i < 2000 && bucket_->CompletedCount() < 2; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return receiver_->Assembler().CommittedCount() >= 2;
+    return bucket_->CompletedCount() >= 2;
   }());
   // A leader of a far newer block from another port, and a datagram too big for the
   // receive buffer from the camera's own address and port.
@@ -187,12 +187,14 @@ TEST_F(SocketStream, ForeignAndOversizedDatagramsAreDroppedAndTheStreamGoesOn) {
   ::sendto(s2, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
   ::close(s2);
 
-  const uint32_t before = receiver_->Assembler().CommittedCount();
-  for (int i = 0; i < 3000 && receiver_->Assembler().CommittedCount() < before + 3; ++i) {
+  // The pool's count is safe to read while the receive thread runs.
+  const int32_t before = bucket_->CompletedCount();
+  for (int i = 0; i < 3000 && bucket_->CompletedCount() < before + 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   receiver_->Stop();
-  EXPECT_GE(receiver_->Assembler().CommittedCount(), before + 3);
+  EXPECT_GE(bucket_->CompletedCount(), before + 3);
+  EXPECT_EQ(receiver_->Assembler().CommittedCount(), static_cast<uint32_t>(bucket_->CompletedCount()));
   EXPECT_EQ(receiver_->ForeignDrops(), 1u);
   EXPECT_EQ(receiver_->OversizeDrops(), 1u);
   EXPECT_LT(receiver_->Assembler().LastCommittedId(), 30000);
