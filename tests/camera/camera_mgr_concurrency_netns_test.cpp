@@ -68,7 +68,10 @@ TEST_F(CameraMgrConcurrency, OpenByNameNeverOpensAnotherCamera) {
     while (!stop) mgr.CameraEnumerateDevice(&n);
   });
   int opened = 0;
-  for (int i = 0; i < 5000 && opened < 20; ++i) {
+  // Bounded by time rather than by tries: on a loaded machine most tries can land
+  // while U1 is away, and the point is what an open that succeeds gets.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline && opened < 20) {
     CameraObject* camera = nullptr;
     const int status = mgr.CameraDevInitByName(&camera, name.c_str());
     if (status != CAMERA_STATUS_SUCCESS) continue;  // not listed just now, or gone

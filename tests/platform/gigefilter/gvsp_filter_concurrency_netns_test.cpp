@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "control/debug_trace.h"
+#include "platform/debugout/debug_out.h"
 #include "camera/frame_bucket.h"
 #include "camera/gige/gvsp_packet.h"
 #include "camera/gige/gvsp_receiver_by_filter.h"
@@ -199,8 +201,17 @@ TEST_F(FilterReceiver, ShortEmptyFailedAndCancelledReads) {
   EXPECT_EQ(feed_.PendingReads(), 0u);
 
   // A completion that is not one of the receiver's reads changes nothing.
+  // The receiver cannot know of a completion it never issued, so the test waits until
+  // a worker has delivered it before the receiver may go away.
   qz::iocp::Overlapped foreign;
-  pool_.Port().Post(0, reinterpret_cast<uintptr_t>(static_cast<CIOObject*>(receiver_.get())), &foreign);
+  {
+    qz::debugout::CapturingSink sink;
+    DebugTraceEnabled = 1;
+    pool_.Port().Post(0, reinterpret_cast<uintptr_t>(static_cast<CIOObject*>(receiver_.get())), &foreign);
+    const bool delivered = WaitFor([&] { return sink.Contains("it is not frame overlap."); });
+    DebugTraceEnabled = 0;
+    ASSERT_TRUE(delivered);
+  }
   EXPECT_EQ(receiver_->SetReadRequestCount(4), -28);
   receiver_->Stop();
   EXPECT_EQ(receiver_->SetReadRequestCount(11), -6);
