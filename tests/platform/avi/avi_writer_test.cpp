@@ -1,0 +1,204 @@
+#include "platform/avi/avi_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "tests/fixtures/external_tool.h"
+
+namespace qz::avi {
+namespace {
+
+using qz::testing::RunTool;
+using qz::testing::ShellQuote;
+
+class AviWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qzavi.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A frame whose every byte tells its frame, row, column and channel apart.
+  static std::vector<uint8_t> Frame(int w, int h, int index) {
+    std::vector<uint8_t> f(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+          f[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>(index * 50 + y * 7 + x * 3 + c * 80);
+    return f;
+  }
+
+  // ffprobe's view of the first video stream as key=value pairs.
+  static std::map<std::string, std::string> Probe(const std::string& path) {
+    auto r = RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                     "stream=codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt -of default=nw=1 " +
+                     ShellQuote(path));
+    std::map<std::string, std::string> kv;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+      auto eq = line.find('=');
+      if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    kv["exit"] = std::to_string(r.exitCode);
+    return kv;
+  }
+
+  // Every frame decoded by ffmpeg as top-down BGR rows.
+  static std::string Decode(const std::string& path) {
+    return RunTool("ffmpeg -v error -i " + ShellQuote(path) + " -f rawvideo -pix_fmt bgr24 -").out;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(AviWriterTest, FfprobeReadsCodecSizeRateAndFramesAndFfmpegDecodesTheRowsInOrder) {
+  struct Case {
+    int w, h;
+    double fps;
+    int frames;
+    const char* rate;
+  };
+  // 13 x 3 = 39 bytes per row needs one pad byte; 16 x 3 needs none; fps 0 is
+  // recorded as 1.
+  const Case cases[] = {{13, 7, 25.0, 3, "25/1"}, {16, 4, 30.0, 2, "30/1"}, {5, 3, 0.0, 1, "1/1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    const std::string path = dir_ + "/clip.avi";
+    AviWriter writer;
+    ASSERT_EQ(writer.Open(path, c.w, c.h, c.fps), 0);
+    std::string expected;
+    for (int i = 0; i < c.frames; ++i) {
+      auto f = Frame(c.w, c.h, i);
+      ASSERT_EQ(writer.AddFrame(f.data(), static_cast<size_t>(c.w) * 3), 0);
+      expected.append(f.begin(), f.end());
+    }
+    ASSERT_EQ(AVI_close(&writer), 0);
+    auto kv = Probe(path);
+    EXPECT_EQ(kv["exit"], "0");
+    EXPECT_EQ(kv["codec_name"], "rawvideo");
+    EXPECT_EQ(kv["pix_fmt"], "bgr24");
+    EXPECT_EQ(kv["width"], std::to_string(c.w));
+    EXPECT_EQ(kv["height"], std::to_string(c.h));
+    EXPECT_EQ(kv["r_frame_rate"], c.rate);
+    EXPECT_EQ(kv["nb_read_frames"], std::to_string(c.frames));
+    EXPECT_TRUE(Decode(path) == expected) << "decoded frames differ";
+    const uint64_t padded = ((static_cast<uint64_t>(c.w) * 3 + 3) & ~3ull) * c.h;
+    EXPECT_EQ(std::filesystem::file_size(path), kHeaderBytes + c.frames * (8 + padded) + 8 + 16ull * c.frames);
+  }
+}
+
+TEST_F(AviWriterTest, AnUnclosedRecordingStillPlaysItsWholeFrames) {
+  const std::string path = dir_ + "/crash.avi";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Records two frames and dies without closing, as a crashed host would.
+    AviWriter* writer = new AviWriter;
+    if (writer->Open(path, 8, 6, 10.0) != 0) ::_exit(1);
+    for (int i = 0; i < 2; ++i) {
+      auto f = Frame(8, 6, i);
+      if (writer->AddFrame(f.data(), 24) != 0) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  auto kv = Probe(path);
+  EXPECT_EQ(kv["codec_name"], "rawvideo");
+  EXPECT_EQ(kv["nb_read_frames"], "2");
+  auto a = Frame(8, 6, 0), b = Frame(8, 6, 1);
+  EXPECT_TRUE(Decode(path) == std::string(a.begin(), a.end()) + std::string(b.begin(), b.end()));
+}
+
+TEST_F(AviWriterTest, TheSizeLimitIsCheckedBeforeEachFrameAndTheFileStaysWithinIt) {
+  const std::string path = dir_ + "/limited.avi";
+  const uint64_t frameChunk = 8 + 12 * 4;  // 4 x 3 pixels, 12-byte rows
+  const uint64_t limit = kHeaderBytes + 2 * frameChunk + 8 + 2 * 16;
+  AviWriter writer;
+  ASSERT_EQ(writer.Open(path, 4, 4, 5.0, limit), 0);
+  auto f = Frame(4, 4, 0);
+  EXPECT_EQ(writer.AddFrame(f.data(), 12), 0);
+  EXPECT_EQ(writer.AddFrame(f.data(), 12), 0);
+  EXPECT_EQ(writer.AddFrame(f.data(), 12), -1);
+  EXPECT_EQ(writer.Frames(), 2u);
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), limit);
+  EXPECT_EQ(Probe(path)["nb_read_frames"], "2");
+}
+
+TEST_F(AviWriterTest, BadSizesAndUnwritableFoldersAreRefusedWithoutAFile) {
+  AviWriter writer;
+  EXPECT_EQ(writer.Open(dir_ + "/a.avi", 0, 10, 25), -1);
+  EXPECT_EQ(writer.Open(dir_ + "/a.avi", 10, -1, 25), -1);
+  EXPECT_EQ(writer.Open(dir_ + "/a.avi", 70000, 10, 25), -1);
+  // A frame larger than the limit allows.
+  EXPECT_EQ(writer.Open(dir_ + "/a.avi", 100, 100, 25, 4096), -1);
+  EXPECT_EQ(writer.Open(dir_ + "/no/such/folder/a.avi", 10, 10, 25), -1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.avi"));
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(writer.AddFrame(nullptr, 0), -1);
+  EXPECT_EQ(AVI_close(&writer), -1);
+  EXPECT_EQ(AVI_close(nullptr), -1);
+  EXPECT_EQ(AVI_add_chunk(nullptr, "JUNK", nullptr, 0), -1);
+}
+
+TEST_F(AviWriterTest, AFailedFrameWriteCutsTheFileBackToItsLastWholeFrame) {
+  const std::string path = dir_ + "/full.avi";
+  const long frameChunk = 8 + 12 * 4;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file size limit stands in for a full disk: writes past it fail.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{static_cast<rlim_t>(kHeaderBytes + frameChunk + frameChunk / 2),
+               static_cast<rlim_t>(kHeaderBytes + frameChunk + frameChunk / 2)};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(10);
+    AviWriter writer;
+    if (writer.Open(path, 4, 4, 5.0) != 0) ::_exit(1);
+    auto f = Frame(4, 4, 0);
+    if (writer.AddFrame(f.data(), 12) != 0) ::_exit(2);
+    if (writer.AddFrame(f.data(), 12) != -1) ::_exit(3);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size != static_cast<off_t>(kHeaderBytes + frameChunk)) ::_exit(4);
+    // The index still fits within the limit: the file closes with one frame.
+    if (writer.Close() != 0) ::_exit(5);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Probe(path)["nb_read_frames"], "1");
+}
+
+TEST_F(AviWriterTest, HeaderBlockIsExactlyTheReservedSizeAndEndsWithTheMoviList) {
+  AviWriter writer;
+  ASSERT_EQ(writer.Open(dir_ + "/h.avi", 640, 480, 30.0), 0);
+  auto h = writer.BuildHeader(3, 4096, 100);
+  ASSERT_EQ(h.size(), kHeaderBytes);
+  EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(h.end() - 4, h.end()), "movi");
+  EXPECT_EQ(std::string(h.end() - 12, h.end() - 8), "LIST");
+  // avih: microseconds per frame from the rate.
+  const uint32_t usPerFrame = h[32] | h[33] << 8 | h[34] << 16 | h[35] << 24;
+  EXPECT_EQ(usPerFrame, 33333u);
+  writer.Close();
+}
+
+}  // namespace
+}  // namespace qz::avi
