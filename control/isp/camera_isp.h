@@ -80,6 +80,12 @@ class CameraISP {
   // goes) is converted in one pass.
   int32_t SetConversionThreads(int32_t threads);
 
+  // The three custom tables (R, G, B; 4096 entries each) as the parameter files keep
+  // them, copied out and in under the component's lock. An imported table (null:
+  // kept) is used from the next frame when the custom mode is active.
+  void ExportTables(uint16_t* red, uint16_t* green, uint16_t* blue) const;
+  void ImportTables(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+
   // Read-outs for the configuration pages and tests.
   IspSettings ActiveSettings() const;
   IspSettings PendingSettings() const;
