@@ -30,9 +30,12 @@
 #include "camera/device_records.h"
 #include "control/bayer_downscale.h"
 #include "control/camera_exposure.h"
+#include "control/camera_info.h"
 #include "control/camera_parameter_block.h"
+#include "control/camera_parameter_builder.h"
 #include "control/camera_state_lock.h"
 #include "control/camera_white_balance.h"
+#include "control/camera_window_map.h"
 #include "control/cwq_cam_object.h"
 #include "control/isp/camera_isp.h"
 #include "sensors/sensor_records.h"
@@ -91,7 +94,7 @@ class CameraControl : public CWQCamObject,
   int ReopenStreamAt(const ResolutionEntry& entry, bool updateFramePeriod);
   // index 255 is the custom region of the parameters; a preset must be enabled in
   // the resolution masks and listed in the capability. 0, -6 or -1.
-  int GetResolutionEntry(int32_t index, ResolutionEntry* out);
+  int GetResolutionEntry(int32_t index, ResolutionEntry* out) const;
 
   // ---- frame path ----
   // The next frame of the pool; the caller owns one reader count on it until
@@ -119,6 +122,94 @@ class CameraControl : public CWQCamObject,
   // Milliseconds without frames after which a continuously streaming camera counts
   // as lost, from its frame period and exposure time (microseconds).
   static uint32_t LossLimitMs(double framePeriodUs, double exposureUs);
+
+  // ---- camera API: exposure (camera_control_exposure.cpp) ----
+  // Results: 0; -5 not initialised; -1 device parameters not valid; -6 a value the
+  // current state does not allow. Clamps never fail.
+  int CameraSetAeState(uint8_t on);
+  int CameraSetAeTarget(int32_t target);
+  int CameraSetAnalogGain(int32_t gain);           // 1/1000; -6 while automatic exposure is on
+  int CameraSetExposureTime(double microseconds);  // -6 while automatic exposure is on
+  // Windows are in displayed-image pixels; a width or height <= 0 means no window.
+  int CameraSetAeWindow(int32_t left, int32_t top, int32_t width, int32_t height);
+  int CameraGetAeWindow(int32_t* left, int32_t* top, int32_t* width, int32_t* height);
+  int CameraSetAntiFlicker(uint8_t on);
+  int CameraSetFlickerFrequency(int32_t frequency);  // 1 = 50 Hz, 2 = 60 Hz
+  int CameraSetAeExposureRange(double min, double max);
+  int CameraGetAeExposureRange(double* min, double* max);
+  int CameraSetAeAnalogGainRange(int32_t min, int32_t max);
+
+  // ---- camera API: white balance (camera_control_white_balance.cpp) ----
+  int CameraSetWbMode(uint8_t mode);  // 1 automatic, 0 manual
+  int CameraSetWbGain(uint16_t red, uint16_t green, uint16_t blue);  // -6 in automatic mode
+  static int CameraGetWbGain(CameraControl* handle, uint16_t* red, uint16_t* green, uint16_t* blue);
+  // -4 when the camera has no one-shot white balance, -6 in automatic mode; in
+  // continuous trigger mode waits (at most 1000 ms) until the request was served.
+  int CameraOneShotWb();
+  int CameraSetWbWindow(int32_t left, int32_t top, int32_t width, int32_t height);
+  int CameraGetWbWindow(int32_t* left, int32_t* top, int32_t* width, int32_t* height);
+
+  // ---- camera API: image processing (camera_control_image.cpp) ----
+  int CameraSetSharpness(int32_t value);
+  int CameraSetSaturation(int32_t value);
+  int CameraSetContrast(int32_t value);
+  static int CameraSetGamma(CameraControl* handle, int32_t value);        // x100
+  static int CameraSetLutContrast(CameraControl* handle, int32_t value);  // x100
+  int CameraSetIspOutFormat(uint32_t mediaType);  // -4 for a type no converter writes
+  int CameraSetMirror(int32_t direction, uint8_t on);  // 0 horizontal mirror, 1 vertical flip
+  int CameraSetMonochrome(uint8_t on);
+  int CameraSetDeadPixelCorrection(uint8_t on);
+
+  // ---- camera API: stream and geometry (camera_control_geometry.cpp) ----
+  int CameraSetFrameSpeed(int32_t speed);  // 0 low, 1 medium, 2 high
+  int CameraSetResolution();               // the stored custom region
+  int CameraSetResolutionEx(const ResolutionEntry* entry);
+  int CameraSetSnapshotResolution(const ResolutionEntry* entry);
+  int CameraSetMediaType(uint32_t rawMediaType);  // -4 when the camera does not list it
+  int CameraSetTriggerMode(int32_t mode);         // 0 continuous, 1 software, 2 hardware
+  int CameraSetPacketSize(int32_t bytes);
+
+  // ---- camera API: trigger inputs and output lines (camera_control_io.cpp) ----
+  int CameraSetTriggerDebounce(int32_t input, int32_t microseconds);
+  int CameraSetTriggerInputMode(int32_t input, int32_t signalMode);
+  static int CameraGetTriggerInputMode(CameraControl* handle, int32_t* signalMode);
+  int CameraSetInputIoMode(int32_t input, int32_t ioMode);
+  int CameraSetStrobeMode(int32_t output, int32_t mode);
+  int CameraSetStrobeDelay(int32_t output, int32_t microseconds);
+  int CameraSetStrobePolarity(int32_t output, int32_t polarity);
+  int CameraSetStrobePulseWidth(int32_t output, int32_t microseconds);
+  int CameraSetOutputIoMode(int32_t output, int32_t ioMode);
+  int CameraSetOutputIoLevel(int32_t output, int32_t level);
+  int CameraSetOutputIoPwm(int32_t output, int32_t cycle, int32_t high);
+  static int CameraGetOutputIoPwm(CameraControl* handle, int32_t output, int32_t* cycle, int32_t* high);
+
+  // ---- camera API: parameters (camera_control_parameters.cpp) ----
+  int CameraSaveParameter(int32_t group);  // group 0..3
+  int CameraLoadParameter(const char* path);
+  int CameraSetParameterGroup(int32_t group);  // 0..3, or 255 for the factory defaults
+  int CameraSetParameter(int32_t id, int32_t value);
+  int CameraGetParameter(int32_t id, int32_t* value);
+
+  // ---- camera API: information, cross lines, dialog (camera_control_info.cpp) ----
+  int CameraGetCameraInfo(CameraInfo* out);
+  int CameraSetCrossLine(int32_t index, int32_t x, int32_t y, uint32_t colour, uint8_t shown);
+  static int CameraGetCrossLine(CameraControl* handle, int32_t index, int32_t* x, int32_t* y, uint32_t* colour,
+                                uint8_t* shown);
+  static int CameraGetFirmwareVersion(CameraControl* handle, char text[32]);
+  // Through the registered dialog provider; -4 when none is registered.
+  int CameraShowConfigDialog(uint8_t show);
+  void SetConfigDialogParent(void* window) { mDialogParent = window; }
+  void* ConfigDialogParent() const { return mDialogParent; }
+  int32_t ConfigPageMask() const { return mPageMask; }
+  int32_t ConfigFirstPage() const { return mFirstPage; }
+
+  // ---- window mapping (hold the state lock) ----
+  // A stored window to raw-frame pixels of the current stream, and to displayed
+  // pixels of the current image; {0, 0, 0, 0} for no window.
+  SensorRect WindowToSensor(const WindowRect& window, const ResolutionEntry& reference, int32_t referenceMirror,
+                            int32_t referenceFlip) const;
+  SensorRect WindowToImage(const WindowRect& window, const ResolutionEntry& reference, int32_t referenceMirror,
+                           int32_t referenceFlip) const;
 
   // ---- the camera-object seam ----
   int Init(std::shared_ptr<CWQDevice> device) override { return CameraInit(std::move(device)); }
@@ -149,12 +240,15 @@ class CameraControl : public CWQCamObject,
   CameraExposure& Exposure() { return mExposure; }
   CameraWhiteBalance& WhiteBalance() { return mWb; }
   CameraISP& Isp() { return mIsp; }
+  const CameraParameterBuilder& ParameterBuilder() const { return mParameterBuilder; }
   std::mutex& WaitMutex() { return mWaitMutex; }
   std::condition_variable& FrameProcessed() { return mFrameProcessed; }
 
  private:
   // Lifecycle helpers.
-  void LoadStoredParameters();
+  // Step 5 of CameraInit: the "_SAVE" set and the group file it names, or the
+  // device's defaults; true when the parameters came from a file.
+  bool LoadStoredParameters();
   void BuildSensorInitParams(SensorInitParams* params) const;
   void InitComponents();
   void UpdateFramePeriod();
@@ -172,6 +266,41 @@ class CameraControl : public CWQCamObject,
   bool LossRuleSaysLostLocked(int status);
   void MapMeteringWindows();
 
+  // The camera API's common check: 0, -5 not initialised, -1 device parameters not valid.
+  int ReadyStatus() const;
+  // Closes the stream, runs change (which stores the new value), reopens the stream
+  // at the stored geometry with the frame period updated; the reopen's status.
+  template <typename Change>
+  int ReopenWith(Change&& change) {
+    std::lock_guard<CameraStateLock> lock(mStateLock);
+    CloseStreamAndSave();
+    change();
+    return ReopenStream(true);
+  }
+  bool ValidInput(int32_t input) const;
+  // One body of the four strobe setters (field: mode, delay, polarity, pulse width).
+  int SetStrobeValue(int field, int32_t output, int32_t value);
+  bool ValidOutput(int32_t output) const;
+  bool HardwareTriggerAllowed() const { return (mPropertyConfig.mTriggerModeMask & 4u) != 0; }
+  // All three decimation modes of the entry are offered by the sensor.
+  bool DecimationAllowed(const ResolutionEntry& entry) const;
+  // The checks every region passes: output size times the decimation factor is the
+  // sensor size, sizes within the sensor's limits, region inside the sensor.
+  bool RegionFits(const ResolutionEntry& entry) const;
+  // A preset index stays when the preset exists with the entry's output size.
+  int32_t PresetOrCustom(const ResolutionEntry& entry) const;
+  // Stores a metering window with the current geometry as its reference; the mapped
+  // window for the metering component is returned.
+  SensorRect StoreWindow(WindowRect* stored, ResolutionEntry* reference, int32_t* referenceMirror,
+                         int32_t* referenceFlip, int32_t left, int32_t top, int32_t width, int32_t height);
+  void ReportWindow(const WindowRect& window, const ResolutionEntry& reference, int32_t referenceMirror,
+                    int32_t referenceFlip, int32_t* left, int32_t* top, int32_t* width, int32_t* height) const;
+  // Parameters read from a file, brought in line with what this camera offers.
+  void CheckLoadedParameters(CameraParameterBlock* block) const;
+  // Takes a parameter block over (keeping the key mode and group when asked) and the
+  // lookup tables, re-initialises the components and reopens the stream.
+  int CommitParameters(const CameraParameterBlock& block, bool keepGroup, const uint16_t* const tables[3]);
+
   // Set on the keep-alive worker while it runs a check: the registry lock is held
   // there already, so bringing the registry in line must not wait for anything.
   static thread_local bool tInKeepAliveCheck;
@@ -184,6 +313,7 @@ class CameraControl : public CWQCamObject,
   CameraExposure mExposure;
   CameraWhiteBalance mWb;
   CameraISP mIsp;
+  CameraParameterBuilder mParameterBuilder;
 
   std::unique_ptr<std::thread> mCamThread;
   std::shared_ptr<std::atomic<bool>> mCallbackStop;  // the running thread's own stop token
@@ -226,6 +356,9 @@ class CameraControl : public CWQCamObject,
   int32_t mReadRequests = 0;
   int32_t mHeartbeat = 0;
   int32_t mCoolerPower = 0;
+  void* mDialogParent = nullptr;
+  int32_t mPageMask = 255;
+  int32_t mFirstPage = 0;
 };
 
 // Makes the camera manager create CameraControl objects (also done when the stack's

@@ -117,7 +117,7 @@ int CameraControl::CameraGetCameraDevParam() {
   return GetResolutionEntry(mParams.mImage.mResolutionIndex, &mDefaultResolution);
 }
 
-int CameraControl::GetResolutionEntry(int32_t index, ResolutionEntry* out) {
+int CameraControl::GetResolutionEntry(int32_t index, ResolutionEntry* out) const {
   if (out == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   if (!mDeviceParamsValid) return CAMERA_STATUS_FAILED;
   if (index == kCustomResolutionIndex) {
@@ -154,17 +154,6 @@ int CameraControl::CameraGetCameraSensorParam() {
   if (image.mAeExposureMin < 0 || image.mAeExposureMin < shortest) image.mAeExposureMin = shortest;
   mSensorCapability.mCurrentResolution = mDefaultResolution;
   return CAMERA_STATUS_SUCCESS;
-}
-
-void CameraControl::LoadStoredParameters() {
-  // No parameter file is read in this build: the camera starts as on its first
-  // start, from the device's defaults.
-  SetParameterDefaults(&mParams);
-  for (int i = 0; i < 3; ++i) mParams.mImage.mWbGain[i] = mVersionInfo.mDefaultGain[i];
-  // The version record's last word is the camera's default frame speed.
-  mParams.mImage.mFrameSpeed = mVersionInfo.mInterfaceKind;
-  mParams.mImage.mKeyMode = 0;
-  mParams.mImage.mGroup = 0;
 }
 
 void CameraControl::BuildSensorInitParams(SensorInitParams* params) const {
@@ -242,7 +231,7 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
     DetachDevice();
     return CAMERA_STATUS_DEVICE_PARAMS_MISSING;
   }
-  LoadStoredParameters();
+  const bool fromFile = LoadStoredParameters();
   mReadRequests = 0;
   mHeartbeat = 0;
 
@@ -279,6 +268,25 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
     CloseStreamAndSave();
     DetachDevice();
     return CAMERA_STATUS_FAILED;
+  }
+
+  if (fromFile) {
+    // The regions of a stored set can be checked only now that the sensor's limits
+    // are known: a custom region that does not fit is dropped, and the stream is
+    // opened again at the default resolution when it was the one in force.
+    const ResolutionEntry custom = mParams.mCustomResolution;
+    const bool customInForce = mCurrentResolution.mIndex == kCustomResolutionIndex;
+    CheckLoadedParameters(&mParams);
+    if (customInForce && mParams.mCustomResolution.mWidth != custom.mWidth) {
+      mParams.mImage.mResolutionIndex = mDefaultResolution.mIndex;
+      CloseStreamAndSave();
+      status = ReopenStream(false);
+      if (status != CAMERA_STATUS_SUCCESS) {
+        DebugTraceA("open camera device failed\n");
+        DetachDevice();
+        return status;
+      }
+    }
   }
 
   FrameHead head{};

@@ -87,6 +87,7 @@ int CameraWhiteBalance::CWB_ProcessFrame(const uint8_t* /*data*/, const FrameHea
       *gainB = mPending.mGain[2];
     }
     mActive.mOneShot = 0;
+    mOneShotServed.fetch_add(1, std::memory_order_release);
   }
   return 0;
 }

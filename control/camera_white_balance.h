@@ -63,6 +63,9 @@ class CameraWhiteBalance {
   uint16_t ChangeCode() const;
   // The active mode (the frame step's view): 1 automatic.
   int32_t Mode() const;
+  // Counts the one-shot requests the frame step has taken up (served or failed), so
+  // a caller can wait for its own request rather than for any frame.
+  uint32_t OneShotServed() const { return mOneShotServed.load(std::memory_order_acquire); }
   bool AutoAllowed() const { return mAutoAllowed != 0; }
   bool OneShotAllowed() const { return mOneShotAllowed != 0; }
 
@@ -78,4 +81,5 @@ class CameraWhiteBalance {
   int32_t mOneShotAllowed = 0;
   int32_t mFrameCounter = 0;
   std::atomic<int32_t> mInterval{0};
+  std::atomic<uint32_t> mOneShotServed{0};
 };

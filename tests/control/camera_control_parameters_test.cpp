@@ -1,0 +1,224 @@
+// A camera's parameter files through its API, against a scripted device: save and
+// load by group, what CameraInit takes from "_SAVE" and the group file it names,
+// a file of another camera type (refused, nothing changed, tables included),
+// damaged files, fields a file holds that the camera does not offer, and the
+// factory defaults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/media_types.h"
+#include "camera/status_codes.h"
+#include "control/camera_control.h"
+#include "control/camera_parameter_builder.h"
+#include "tests/control/control_test_support.h"
+#include "tests/control/scripted_camera_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qzt::ScriptedCameraDevice;
+
+std::vector<uint16_t> Table(uint16_t base) {
+  std::vector<uint16_t> t(4096);
+  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint16_t>((base + i) & 0x0FFF);
+  return t;
+}
+
+std::vector<uint16_t> IspTable(CameraControl& cam, int channel) {
+  std::vector<uint16_t> t[3] = {std::vector<uint16_t>(4096), std::vector<uint16_t>(4096),
+                                std::vector<uint16_t>(4096)};
+  cam.Isp().ExportTables(t[0].data(), t[1].data(), t[2].data());
+  return t[channel];
+}
+
+class CameraParametersTest : public testing::Test {
+ protected:
+  std::unique_ptr<CameraControl> Open(std::shared_ptr<ScriptedCameraDevice> dev = nullptr) {
+    auto cam = std::make_unique<CameraControl>(&registry);
+    EXPECT_EQ(cam->CameraInit(dev ? dev : device), 0);
+    return cam;
+  }
+  std::string GroupFile(int keyMode, int group) const {
+    return CameraParameterBuilder().MakeParameterFileName(home.Path() + "/QZConfig", keyMode, group,
+                                                          device->Facts().info);
+  }
+
+  qzt::TempConfigHome home;
+  qzt::TestKeepAliveRegistry registry;
+  std::shared_ptr<ScriptedCameraDevice> device = std::make_shared<ScriptedCameraDevice>();
+};
+
+TEST_F(CameraParametersTest, SaveChangeLoadAndStartAgain) {
+  auto cam = Open();
+  ASSERT_EQ(cam->CameraSetAeTarget(77), 0);
+  ASSERT_EQ(cam->CameraSetExposureTime(4321.0), 0);
+  ASSERT_EQ(cam->CameraSetCrossLine(3, 5, 6, 0x123456, 1), 0);
+  ASSERT_EQ(cam->CameraSetPacketSize(6000), 0);
+  ASSERT_EQ(cam->CameraSaveParameter(2), 0);
+  EXPECT_TRUE(fs::exists(GroupFile(0, 2)));
+  EXPECT_TRUE(fs::exists(GroupFile(0, 255)));
+  EXPECT_EQ(fs::file_size(GroupFile(0, 2)), 25792u);
+  EXPECT_EQ(cam->CameraSaveParameter(4), -6);
+  EXPECT_EQ(cam->CameraSaveParameter(-1), -6);
+
+  // Changed, then the group loaded back over the change.
+  ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
+  ASSERT_EQ(cam->CameraSetParameterGroup(2), 0);
+  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 77);
+  EXPECT_EQ(cam->Parameters().mImage.mGroup, 2);
+  // A group never saved keeps the current settings.
+  EXPECT_EQ(cam->CameraSetParameterGroup(1), -23);
+  EXPECT_EQ(cam->Parameters().mImage.mGroup, 2);
+
+  // The next start takes "_SAVE" and the group it names.
+  ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
+  cam.reset();
+  auto again = Open();
+  const CameraParameterBlock& p = again->Parameters();
+  EXPECT_EQ(p.mImage.mAeTarget, 77);
+  EXPECT_EQ(p.mImage.mGroup, 2);
+  EXPECT_NEAR(p.mImage.mExposureTime, 4321.0, 1e-9);
+  EXPECT_EQ(p.mCrossLines[3].mColour, 0x123456u);
+  EXPECT_EQ(p.mPacketSize, 6000u);
+  EXPECT_EQ(device->LastInitParams().mPacketSize, 6000);
+}
+
+TEST_F(CameraParametersTest, TablesTravelWithTheFiles) {
+  auto cam = Open();
+  const std::vector<uint16_t> r = Table(7), g = Table(300), b = Table(900);
+  cam->Isp().ImportTables(r.data(), g.data(), b.data());
+  ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+  const std::vector<uint16_t> other = Table(1);
+  cam->Isp().ImportTables(other.data(), other.data(), other.data());
+  ASSERT_EQ(cam->CameraLoadParameter(GroupFile(0, 0).c_str()), 0);
+  EXPECT_EQ(IspTable(*cam, 0), r);
+  EXPECT_EQ(IspTable(*cam, 2), b);
+}
+
+TEST_F(CameraParametersTest, AFileOfAnotherCameraTypeChangesNothing) {
+  auto cam = Open();
+  ASSERT_EQ(cam->CameraSetAeTarget(60), 0);
+  ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+  // The same file, as a GigE camera would have written it.
+  CameraParameterBlock block{};
+  std::vector<uint16_t> t(4096);
+  ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(GroupFile(0, 0), &block, nullptr, nullptr, nullptr), 0);
+  block.mCameraType = 0x2001;
+  block.mImage.mAeTarget = 200;
+  const std::vector<uint16_t> foreign = Table(2000);
+  const std::string path = home.Path() + "/gige.bin";
+  ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(path, &block, foreign.data(), foreign.data(), foreign.data()),
+            0);
+
+  const std::vector<uint16_t> before = IspTable(*cam, 1);
+  device->ClearLog();
+  EXPECT_EQ(cam->CameraLoadParameter(path.c_str()), -40);
+  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 60);
+  EXPECT_EQ(IspTable(*cam, 1), before);
+  EXPECT_TRUE(device->Log().empty());  // the stream was not touched
+  EXPECT_EQ(cam->CameraLoadParameter((home.Path() + "/none.bin").c_str()), -23);
+  EXPECT_EQ(cam->CameraLoadParameter(nullptr), -6);
+}
+
+TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
+  {
+    auto cam = Open();
+    ASSERT_EQ(cam->CameraSetAeTarget(88), 0);
+    ASSERT_EQ(cam->CameraSaveParameter(3), 0);
+  }
+  // The group file is cut short; "_SAVE" still names group 3.
+  fs::resize_file(GroupFile(0, 3), 500);
+  auto cam = Open();
+  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 88);
+  EXPECT_EQ(cam->Parameters().mImage.mGroup, 3);
+  // No "_SAVE" at all: the device's defaults, group "_A".
+  cam.reset();
+  fs::remove(GroupFile(0, 255));
+  auto fresh = Open();
+  EXPECT_EQ(fresh->Parameters().mImage.mAeTarget, 100);
+  EXPECT_EQ(fresh->Parameters().mImage.mGroup, 0);
+  EXPECT_EQ(fresh->Parameters().mImage.mWbGain[0], 110);
+}
+
+TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
+  auto cam = Open();
+  ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+  CameraParameterBlock block{};
+  ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(GroupFile(0, 0), &block, nullptr, nullptr, nullptr), 0);
+  block.mRawMediaType = 0x01100099;              // not listed
+  block.mImage.mTriggerMode = 7;                 // would shift out of the mask
+  block.mImage.mFrameSpeed = -3;
+  block.mImage.mOutputFormat = 0x7F7F7F7F;        // no converter
+  block.mImage.mLutPreset = 40;
+  block.mImage.mWbGain[0] = 5000;                // above the camera's 400
+  block.mImage.mAnalogGain = -5;
+  block.mImage.mExposureTime = -1.0;
+  block.mImage.mAeWindow = WindowRect{10, 10, 0, 50};
+  block.mAeReference.mDecimation = 99;
+  block.mImage.mWbWindow = WindowRect{10, 10, 20, 20};
+  block.mWbReference.mDecimation = -7;
+  block.mCustomResolution.mWidth = 5000;         // larger than the sensor
+  block.mCustomResolution.mSensorWidth = 5000;
+  block.mCustomResolution.mHeight = 100;
+  block.mCustomResolution.mSensorHeight = 100;
+  std::memset(block.mSnapshotResolution.mName, 'x', sizeof(block.mSnapshotResolution.mName));
+  block.mInputs[0].mSignalMode = 12;
+  block.mOutputs[2].mIoMode = 200;
+  block.mImage.mResolutionIndex = 255;
+  const std::string path = home.Path() + "/odd.bin";
+  ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(path, &block, nullptr, nullptr, nullptr), 0);
+
+  ASSERT_EQ(cam->CameraLoadParameter(path.c_str()), 0);
+  const CameraParameterBlock& p = cam->Parameters();
+  EXPECT_EQ(p.mRawMediaType, CAMERA_MEDIA_TYPE_BAYGR8);
+  EXPECT_EQ(p.mImage.mTriggerMode, 0);
+  EXPECT_EQ(p.mImage.mFrameSpeed, 2);
+  EXPECT_EQ(p.mImage.mOutputFormat, CAMERA_MEDIA_TYPE_RGB8);
+  EXPECT_EQ(p.mImage.mLutPreset, 0);
+  EXPECT_EQ(p.mImage.mWbGain[0], 400);
+  EXPECT_EQ(p.mImage.mAnalogGain, 1000);
+  EXPECT_DOUBLE_EQ(p.mImage.mExposureTime, 10000.0);
+  EXPECT_EQ(p.mImage.mAeWindow.mWidth, -1);
+  EXPECT_EQ(p.mImage.mWbWindow.mWidth, -1);
+  EXPECT_EQ(p.mCustomResolution.mWidth, 0);
+  EXPECT_EQ(p.mSnapshotResolution.mName[31], '\0');
+  EXPECT_EQ(p.mInputs[0].mSignalMode, 1);
+  EXPECT_EQ(p.mOutputs[2].mIoMode, OUTPUT_IO_LEVEL);
+  // The dropped custom region is not opened: the default resolution is.
+  EXPECT_EQ(p.mImage.mResolutionIndex, 0);
+  EXPECT_EQ(cam->CurrentResolution().mWidth, 1280);
+}
+
+TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
+  auto cam = Open();
+  ASSERT_EQ(cam->CameraSetAeTarget(33), 0);
+  ASSERT_EQ(cam->CameraSetExposureTime(777.0), 0);
+  ASSERT_EQ(cam->CameraSaveParameter(1), 0);
+  cam->Parameters().mAeWindowShown = 1;
+  device->exposureUs = 777.0;
+  ASSERT_EQ(cam->CameraSetParameterGroup(255), 0);
+  const CameraParameterBlock& p = cam->Parameters();
+  EXPECT_EQ(p.mImage.mAeTarget, 100);
+  EXPECT_DOUBLE_EQ(p.mImage.mExposureTime, 10000.0);  // the default, not the live value
+  EXPECT_EQ(p.mImage.mGroup, 1);
+  EXPECT_EQ(p.mAeWindowShown, 0);
+  EXPECT_EQ(p.mImage.mWbGain[2], 120);
+  EXPECT_EQ(device->exposureUs.load(), 10000.0);  // pushed at the reopen
+}
+
+TEST_F(CameraParametersTest, KeyModeNamesTheGroupFiles) {
+  auto cam = Open();
+  cam->Parameters().mImage.mKeyMode = 2;  // by serial number
+  ASSERT_EQ(cam->CameraSaveParameter(1), 0);
+  EXPECT_TRUE(fs::exists(home.Path() + "/QZConfig/SN0001_Cfg_B.bin"));
+  EXPECT_TRUE(fs::exists(GroupFile(0, 255)));  // "_SAVE" is always by model name
+  EXPECT_FALSE(fs::exists(GroupFile(0, 1)));
+}
+
+}  // namespace
