@@ -74,12 +74,17 @@ class FilterReceiver : public ::testing::Test {
   void Settle(int completed) {
     ASSERT_TRUE(WaitFor([&] { return bucket_->CompletedCount() >= completed && feed_.PendingReads() > 0; }));
   }
-  const CFrameBuffer* Committed(uint16_t block) {
-    for (size_t i = 0; i < bucket_->SlotCount(); ++i) {
-      const CFrameBuffer& f = *bucket_->Slot(i);
-      if (f.mState.load() == CFrameBuffer::kReady && f.mFrameNumber == block) return &f;
-    }
-    return nullptr;
+  // The newest frame, taken the way the camera control takes it: through a reader of
+  // the pool, whose lock orders the completion thread's writes before these reads.
+  // Null unless it is the frame with this block id.
+  std::shared_ptr<CFrameBuffer> Take(uint16_t block) {
+    if (reader_ == nullptr) reader_ = bucket_->AddReader();
+    std::shared_ptr<CFrameBuffer> frame;
+    if (reader_->GetFrame(&frame, 0) != 0) return nullptr;
+    std::shared_ptr<CFrameBuffer> held(frame.get(), [reader = reader_, frame](CFrameBuffer* f) {
+      reader->ReleaseFrame(f);
+    });
+    return held->mFrameNumber == block ? held : nullptr;
   }
   void TearDown() override {
     if (receiver_) {
@@ -96,6 +101,7 @@ class FilterReceiver : public ::testing::Test {
   FakeHost host_;
   std::shared_ptr<CFrameBucket> bucket_;
   std::unique_ptr<CGVSPReceiverByFilter> receiver_;
+  FrameReader* reader_ = nullptr;  // belongs to the pool
 };
 
 TEST_F(FilterReceiver, OpenTellsTheDriverTheStreamAndResendByVersion) {
@@ -147,22 +153,27 @@ TEST_F(FilterReceiver, FramesStampsAndGaps) {
   OpenAndStart();
   Deliver(5, 1000);  // first after start: 4 lost
   Settle(1);
-  const CFrameBuffer* f = Committed(5);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->mDataOffset, 44u);
-  EXPECT_EQ(f->mReceivedSize, kFrameBytes);
-  EXPECT_EQ(f->Pixels()[0], 5);
-  EXPECT_EQ(f->Pixels()[kFrameBytes - 1], static_cast<uint8_t>(kFrameBytes - 1 + 5));
-  EXPECT_EQ(uint64_t{f->mTimeStamp[1]} << 32 | f->mTimeStamp[0], 1000u * 1000u);
-  EXPECT_EQ(f->mFrameHead.mDataBytes, static_cast<int32_t>(kFrameBytes));
-  EXPECT_EQ(bucket_->LostCount(), 4);
+  {
+    const std::shared_ptr<CFrameBuffer> f = Take(5);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->mDataOffset, 44u);
+    EXPECT_EQ(f->mReceivedSize, kFrameBytes);
+    EXPECT_EQ(f->Pixels()[0], 5);
+    EXPECT_EQ(f->Pixels()[kFrameBytes - 1], static_cast<uint8_t>(kFrameBytes - 1 + 5));
+    EXPECT_EQ(uint64_t{f->mTimeStamp[1]} << 32 | f->mTimeStamp[0], 1000u * 1000u);
+    EXPECT_EQ(f->mFrameHead.mDataBytes, static_cast<int32_t>(kFrameBytes));
+    EXPECT_EQ(bucket_->LostCount(), 4);
+  }
 
   host_.model = 205;  // stamps in nanoseconds already
   Deliver(6, 0x100000002ull);
   Settle(2);
-  ASSERT_NE(Committed(6), nullptr);
-  EXPECT_EQ(Committed(6)->mTimeStamp[1], 1u);
-  EXPECT_EQ(Committed(6)->mTimeStamp[0], 2u);
+  {
+    const std::shared_ptr<CFrameBuffer> f = Take(6);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->mTimeStamp[1], 1u);
+    EXPECT_EQ(f->mTimeStamp[0], 2u);
+  }
 
   struct Row {
     uint16_t last, next;
