@@ -3,6 +3,12 @@
 // latency from commit to the reader's wake-up (median and 99th percentile), next
 // to a plain mutex + condition-variable hand-off of the same frames measured in
 // the same run, and the heap allocations per frame (the pool should make none).
+//
+// How the comparison is kept fair: both sides fill frames of the same size with
+// memset, into buffers allocated and written once before timing (so no timed frame
+// pays for the first touch of fresh pages), both run as many frames as Google
+// Benchmark needs for a stable time, and every case runs 10 repetitions whose median
+// is reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,7 +85,10 @@ void BM_FramePool(benchmark::State& state) {
   const int readerCount = static_cast<int>(state.range(0));
   auto bucket = std::make_shared<CFrameBucket>(kSlots);
   FrameWriter* writer = bucket->GetWriter();
-  for (size_t i = 0; i < kSlots; ++i) bucket->Slot(i)->EnsureCapacity(kFrameBytes);
+  for (size_t i = 0; i < kSlots; ++i) {
+    bucket->Slot(i)->EnsureCapacity(kFrameBytes);
+    std::memset(bucket->Slot(i)->Data(), 0, kFrameBytes);
+  }
   std::vector<Samples> samples(readerCount);
   std::vector<std::thread> readers;
   for (int r = 0; r < readerCount; ++r) {
@@ -126,7 +135,10 @@ void BM_FramePool(benchmark::State& state) {
 void BM_MutexCondvar(benchmark::State& state) {
   const int readerCount = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<uint8_t[]>> buffers;
-  for (int i = 0; i < 2; ++i) buffers.emplace_back(new uint8_t[kFrameBytes]);
+  for (int i = 0; i < 2; ++i) {
+    buffers.emplace_back(new uint8_t[kFrameBytes]);
+    std::memset(buffers.back().get(), 0, kFrameBytes);
+  }
   std::mutex mutex;
   std::condition_variable cv;
   uint64_t sequence = 0;
@@ -174,8 +186,20 @@ void BM_MutexCondvar(benchmark::State& state) {
   Report(state, samples, frames, allocs);
 }
 
-BENCHMARK(BM_FramePool)->DenseRange(1, 3)->ArgName("readers")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MutexCondvar)->DenseRange(1, 3)->ArgName("readers")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePool)
+    ->DenseRange(1, 3)
+    ->ArgName("readers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MutexCondvar)
+    ->DenseRange(1, 3)
+    ->ArgName("readers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -5,6 +5,12 @@
 //
 // Reported per run: MB/s, frames/s, receive-thread CPU per frame, lost and resent
 // packets, and heap allocations per packet while streaming (expected: 0).
+//
+// How the comparison is kept fair: both sides receive the same stream from the same
+// simulated camera, timed from their first frame (ours) or packet (the reference)
+// after their buffers were allocated and written; the sender is not paced, so both
+// face the same bursts and the kernel's drops show in the counters beside the times;
+// every case runs 10 repetitions whose median is reported.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -236,11 +242,29 @@ void BM_RecvmmsgReference(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SocketReceiver)->Arg(1500)->Arg(8192)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecvmmsgReference)->Arg(1500)->Arg(8192)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketReceiver)
+    ->Arg(1500)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecvmmsgReference)
+    ->Arg(1500)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
+// Counting replacements of the global allocation functions; GCC cannot tell that
+// these deletes pair with the news beside them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -248,6 +272,7 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
   if (!EnterPrivateNetwork()) {

@@ -1,10 +1,21 @@
 // Speed of the image processing on a 20-megapixel Bayer GRBG frame, against the memory
 // floor (memcpy of the output bytes) and, when OpenCV is installed, against OpenCV's
-// single-threaded bilinear conversion and an OpenCV chain doing the same work as our
-// typical path. Before timing, the PSNR of our neutral output against OpenCV's on the
-// smooth scene is printed, so speed is never measured on wrong output.
+// bilinear Bayer conversion and an OpenCV chain doing the same work as our typical
+// path. Before timing, the PSNR of our neutral output against OpenCV's on the smooth
+// scene is printed, so speed is never measured on wrong output.
 //
-// Every case is run as 10 repetitions; the table at the end gives the medians.
+// How the comparison is kept fair:
+// - both sides read the same input bytes and write into outputs (and, for OpenCV's
+//   chain, intermediate images) that are allocated and written once before timing, so
+//   no timed conversion pays for the first touch of fresh pages;
+// - both sides are warmed by one untimed conversion before each timing loop;
+// - each repetition times kIterations conversions back to back, every case runs 10
+//   repetitions, and the table at the end gives the medians;
+// - single-thread rows run OpenCV with cv::setNumThreads(1) and our conversion on the
+//   calling thread alone; the banded rows give OpenCV the same number of threads as
+//   our bands;
+// - the memory floor copies as many bytes as the output holds between two touched
+//   buffers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera/media_types.h"
@@ -122,6 +134,15 @@ std::vector<uint8_t> SceneBytes(Scene scene) {
   return scene == Scene::Smooth ? f.smooth8 : f.textured8;
 }
 
+constexpr int kIterations = 3;
+
+// Output bytes allocated and written before timing.
+std::vector<uint8_t> TouchedOutput(uint32_t outType) {
+  std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * (MediaTypeBitsPerPixel(outType) / 8));
+  std::memset(out.data(), 0x5A, out.size());
+  return out;
+}
+
 void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outType, int threads = 1) {
   const bool twelve = scene == Scene::Smooth12;
   const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
@@ -129,14 +150,17 @@ void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outTyp
   InitIsp(isp, typical, outType, raw);
   isp.SetConversionThreads(threads);
   std::vector<uint8_t> in = SceneBytes(scene);
-  std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * (MediaTypeBitsPerPixel(outType) / 8));
+  std::vector<uint8_t> out = TouchedOutput(outType);
   const FrameHead head = Head(raw);
   FrameHead outHead{};
   const int32_t* g = kTypicalGains;
+  auto convert = [&] {
+    return typical ? isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), g[0], g[1], g[2])
+                   : isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), 100, 100, 100);
+  };
+  if (convert() != 0) state.SkipWithError("conversion failed");  // warm-up, also fills the line buffers
   for (auto _ : state) {
-    const int32_t rc = typical ? isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), g[0], g[1], g[2])
-                               : isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), 100, 100, 100);
-    if (rc != 0) state.SkipWithError("conversion failed");
+    if (convert() != 0) state.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -165,6 +189,7 @@ bool BandsIdentical(Scene scene, bool typical, uint32_t outType) {
 void RunMemcpy(benchmark::State& state, size_t bytesPerPixel) {
   const size_t n = static_cast<size_t>(kWidth) * kHeight * bytesPerPixel;
   std::vector<uint8_t> src(n, 1), dst(n, 0);
+  std::memcpy(dst.data(), src.data(), n);
   for (auto _ : state) {
     std::memcpy(dst.data(), src.data(), n);
     benchmark::DoNotOptimize(dst.data());
@@ -176,27 +201,32 @@ void RunMemcpy(benchmark::State& state, size_t bytesPerPixel) {
 // GRBG in our naming is OpenCV's BayerGB (OpenCV names the pattern by its second row).
 constexpr int kCvBayerToBgr = cv::COLOR_BayerGB2BGR;
 
-void RunCvNeutral(benchmark::State& state, Scene scene) {
-  cv::setNumThreads(1);
+void RunCvNeutral(benchmark::State& state, Scene scene, int threads = 1) {
+  cv::setNumThreads(threads);
   const Frames& f = TheFrames();
   cv::Mat in(kHeight, kWidth, CV_8UC1,
              const_cast<uint8_t*>(scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data()));
-  cv::Mat out(kHeight, kWidth, CV_8UC3);
+  cv::Mat out(kHeight, kWidth, CV_8UC3, cv::Scalar::all(0x5A));
+  cv::cvtColor(in, out, kCvBayerToBgr);  // warm-up
   for (auto _ : state) {
     cv::cvtColor(in, out, kCvBayerToBgr);
     benchmark::DoNotOptimize(out.data);
+    benchmark::ClobberMemory();
   }
+  cv::setNumThreads(1);
 }
 
 // The same work as our typical path: demosaic, colour matrix with the gains folded in,
 // tone curve, 3 x 3 unsharp mask, alpha channel.
-void RunCvChain(benchmark::State& state, Scene scene) {
-  cv::setNumThreads(1);
+void RunCvChain(benchmark::State& state, Scene scene, int threads = 1) {
+  cv::setNumThreads(threads);
   const Frames& f = TheFrames();
   cv::Mat in(kHeight, kWidth, CV_8UC1,
              const_cast<uint8_t*>(scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data()));
-  cv::Mat bgr(kHeight, kWidth, CV_8UC3), mixed(kHeight, kWidth, CV_8UC3), curved(kHeight, kWidth, CV_8UC3);
-  cv::Mat blurred(kHeight, kWidth, CV_8UC3), sharp(kHeight, kWidth, CV_8UC3), out(kHeight, kWidth, CV_8UC4);
+  const cv::Scalar fill = cv::Scalar::all(0x5A);
+  cv::Mat bgr(kHeight, kWidth, CV_8UC3, fill), mixed(kHeight, kWidth, CV_8UC3, fill);
+  cv::Mat curved(kHeight, kWidth, CV_8UC3, fill), blurred(kHeight, kWidth, CV_8UC3, fill);
+  cv::Mat sharp(kHeight, kWidth, CV_8UC3, fill), out(kHeight, kWidth, CV_8UC4, fill);
   const float d = (140 - 128) / 256.0f;
   const float gb = kTypicalGains[2] / 100.0f, gg = kTypicalGains[1] / 100.0f, gr = kTypicalGains[0] / 100.0f;
   // Rows B, G, R of the output from columns B, G, R of the input.
@@ -205,15 +235,21 @@ void RunCvChain(benchmark::State& state, Scene scene) {
                 gb * (-d / 2), gg * (-d / 2), gr * (1 + d));
   cv::Mat lut(1, 256, CV_8UC1);
   for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(255.0 * std::pow(i / 255.0, 1.6));
-  for (auto _ : state) {
+  auto chain = [&] {
     cv::cvtColor(in, bgr, kCvBayerToBgr);
     cv::transform(bgr, mixed, m);
     cv::LUT(mixed, lut, curved);
     cv::blur(curved, blurred, cv::Size(3, 3));
     cv::addWeighted(curved, 1.64, blurred, -0.64, 0, sharp);
     cv::cvtColor(sharp, out, cv::COLOR_BGR2BGRA);
+  };
+  chain();  // warm-up
+  for (auto _ : state) {
+    chain();
     benchmark::DoNotOptimize(out.data);
+    benchmark::ClobberMemory();
   }
+  cv::setNumThreads(1);
 }
 
 // PSNR of our neutral BGR8 output against OpenCV's on the smooth scene, inner pixels.
@@ -251,7 +287,7 @@ void Register() {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(10)
-        ->Iterations(1)
+        ->Iterations(kIterations)
         ->UseRealTime()
         ->ReportAggregatesOnly(true);
   };
@@ -271,6 +307,12 @@ void Register() {
   add("ours/typical BGRA8 textured",
       [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8); });
   add("ours/typical BGRA8 12-bit", [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8); });
+#ifdef QZCAM_HAVE_OPENCV
+  add("opencv/cvtColor BayerGB2BGR smooth, 4 threads",
+      [](benchmark::State& s) { RunCvNeutral(s, Scene::Smooth, kBandThreads); });
+  add("opencv/chain to BGRA smooth, 4 threads",
+      [](benchmark::State& s) { RunCvChain(s, Scene::Smooth, kBandThreads); });
+#endif
   add("ours/neutral BGR8 smooth, 4 bands",
       [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8, kBandThreads); });
   add("ours/typical BGRA8 smooth, 4 bands",
@@ -296,22 +338,33 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void Summary() const {
     // Wall time is what a frame costs; the CPU time of the converting thread shows how
     // much a busy machine inflated it (for banded runs it leaves out the helpers).
-    std::printf("\n%-40s %10s %10s %10s %12s\n", "median of 10 runs", "ms/frame", "MP/s", "cpu ms", "x memcpy");
-    const double floor = mMedians.count("memcpy/BGR8 bytes") ? mMedians.at("memcpy/BGR8 bytes") : 0;
+    std::printf("\n%-46s %10s %10s %10s %10s\n", "median of 10 runs", "ms/frame", "MP/s", "cpu ms",
+                "x memcpy");
+    auto at = [&](const std::string& name) { return mMedians.count(name) ? mMedians.at(name) : 0.0; };
     for (const auto& [name, ms] : mMedians) {
-      std::printf("%-40s %10.2f %10.1f %10.2f %12.2f\n", name.c_str(), ms, kMegapixels / (ms / 1000.0),
+      // Each row against the copy of as many bytes as its output holds.
+      const bool four = name.find("BGRA") != std::string::npos;
+      const double floor = at(four ? "memcpy/BGRA8 bytes" : "memcpy/BGR8 bytes");
+      std::printf("%-46s %10.2f %10.1f %10.2f %10.2f\n", name.c_str(), ms, kMegapixels / (ms / 1000.0),
                   mCpu.at(name), floor > 0 ? ms / floor : 0.0);
     }
-    auto ratio = [&](const char* ours, const char* ref) {
-      if (mMedians.count(ours) && mMedians.count(ref)) {
-        std::printf("%-40s %10.2f  (%s / %s)\n", "time ratio", mMedians.at(ours) / mMedians.at(ref), ours, ref);
+    std::printf("\n%-58s %8s %s\n", "time ratio (same run)", "ratio", "goal");
+    auto ratio = [&](const char* ours, const char* ref, const char* goal) {
+      if (at(ours) > 0 && at(ref) > 0) {
+        std::printf("%-58s %8.2f %s\n", (std::string(ours) + " / " + ref).c_str(), at(ours) / at(ref), goal);
       }
     };
-    ratio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth");
-    ratio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured");
-    ratio("ours/typical BGRA8 smooth", "opencv/chain to BGRA smooth");
-    ratio("ours/typical BGRA8 textured", "opencv/chain to BGRA textured");
-    ratio("ours/typical BGRA8 smooth, 4 bands", "ours/typical BGRA8 smooth");
+    ratio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth", "<= 1.0");
+    ratio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured", "<= 1.0");
+    ratio("ours/typical BGRA8 smooth", "opencv/chain to BGRA smooth", "<= 0.6");
+    ratio("ours/typical BGRA8 textured", "opencv/chain to BGRA textured", "<= 0.6");
+    ratio("ours/neutral BGR8 12-bit", "ours/neutral BGR8 smooth", "<= 1.3");
+    ratio("ours/typical BGRA8 12-bit", "ours/typical BGRA8 smooth", "<= 1.3");
+    ratio("ours/neutral BGR8 smooth, 4 bands", "opencv/cvtColor BayerGB2BGR smooth, 4 threads", "");
+    ratio("ours/typical BGRA8 smooth, 4 bands", "opencv/chain to BGRA smooth, 4 threads", "");
+    ratio("ours/neutral BGR8 smooth, 4 bands", "ours/neutral BGR8 smooth", "");
+    ratio("ours/typical BGRA8 smooth, 4 bands", "ours/typical BGRA8 smooth", "<= 0.33 (4 bands >= 3x)");
+    ratio("ours/typical BGRA8 textured, 4 bands", "ours/typical BGRA8 textured", "<= 0.33 (4 bands >= 3x)");
   }
 
  private:
@@ -323,7 +376,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("frame %dx%d Bayer GRBG (%.1f MP)\n", kWidth, kHeight, kMegapixels);
+  std::printf("frame %dx%d Bayer GRBG (%.1f MP), %u cores, %d iterations per repetition\n", kWidth, kHeight,
+              kMegapixels, std::thread::hardware_concurrency(), kIterations);
 #ifdef QZCAM_HAVE_OPENCV
   std::printf("PSNR of our neutral BGR8 against OpenCV bilinear, smooth scene, inner pixels: %.2f dB\n",
               NeutralPsnr());

@@ -5,6 +5,11 @@
 // workers: the threads other than the one generating and reading), heap
 // allocations per frame (the path should make none), and, in the same run, a
 // plain memcpy of the same bytes as the reference.
+//
+// How the comparison is kept fair: the stream first delivers a few untimed frames, one
+// per pool slot and more, so no timed frame pays for the first touch of the pool's
+// fresh pages; the memcpy reference copies between buffers written before timing; both
+// run for many frames, and every case runs 10 repetitions whose median is reported.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -59,7 +64,14 @@ void BM_UsbStream20MP(benchmark::State& state) {
     return;
   }
   // The reference: the same bytes moved once with memcpy, per frame.
-  std::vector<uint8_t> from(kImageBytes, 1), to(kImageBytes);
+  std::vector<uint8_t> from(kImageBytes, 1), to(kImageBytes, 0);
+  // Warm-up: every slot of the pool written once before timing.
+  for (int i = 0; i < 8; ++i) {
+    if (!rig.sim->WaitForPendingReads(1, std::chrono::seconds(5))) break;
+    rig.sim->EmitFrame();
+    std::shared_ptr<CFrameBuffer> frame;
+    if (rig.reader->GetFrame(&frame, 1000) == 0) rig.reader->ReturnFrame(std::move(frame));
+  }
   double memcpySeconds = 0;
 
   uint64_t frames = 0, dropped = 0;
@@ -101,10 +113,15 @@ void BM_UsbStream20MP(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["dropped"] = static_cast<double>(dropped);
 }
-BENCHMARK(BM_UsbStream20MP)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_UsbStream20MP)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 void BM_Memcpy20MP(benchmark::State& state) {
-  std::vector<uint8_t> from(kImageBytes, 1), to(kImageBytes);
+  std::vector<uint8_t> from(kImageBytes, 1), to(kImageBytes, 0);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), kImageBytes);
     benchmark::DoNotOptimize(to.data());
@@ -114,7 +131,7 @@ void BM_Memcpy20MP(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Memcpy20MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy20MP)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 
