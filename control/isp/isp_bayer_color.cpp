@@ -13,6 +13,7 @@
 #include "control/isp/camera_isp.h"
 #include "control/isp/isp_frame.h"
 #include "control/isp/isp_kernels.h"
+#include "control/isp/isp_simd.h"
 
 using namespace qz::isp;
 
@@ -39,7 +40,8 @@ struct Planes {
 };
 
 struct HalfRow;
-using PackFn = void (*)(const HalfRow&, const HalfRow&, int, uint8_t*);
+// Writes quartets q0 .. q1 - 1 of one output row (qw quartets wide) from its two half rows.
+using PackFn = void (*)(const HalfRow&, const HalfRow&, int q0, int q1, int qw, uint8_t*);
 
 constexpr int kProcessedSlots = 4;
 constexpr int kSharpenedSlots = 3;
@@ -67,6 +69,9 @@ struct ColorJob {
   int32_t lumaMap[3][256] = {};
   uint8_t channelMap[3][256] = {};
   PackFn pack = nullptr;
+  // Vector kernels and the pixel layout they write; null when the plain loops do all.
+  const SimdKernels* simd = nullptr;
+  int simdLayout = 0;
   uint8_t* out = nullptr;
   int outBpp = 0;
   bool flip = false;
@@ -225,9 +230,9 @@ inline void BorderQuartet(const Planes& c, int q, const RowPair& o) {
   o.o1.g[q] = gb;
 }
 
-// Bilinear demosaicing of the inner quartets 1..qw-2 of a row pair; G at the G sites
-// is the mean of the site and its four diagonal neighbours.
-QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int qw, const RowPair& o) {
+// Bilinear demosaicing of inner quartets q0..q1-1 of a row pair (at most 1..qw-2); G at
+// the G sites is the mean of the site and its four diagonal neighbours.
+QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int q0, int q1, const RowPair& o) {
   const uint8_t* __restrict pgb = p.gb;
   const uint8_t* __restrict pb = p.b;
   const uint8_t* __restrict cgr = c.gr;
@@ -249,7 +254,7 @@ QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n,
   uint8_t* __restrict gbG = o.o1.g;
   uint8_t* __restrict gbB = o.o1.b;
   QZ_ISP_NO_ALIAS
-  for (int q = 1; q < qw - 1; ++q) {
+  for (int q = q0; q < q1; ++q) {
     const uint32_t gr = cgr[q], gr1 = cgr[q + 1], r = cr[q], rl = cr[q - 1];
     const uint32_t b = cb[q], b1 = cb[q + 1], gb = cgb[q], gbl = cgb[q - 1];
     const uint32_t ugb = pgb[q], ugbl = pgb[q - 1], ub = pb[q], ub1 = pb[q + 1];
@@ -295,7 +300,7 @@ void ContrastBorder(const ColorJob& j, const HalfRow& h, int q0, int q1) {
 // Writes one output row from its two half rows. Grey writes the luma
 // (76 R + 150 G + 29 B) >> 8; 1- and 2-byte pixels always hold the luma.
 template <int Bpp, bool Bgr, bool Grey, bool Mirror>
-QZ_ISP_HOT void PackRow(const HalfRow& e, const HalfRow& o, int qw, uint8_t* __restrict dst) {
+QZ_ISP_HOT void PackRow(const HalfRow& e, const HalfRow& o, int q0, int q1, int qw, uint8_t* __restrict dst) {
   const uint8_t* __restrict er = e.r;
   const uint8_t* __restrict eg = e.g;
   const uint8_t* __restrict eb = e.b;
@@ -304,7 +309,7 @@ QZ_ISP_HOT void PackRow(const HalfRow& e, const HalfRow& o, int qw, uint8_t* __r
   const uint8_t* __restrict ob = o.b;
   const int width = 2 * qw;
   QZ_ISP_NO_ALIAS
-  for (int q = 0; q < qw; ++q) {
+  for (int q = q0; q < q1; ++q) {
     const int p0 = Mirror ? width - 1 - 2 * q : 2 * q;
     const int p1 = Mirror ? p0 - 1 : p0 + 1;
     if constexpr (Bpp == 4) {
@@ -364,6 +369,28 @@ PackFn SelectPacker(int bpp, bool bgr, bool grey, bool mirror) {
 #undef QZ_PACK_ROW
   };
   return table[std::clamp(bpp, 1, 4) - 1][bgr][grey][mirror];
+}
+
+// The layout the vector kernels write for what SelectPacker chose, or -1 when only the
+// plain loops write it (mirrored rows, 16-bit grey).
+int SimdLayout(int bpp, bool bgr, bool grey, bool mirror) {
+  if (mirror) return -1;
+  PixelLayout l;
+  switch (bpp) {
+    case 1: l = PixelLayout::Grey1; break;
+    case 3: l = grey ? PixelLayout::Grey3 : bgr ? PixelLayout::Bgr3 : PixelLayout::Rgb3; break;
+    case 4: l = grey ? PixelLayout::Grey4 : bgr ? PixelLayout::Bgra4 : PixelLayout::Rgba4; break;
+    default: return -1;
+  }
+  return static_cast<int>(l);
+}
+
+// One output row from its half rows: the vector kernel as far as whole vectors go, the
+// plain loop for the rest.
+inline void PackOutputRow(const ColorJob& j, const HalfRow& e, const HalfRow& o, uint8_t* dst) {
+  int q = 0;
+  if (j.simd != nullptr) q = j.simd->packHalfRows[j.simdLayout](e.r, e.g, e.b, o.r, o.g, o.b, 0, j.qw, dst);
+  j.pack(e, o, q, j.qw, j.qw, dst);
 }
 
 // Converts output row pairs [first, last) with its own line buffer (at least
@@ -443,7 +470,7 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       const Planes n = sharpened(rp + 1);
       const Planes c = sharpened(rp);
       const Planes p = sharpened(rp - 1);
-      DemosaicInner(p, c, n, j.qw, o);
+      DemosaicInner(p, c, n, 1, j.qw - 1, o);
       BorderQuartet(c, 0, o);
       BorderQuartet(c, j.qw - 1, o);
     } else {
@@ -466,8 +493,91 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
     const size_t stride = w * static_cast<size_t>(j.outBpp);
     const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
     const int y1 = j.flip ? y0 - 1 : y0 + 1;
-    j.pack(o.e0, o.o0, j.qw, j.out + static_cast<size_t>(y0) * stride);
-    j.pack(o.e1, o.o1, j.qw, j.out + static_cast<size_t>(y1) * stride);
+    PackOutputRow(j, o.e0, o.o0, j.out + static_cast<size_t>(y0) * stride);
+    PackOutputRow(j, o.e1, o.o1, j.out + static_cast<size_t>(y1) * stride);
+  }
+}
+
+// The neutral path: no colour pipeline, curve, sharpening or contrast, so the output is
+// the demosaiced mosaic itself. The vector kernel reads the mosaic rows directly and
+// writes the output pixels; the plain loops of the general path do the border quartets
+// and the columns left over, through small planes of just those quartets. 12-bit rows
+// are first reduced to 8 bits into a ring of four rows.
+size_t NeutralBufferBytes(int width) {
+  const size_t qw = static_cast<size_t>(width / 2);
+  return 3 * 4 * qw + 12 * qw + 4 * static_cast<size_t>(width);
+}
+
+void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
+  const size_t qw = static_cast<size_t>(j.qw), w = static_cast<size_t>(j.width);
+  auto planes = [&](int i) {
+    uint8_t* s = buffer + static_cast<size_t>(i) * 4 * qw;
+    return Planes{s, s + qw, s + 2 * qw, s + 3 * qw};
+  };
+  const Planes p = planes(0), c = planes(1), n = planes(2);
+  uint8_t* rows = buffer + 12 * qw;
+  auto half = [&](int i) {
+    uint8_t* h = rows + static_cast<size_t>(i) * 3 * qw;
+    return HalfRow{h, h + qw, h + 2 * qw};
+  };
+  const RowPair o{half(0), half(1), half(2), half(3)};
+  uint8_t* ring = rows + 12 * qw;
+  int ringRow[4] = {-1, -1, -1, -1};
+  auto row8 = [&](int y) -> const uint8_t* {
+    if (!j.twelveBit) return j.in8 + static_cast<size_t>(y) * w;
+    uint8_t* slot = ring + static_cast<size_t>(y & 3) * w;
+    if (ringRow[y & 3] != y) {
+      const uint16_t* in = j.in16 + static_cast<size_t>(y) * w;
+      for (int x = j.simd->reduce12(in, j.width, slot); x < j.width; ++x) {
+        slot[x] = static_cast<uint8_t>(std::min<int32_t>(in[x], 4095) >> 4);
+      }
+      ringRow[y & 3] = y;
+    }
+    return slot;
+  };
+  // The samples of quartets [q0, q1) of the rows the demosaicing reads into the planes.
+  auto fill = [&](const uint8_t* up, const uint8_t* r0, const uint8_t* r1, const uint8_t* down, int q0, int q1) {
+    for (int q = q0; q < q1; ++q) {
+      c.gr[q] = r0[2 * q];
+      c.r[q] = r0[2 * q + 1];
+      c.b[q] = r1[2 * q];
+      c.gb[q] = r1[2 * q + 1];
+      if (up != nullptr) {
+        p.b[q] = up[2 * q];
+        p.gb[q] = up[2 * q + 1];
+        n.gr[q] = down[2 * q];
+        n.r[q] = down[2 * q + 1];
+      }
+    }
+  };
+  const size_t stride = w * static_cast<size_t>(j.outBpp);
+  for (int rp = first; rp < last; ++rp) {
+    const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
+    const int y1 = j.flip ? y0 - 1 : y0 + 1;
+    uint8_t* out0 = j.out + static_cast<size_t>(y0) * stride;
+    uint8_t* out1 = j.out + static_cast<size_t>(y1) * stride;
+    const uint8_t* r0 = row8(2 * rp);
+    const uint8_t* r1 = row8(2 * rp + 1);
+    if (rp < 1 || rp > j.qh - 2 || j.qw < 3) {
+      fill(nullptr, r0, r1, nullptr, 0, j.qw);
+      for (int q = 0; q < j.qw; ++q) BorderQuartet(c, q, o);
+      j.pack(o.e0, o.o0, 0, j.qw, j.qw, out0);
+      j.pack(o.e1, o.o1, 0, j.qw, j.qw, out1);
+      continue;
+    }
+    const uint8_t* up = row8(2 * rp - 1);
+    const uint8_t* down = row8(2 * rp + 2);
+    const int q = j.simd->demosaicRowPair[j.simdLayout](up, r0, r1, down, 1, j.qw - 1, out0, out1);
+    // First quartet, and the leftover inner quartets with the last one.
+    fill(up, r0, r1, down, 0, 1);
+    fill(up, r0, r1, down, q - 1, j.qw);
+    BorderQuartet(c, 0, o);
+    DemosaicInner(p, c, n, q, j.qw - 1, o);
+    BorderQuartet(c, j.qw - 1, o);
+    j.pack(o.e0, o.o0, 0, 1, j.qw, out0);
+    j.pack(o.e1, o.o1, 0, 1, j.qw, out1);
+    j.pack(o.e0, o.o0, q, j.qw, j.qw, out0);
+    j.pack(o.e1, o.o1, q, j.qw, j.qw, out1);
   }
 }
 
@@ -553,34 +663,46 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
     }
   }
   j.outBpp = fmt.mBytesPerPixel;
-  j.pack = SelectPacker(fmt.mBytesPerPixel, fmt.mKind == OutputKind::Bgr, !f.mColorOut, mActive.mMirror == 1);
+  const bool bgr = fmt.mKind == OutputKind::Bgr, grey = !f.mColorOut, mirror = mActive.mMirror == 1;
+  j.pack = SelectPacker(fmt.mBytesPerPixel, bgr, grey, mirror);
+  j.simdLayout = SimdLayout(fmt.mBytesPerPixel, bgr, grey, mirror);
+  j.simd = j.simdLayout >= 0 ? ActiveSimdKernels() : nullptr;
   j.out = outData;
   j.flip = mActive.mFlip == 1;
 
-  const size_t need = ColorBufferBytes(j.width);
-  // Bands of at least a few row pairs each, so the rows processed twice at the band
-  // edges stay a small part of the work.
-  const int bands = mWorkers && !j.repair ? std::min(mWorkers->Threads(), j.qh / 16) : 1;
+  // Only demosaicing and writing are left: the neutral path.
+  const bool neutral = j.simd != nullptr && f.mNeutral && !f.mLutOn && !j.sharpOn && !j.contrastOn && !j.repair;
+  using BandFn = void (*)(const ColorJob&, int, int, uint8_t*);
+  const BandFn run = neutral ? RunNeutralBand : RunColorBand;
+  const size_t need = std::max(ColorBufferBytes(j.width), NeutralBufferBytes(j.width));
+  // A frame whose hot pixels are repaired is converted in one pass (the repair rewrites
+  // the input as it goes). Otherwise several bands per thread, each of at least a few
+  // row pairs: a thread that finishes early takes the next band, so one slow thread
+  // does not hold the frame up, and the rows processed twice at the band edges stay a
+  // small part of the work.
+  const int threads = mWorkers && !j.repair ? mWorkers->Threads() : 1;
+  const int bands = threads > 1 ? std::min(4 * threads, j.qh / 32) : 1;
   if (bands <= 1) {
     if (mLineBuffer.size() < need) mLineBuffer.resize(need);
-    RunColorBand(j, 0, j.qh, mLineBuffer.data());
+    run(j, 0, j.qh, mLineBuffer.data());
     return;
   }
-  if (mBandBuffers.size() < static_cast<size_t>(bands)) mBandBuffers.resize(static_cast<size_t>(bands));
-  for (int i = 0; i < bands; ++i) {
+  if (mBandBuffers.size() < static_cast<size_t>(threads)) mBandBuffers.resize(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
     if (mBandBuffers[i].size() < need) mBandBuffers[i].resize(need);
   }
   struct BandContext {
     const ColorJob* job;
-    std::vector<uint8_t>* buffers;
+    std::vector<uint8_t>* buffers;  // one per thread
     int bands;
-  } context{&j, mBandBuffers.data(), bands};
+    BandFn run;
+  } context{&j, mBandBuffers.data(), bands, run};
   mWorkers->Run(
       bands,
-      [](void* c, int band) {
+      [](void* c, int band, int thread) {
         const auto* ctx = static_cast<const BandContext*>(c);
         const int qh = ctx->job->qh;
-        RunColorBand(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[band].data());
+        ctx->run(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[thread].data());
       },
       &context);
 }

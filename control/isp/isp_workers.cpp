@@ -3,7 +3,7 @@
 namespace qz::isp {
 
 IspWorkers::IspWorkers(int threads) {
-  for (int i = 1; i < threads; ++i) mThreads.emplace_back([this](std::stop_token stop) { Loop(stop); });
+  for (int i = 1; i < threads; ++i) mThreads.emplace_back([this, i](std::stop_token stop) { Loop(stop, i); });
 }
 
 IspWorkers::~IspWorkers() {
@@ -12,8 +12,8 @@ IspWorkers::~IspWorkers() {
   // The jthreads join as the vector is destroyed.
 }
 
-void IspWorkers::Drain(Task task, void* context, int count) {
-  for (int i = mNext.fetch_add(1); i < count; i = mNext.fetch_add(1)) task(context, i);
+void IspWorkers::Drain(Task task, void* context, int count, int thread) {
+  for (int i = mNext.fetch_add(1); i < count; i = mNext.fetch_add(1)) task(context, i, thread);
 }
 
 void IspWorkers::Run(int count, Task task, void* context) {
@@ -27,12 +27,12 @@ void IspWorkers::Run(int count, Task task, void* context) {
     ++mGeneration;
   }
   mWake.notify_all();
-  Drain(task, context, count);
+  Drain(task, context, count, 0);
   std::unique_lock<std::mutex> lock(mMutex);
   mFinished.wait(lock, [this] { return mBusy == 0; });
 }
 
-void IspWorkers::Loop(std::stop_token stop) {
+void IspWorkers::Loop(std::stop_token stop, int thread) {
   uint64_t seen = 0;
   for (;;) {
     Task task;
@@ -46,7 +46,7 @@ void IspWorkers::Loop(std::stop_token stop) {
       context = mContext;
       count = mCount;
     }
-    Drain(task, context, count);
+    Drain(task, context, count, thread);
     std::lock_guard<std::mutex> lock(mMutex);
     if (--mBusy == 0) mFinished.notify_one();
   }

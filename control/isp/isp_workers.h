@@ -14,7 +14,9 @@ namespace qz::isp {
 
 class IspWorkers {
  public:
-  using Task = void (*)(void* context, int index);
+  // index: the task's number; thread: 0 for the calling thread, 1.. for the helpers, so
+  // a task can use working memory of its thread.
+  using Task = void (*)(void* context, int index, int thread);
 
   // threads counts the calling thread: threads - 1 helpers are started.
   explicit IspWorkers(int threads);
@@ -23,12 +25,12 @@ class IspWorkers {
   IspWorkers& operator=(const IspWorkers&) = delete;
 
   int Threads() const { return static_cast<int>(mThreads.size()) + 1; }
-  // Runs task(context, i) for every i in [0, count) and waits for all of them.
+  // Runs task(context, i, thread) for every i in [0, count) and waits for all of them.
   void Run(int count, Task task, void* context);
 
  private:
-  void Loop(std::stop_token stop);
-  void Drain(Task task, void* context, int count);
+  void Loop(std::stop_token stop, int thread);
+  void Drain(Task task, void* context, int count, int thread);
 
   std::mutex mMutex;
   std::condition_variable_any mWake;

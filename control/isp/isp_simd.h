@@ -1,0 +1,55 @@
+#pragma once
+// Vector kernels of the Bayer-to-colour conversion, built once per instruction set
+// (SSE4.1 and AVX2 on x86-64) and chosen when the first frame is converted. Every
+// kernel gives exactly the bytes of the plain loops it replaces; the plain loops stay
+// the baseline for processors without these instruction sets, and for the columns a
+// kernel leaves over at the end of a row.
+#include <cstdint>
+
+// The vector kernels are built where the compiler can target an instruction set per
+// file (GCC on x86-64); elsewhere only the baseline exists.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QZ_ISP_SIMD_KERNELS 1
+#endif
+
+namespace qz::isp {
+
+enum class SimdLevel : uint8_t { Baseline = 0, Sse41 = 1, Avx2 = 2 };
+
+// How the kernels write a pixel: colour in R, G, B or B, G, R order with 3 or 4 bytes
+// (the fourth 255), or the luma (76 R + 150 G + 29 B) >> 8 in 1, 3 or 4 bytes.
+enum class PixelLayout : uint8_t { Rgb3, Bgr3, Rgba4, Bgra4, Grey1, Grey3, Grey4, Count };
+constexpr int kPixelLayouts = static_cast<int>(PixelLayout::Count);
+
+struct SimdKernels {
+  // Bilinear demosaicing of the inner quartets of one row pair straight from 8-bit
+  // mosaic rows: up (the row above the pair), row0, row1 (the pair) and down (the row
+  // below). Writes pixels 2 q0 .. of both output rows for as many whole vectors of
+  // quartets as fit before q1 (q1 at most the last quartet column), and returns the
+  // first quartet it did not write.
+  int (*demosaicRowPair[kPixelLayouts])(const uint8_t* up, const uint8_t* row0, const uint8_t* row1,
+                                        const uint8_t* down, int q0, int q1, uint8_t* out0, uint8_t* out1);
+  // Interleaves one output row from its half rows (the R, G, B planes of the pixels at
+  // even and at odd columns, one byte per quartet): quartets q0 .. as above.
+  int (*packHalfRows[kPixelLayouts])(const uint8_t* er, const uint8_t* eg, const uint8_t* eb, const uint8_t* odr,
+                                     const uint8_t* og, const uint8_t* ob, int q0, int q1, uint8_t* dst);
+  // 12-bit samples to 8 bits as the colour converters read them: min(v, 4095) >> 4.
+  // Returns the first sample it did not write.
+  int (*reduce12)(const uint16_t* in, int n, uint8_t* out);
+};
+
+// The best level this processor runs.
+SimdLevel DetectedSimdLevel();
+// The level the conversion uses: the detected one unless a lower one was asked for.
+SimdLevel ActiveSimdLevel();
+// Limits the level (never above the detected one); returns the level now active. Lets
+// tests run every level the machine has, the baseline included.
+SimdLevel LimitSimdLevel(SimdLevel level);
+// The kernels of the active level; null at the baseline.
+const SimdKernels* ActiveSimdKernels();
+
+// Kernel tables of each level (defined only where the level is built).
+const SimdKernels* Sse41Kernels();
+const SimdKernels* Avx2Kernels();
+
+}  // namespace qz::isp

@@ -1,0 +1,84 @@
+// The vector kernels built for AVX2 (256-bit vectors, 16 quartets at a time). The byte
+// shuffles and unpacks of AVX2 work within each 128-bit half, so the interleaving runs
+// per half (pixels 0-15 and 16-31) and the halves are put in order when stored.
+#include "control/isp/isp_simd.h"
+
+#if defined(QZ_ISP_SIMD_KERNELS)
+#include <immintrin.h>
+
+#include <cstdint>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace qz::isp {
+namespace {
+
+struct V {
+  using T = __m256i;
+  static constexpr int kLanes = 16;
+  static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static T Widen(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  static T Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
+  static T And(T a, T b) { return _mm256_and_si256(a, b); }
+  static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+  template <int S>
+  static T Shr(T a) {
+    return _mm256_srli_epi16(a, S);
+  }
+  template <int S>
+  static T Shl(T a) {
+    return _mm256_slli_epi16(a, S);
+  }
+  static T MulHi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+  static T MulLo(T a, T b) { return _mm256_mullo_epi16(a, b); }
+  static T Min(T a, T b) { return _mm256_min_epu16(a, b); }
+  static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  // packus works per half: put the 64-bit quarters back in order.
+  static void StoreBytes(uint8_t* p, T a, T b) {
+    Store(p, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+  }
+  static void Interleave3(uint8_t* dst, T c0, T c1, T c2);
+  static void Interleave4(uint8_t* dst, T c0, T c1, T c2);
+};
+
+#include "control/isp/isp_simd_body.h"
+
+void V::Interleave3(uint8_t* dst, T c0, T c1, T c2) {
+  T o[3];
+  for (int k = 0; k < 3; ++k) {
+    const T a = _mm256_shuffle_epi8(c0, Load(kShuffle3.m[k][0]));
+    const T b = _mm256_shuffle_epi8(c1, Load(kShuffle3.m[k][1]));
+    const T c = _mm256_shuffle_epi8(c2, Load(kShuffle3.m[k][2]));
+    o[k] = _mm256_or_si256(_mm256_or_si256(a, b), c);
+  }
+  // o[k] holds chunk k of pixels 0-15 in its low half and of pixels 16-31 in its high.
+  Store(dst, _mm256_permute2x128_si256(o[0], o[1], 0x20));
+  Store(dst + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
+  Store(dst + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
+}
+
+void V::Interleave4(uint8_t* dst, T c0, T c1, T c2) {
+  const T ones = _mm256_set1_epi8(-1);
+  const T lo01 = _mm256_unpacklo_epi8(c0, c1), hi01 = _mm256_unpackhi_epi8(c0, c1);
+  const T lo2a = _mm256_unpacklo_epi8(c2, ones), hi2a = _mm256_unpackhi_epi8(c2, ones);
+  // Pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27, 12-15 | 28-31.
+  const T p0 = _mm256_unpacklo_epi16(lo01, lo2a), p1 = _mm256_unpackhi_epi16(lo01, lo2a);
+  const T p2 = _mm256_unpacklo_epi16(hi01, hi2a), p3 = _mm256_unpackhi_epi16(hi01, hi2a);
+  Store(dst, _mm256_permute2x128_si256(p0, p1, 0x20));
+  Store(dst + 32, _mm256_permute2x128_si256(p2, p3, 0x20));
+  Store(dst + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
+  Store(dst + 96, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+}  // namespace
+}  // namespace qz::isp
+
+#pragma GCC pop_options
+
+const qz::isp::SimdKernels* qz::isp::Avx2Kernels() { return &kKernels; }
+
+#endif

@@ -1,0 +1,174 @@
+// The vector kernels of the Bayer-to-colour conversion against the plain loops: every
+// instruction-set level this processor runs, the baseline included, gives the same
+// bytes, for the neutral and the general paths, smooth and textured scenes, 8- and
+// 12-bit input, every output format, and widths and heights that leave every possible
+// remainder of columns after the last whole vector.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "control/isp/isp_simd.h"
+#include "isp_test_util.h"
+
+using namespace isptest;
+using qz::isp::SimdLevel;
+
+namespace {
+
+// Restores the detected level when a test ends.
+struct LevelGuard {
+  ~LevelGuard() { qz::isp::LimitSimdLevel(SimdLevel::Avx2); }
+};
+
+std::vector<SimdLevel> AvailableLevels() {
+  std::vector<SimdLevel> levels;
+  for (SimdLevel l : {SimdLevel::Baseline, SimdLevel::Sse41, SimdLevel::Avx2}) {
+    if (l <= qz::isp::DetectedSimdLevel()) levels.push_back(l);
+  }
+  return levels;
+}
+
+struct Settings {
+  const char* name;
+  int saturation = 128, sharpness = 0, contrast = 50, gamma = 100, mirror = 0, flip = 0, monochrome = 0;
+  int gains[3] = {100, 100, 100};
+};
+const Settings kSettings[] = {
+    {.name = "neutral"},
+    {.name = "neutral, flipped", .flip = 1},
+    {.name = "neutral, mirrored", .mirror = 1},
+    {.name = "grey by saturation 0", .saturation = 0},
+    {.name = "monochrome flag", .monochrome = 1, .gains = {100, 100, 100}},
+    {.name = "typical", .saturation = 140, .sharpness = 50, .gamma = 160, .gains = {125, 100, 140}},
+    {.name = "contrast and flip", .saturation = 150, .contrast = 70, .flip = 1, .gains = {110, 100, 90}},
+    {.name = "gains only", .gains = {130, 100, 80}},
+};
+
+constexpr uint32_t kOutputs[] = {CAMERA_MEDIA_TYPE_RGB8,  CAMERA_MEDIA_TYPE_BGR8,  CAMERA_MEDIA_TYPE_RGBA8,
+                                 CAMERA_MEDIA_TYPE_BGRA8, CAMERA_MEDIA_TYPE_MONO8, CAMERA_MEDIA_TYPE_MONO12};
+
+// Widths: 1 to 3 quartet columns (borders only or a single inner one), and inner
+// column counts around one and two AVX2 vectors (16 quartets) and SSE4.1 vectors (8).
+constexpr int kWidths[] = {2, 4, 6, 20, 22, 34, 36, 38, 50, 66, 68, 70};
+constexpr int kHeights[] = {2, 4, 6, 12};
+
+std::vector<uint8_t> Scene(int w, int h, bool twelve, bool textured, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto value = [&](int x, int y) {
+    if (textured) return static_cast<int>(rng() % (twelve ? 4096 + 512 : 256));  // 12-bit also above 4095
+    const int v = (x * 7 + y * 5 + (x % 2) * 60 + (y % 2) * 30) % 256;
+    return twelve ? v * 16 + (x + y) % 16 : v;
+  };
+  return twelve ? Frame16(w, h, value) : Frame8(w, h, value);
+}
+
+// A component with the settings; the level applies to the frames it converts next.
+std::unique_ptr<CameraISP> MakeIsp(int threads, const Settings& s, uint32_t out, bool twelve) {
+  IspInitParams p = NeutralParams(out);
+  p.mSettings.mSaturation = s.saturation;
+  p.mSettings.mSharpness = s.sharpness;
+  p.mSettings.mContrast = s.contrast;
+  p.mSettings.mGamma = s.gamma;
+  p.mSettings.mMirror = s.mirror;
+  p.mSettings.mFlip = s.flip;
+  p.mSettings.mMonochrome = s.monochrome;
+  auto isp = std::make_unique<CameraISP>();
+  EXPECT_EQ(isp->Init(p, 0, 0, twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8), 0);
+  EXPECT_EQ(isp->SetConversionThreads(threads), 0);
+  isp->SetChannelMeans(90, 110, 121, 70);
+  return isp;
+}
+
+Output ConvertAt(SimdLevel level, CameraISP& isp, const Settings& s, uint32_t out, bool twelve,
+                 const std::vector<uint8_t>& frame, int w, int h) {
+  qz::isp::LimitSimdLevel(level);
+  auto in = frame;
+  return Convert(isp, Head(w, h, twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8), in, out,
+                 s.gains[0], s.gains[1], s.gains[2]);
+}
+
+Output ConvertAt(SimdLevel level, int threads, const Settings& s, uint32_t out, bool twelve,
+                 const std::vector<uint8_t>& frame, int w, int h) {
+  auto isp = MakeIsp(threads, s, out, twelve);
+  return ConvertAt(level, *isp, s, out, twelve, frame, w, h);
+}
+
+TEST(IspSimd, EveryLevelGivesTheBaselineBytes) {
+  LevelGuard guard;
+  const auto levels = AvailableLevels();
+  for (bool twelve : {false, true}) {
+    for (const Settings& s : kSettings) {
+      for (uint32_t out : kOutputs) {
+        auto isp = MakeIsp(1, s, out, twelve);
+        for (bool textured : {false, true}) {
+          for (int w : kWidths) {
+            for (int h : kHeights) {
+              SCOPED_TRACE(testing::Message() << s.name << (twelve ? ", 12-bit" : ", 8-bit")
+                                              << (textured ? ", textured " : ", smooth ") << std::hex << out
+                                              << std::dec << " " << w << "x" << h);
+              const auto frame = Scene(w, h, twelve, textured, static_cast<uint32_t>(w * 31 + h));
+              const Output base = ConvertAt(SimdLevel::Baseline, *isp, s, out, twelve, frame, w, h);
+              ASSERT_EQ(base.status, 0);
+              for (SimdLevel level : levels) {
+                const Output o = ConvertAt(level, *isp, s, out, twelve, frame, w, h);
+                ASSERT_EQ(o.data, base.data) << "level " << static_cast<int>(level);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(IspSimd, NeutralPathMatchesThePlainModelAtEveryLevel) {
+  // The neutral path writes straight from the mosaic: check it against the per-pixel
+  // model too, not only against the other path.
+  LevelGuard guard;
+  const int w = 70, h = 14;
+  std::mt19937 rng(11);
+  auto in = Frame8(w, h, [&](int, int) { return static_cast<int>(rng() % 256); });
+  for (SimdLevel level : AvailableLevels()) {
+    for (uint32_t out : {CAMERA_MEDIA_TYPE_RGB8, CAMERA_MEDIA_TYPE_BGR8, CAMERA_MEDIA_TYPE_RGBA8,
+                         CAMERA_MEDIA_TYPE_BGRA8, CAMERA_MEDIA_TYPE_MONO8}) {
+      for (int flip : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level) << " " << std::hex << out);
+        ModelSettings m;
+        m.outType = out;
+        m.flip = flip;
+        Settings s{.name = "neutral", .flip = flip};
+        const Output o = ConvertAt(level, 1, s, out, false, in, w, h);
+        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.data, ModelBayer8ToColor(in, w, h, m));
+      }
+    }
+  }
+}
+
+TEST(IspSimd, BandsGiveTheSameBytesAtEveryLevel) {
+  LevelGuard guard;
+  const int w = 134, h = 260;
+  for (SimdLevel level : AvailableLevels()) {
+    for (bool twelve : {false, true}) {
+      for (const Settings& s : {kSettings[0], kSettings[5]}) {
+        SCOPED_TRACE(testing::Message() << s.name << " level " << static_cast<int>(level) << " 12-bit " << twelve);
+        const auto frame = Scene(w, h, twelve, true, 3);
+        const Output one = ConvertAt(level, 1, s, CAMERA_MEDIA_TYPE_BGRA8, twelve, frame, w, h);
+        const Output many = ConvertAt(level, 4, s, CAMERA_MEDIA_TYPE_BGRA8, twelve, frame, w, h);
+        ASSERT_EQ(one.status, 0);
+        EXPECT_EQ(one.data, many.data);
+      }
+    }
+  }
+}
+
+TEST(IspSimd, LevelCanBeLimitedButNotRaised) {
+  LevelGuard guard;
+  EXPECT_EQ(qz::isp::LimitSimdLevel(SimdLevel::Baseline), SimdLevel::Baseline);
+  EXPECT_EQ(qz::isp::ActiveSimdKernels(), nullptr);
+  EXPECT_EQ(qz::isp::LimitSimdLevel(SimdLevel::Avx2), qz::isp::DetectedSimdLevel());
+}
+
+}  // namespace
