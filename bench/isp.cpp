@@ -289,6 +289,7 @@ void Register() {
         ->Repetitions(10)
         ->Iterations(kIterations)
         ->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->ReportAggregatesOnly(true);
   };
   add("memcpy/BGR8 bytes", [](benchmark::State& s) { RunMemcpy(s, 3); });
@@ -336,8 +337,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void Summary() const {
-    // Wall time is what a frame costs; the CPU time of the converting thread shows how
-    // much a busy machine inflated it (for banded runs it leaves out the helpers).
+    // Wall time is what a frame costs; the CPU time of the whole process (every band's
+    // thread included) shows how much a busy machine inflated it, and for banded rows
+    // how much work the bands add.
     std::printf("\n%-46s %10s %10s %10s %10s\n", "median of 10 runs", "ms/frame", "MP/s", "cpu ms",
                 "x memcpy");
     auto at = [&](const std::string& name) { return mMedians.count(name) ? mMedians.at(name) : 0.0; };
@@ -365,6 +367,16 @@ class MedianReporter : public benchmark::ConsoleReporter {
     ratio("ours/neutral BGR8 smooth, 4 bands", "ours/neutral BGR8 smooth", "");
     ratio("ours/typical BGRA8 smooth, 4 bands", "ours/typical BGRA8 smooth", "<= 0.33 (4 bands >= 3x)");
     ratio("ours/typical BGRA8 textured, 4 bands", "ours/typical BGRA8 textured", "<= 0.33 (4 bands >= 3x)");
+    // On a machine with other work, helper threads wait for a core: the CPU time of all
+    // bands against one pass gives the speed-up four free cores would show.
+    auto cpu = [&](const std::string& name) { return mCpu.count(name) ? mCpu.at(name) : 0.0; };
+    for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
+      const std::string banded = std::string(path) + ", 4 bands";
+      if (cpu(path) > 0 && cpu(banded) > 0) {
+        std::printf("%-58s %8.2f (4 x cpu of one pass / cpu of 4 bands)\n", (banded + ", cores free").c_str(),
+                    4 * cpu(path) / cpu(banded));
+      }
+    }
   }
 
  private:
