@@ -567,6 +567,12 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
     }
     const uint8_t* up = row8(2 * rp - 1);
     const uint8_t* down = row8(2 * rp + 2);
+    if (j.twelveBit && 2 * rp + 4 < j.height) {
+      // The next two 12-bit rows are on their way from memory while this pair is
+      // demosaiced, so their reduction does not wait for them.
+      const auto* next = reinterpret_cast<const char*>(j.in16 + static_cast<size_t>(2 * rp + 3) * w);
+      for (size_t b = 0; b < 4 * w; b += 64) __builtin_prefetch(next + b);
+    }
     const int q = j.simd->demosaicRowPair[j.simdLayout](up, r0, r1, down, 1, j.qw - 1, out0, out1);
     // First quartet, and the leftover inner quartets with the last one.
     fill(up, r0, r1, down, 0, 1);
