@@ -300,14 +300,18 @@ void Register() {
   add("opencv/chain to BGRA smooth", [](benchmark::State& s) { RunCvChain(s, Scene::Smooth); });
   add("opencv/chain to BGRA textured", [](benchmark::State& s) { RunCvChain(s, Scene::Textured); });
 #endif
-  add("ours/neutral BGR8 smooth", [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8); });
+  add("ours/neutral BGR8 smooth",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8); });
   add("ours/neutral BGR8 textured",
       [](benchmark::State& s) { RunOurs(s, Scene::Textured, false, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/neutral BGR8 12-bit", [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/typical BGRA8 smooth", [](benchmark::State& s) { RunOurs(s, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8); });
+  add("ours/neutral BGR8 12-bit",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8); });
+  add("ours/typical BGRA8 smooth",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8); });
   add("ours/typical BGRA8 textured",
       [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8); });
-  add("ours/typical BGRA8 12-bit", [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8); });
+  add("ours/typical BGRA8 12-bit",
+      [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8); });
 #ifdef QZCAM_HAVE_OPENCV
   add("opencv/cvtColor BayerGB2BGR smooth, 4 threads",
       [](benchmark::State& s) { RunCvNeutral(s, Scene::Smooth, kBandThreads); });

@@ -72,6 +72,7 @@ struct ColorJob {
   // Vector kernels and the pixel layout they write; null when the plain loops do all.
   const SimdKernels* simd = nullptr;
   int simdLayout = 0;
+  const SimdKernels* kernels = nullptr;  // the active level's, whatever the layout
   uint8_t* out = nullptr;
   int outBpp = 0;
   bool flip = false;
@@ -157,8 +158,15 @@ QZ_ISP_HOT void ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scra
   auto sample = [](In v) { return static_cast<U>(std::min<int32_t>(v, sizeof(In) == 1 ? 255 : 4095) >> Shift); };
   auto gain = [](U g, U v) { return static_cast<U>(static_cast<U>(g * v) / 100); };
   auto clampIndex = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -1, Cap + 1)); };
+  int q0 = 0;
+  if constexpr (sizeof(In) == 1 && sizeof(S) == 2) {
+    if (j.kernels != nullptr) {
+      q0 = j.kernels->pipelineRowPair8(reinterpret_cast<const uint8_t*>(row0), reinterpret_cast<const uint8_t*>(row1),
+                                       qw, j.gainValue, j.matrix, sr, sgr, sgb, sb);
+    }
+  }
   QZ_ISP_NO_ALIAS
-  for (int q = 0; q < qw; ++q) {
+  for (int q = q0; q < qw; ++q) {
     const U r = sample(row0[2 * q + 1]), gr = sample(row0[2 * q]);
     const U gb = sample(row1[2 * q + 1]), b = sample(row1[2 * q]);
     const S R = static_cast<S>(std::min<U>(gain(gR, r), Cap));
@@ -672,7 +680,8 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   const bool bgr = fmt.mKind == OutputKind::Bgr, grey = !f.mColorOut, mirror = mActive.mMirror == 1;
   j.pack = SelectPacker(fmt.mBytesPerPixel, bgr, grey, mirror);
   j.simdLayout = SimdLayout(fmt.mBytesPerPixel, bgr, grey, mirror);
-  j.simd = j.simdLayout >= 0 ? ActiveSimdKernels() : nullptr;
+  j.kernels = ActiveSimdKernels();
+  j.simd = j.simdLayout >= 0 ? j.kernels : nullptr;
   j.out = outData;
   j.flip = mActive.mFlip == 1;
 

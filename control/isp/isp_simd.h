@@ -33,6 +33,13 @@ struct SimdKernels {
   // even and at odd columns, one byte per quartet): quartets q0 .. as above.
   int (*packHalfRows[kPixelLayouts])(const uint8_t* er, const uint8_t* eg, const uint8_t* eb, const uint8_t* odr,
                                      const uint8_t* og, const uint8_t* ob, int q0, int q1, uint8_t* dst);
+  // The arithmetic of the colour pipeline on a row pair of 8-bit samples, for gains of
+  // at most 256 and matrix coefficients within 16 bits: the gains (R and B capped at
+  // 255, the G mean from the uncapped G values), the matrix (256 = 1.0) and the shift,
+  // each quartet's four results clamped to -1 .. 256 into the rows r, gr, gb and b.
+  // Quartets 0 .. as many whole vectors as fit before q1; returns where it stopped.
+  int (*pipelineRowPair8)(const uint8_t* row0, const uint8_t* row1, int q1, const int32_t* gains,
+                          const int32_t* matrix, int16_t* r, int16_t* gr, int16_t* gb, int16_t* b);
   // 12-bit samples to 8 bits as the colour converters read them: min(v, 4095) >> 4.
   // Returns the first sample it did not write.
   int (*reduce12)(const uint16_t* in, int n, uint8_t* out);

@@ -36,6 +36,19 @@ struct V {
   static T MulHi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
   static T MulLo(T a, T b) { return _mm256_mullo_epi16(a, b); }
   static T Min(T a, T b) { return _mm256_min_epu16(a, b); }
+  static T MinS16(T a, T b) { return _mm256_min_epi16(a, b); }
+  static T MaxS16(T a, T b) { return _mm256_max_epi16(a, b); }
+  static T Set32(int32_t v) { return _mm256_set1_epi32(v); }
+  static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
+  template <int S>
+  static T Sra32(T a) {
+    return _mm256_srai_epi32(a, S);
+  }
+  static T Madd(T a, T b) { return _mm256_madd_epi16(a, b); }
+  // Unpacking and packing both work per 128-bit half, so a pack undoes its unpacks.
+  static T UnpackLo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
+  static T UnpackHi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
+  static T PackS32(T a, T b) { return _mm256_packs_epi32(a, b); }
   static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   // packus works per half: put the 64-bit quarters back in order.
   static void StoreBytes(uint8_t* p, T a, T b) {

@@ -131,6 +131,51 @@ int PackHalfRows(const uint8_t* er, const uint8_t* eg, const uint8_t* eb, const 
   return q;
 }
 
+// x / 100 for every 16-bit x as ((x >> 2) x 41944) >> 20.
+constexpr bool Div100Exact() {
+  for (uint32_t x = 0; x <= 65535; ++x) {
+    if ((((x >> 2) * 41944u) >> 20) != x / 100) return false;
+  }
+  return true;
+}
+static_assert(Div100Exact());
+
+// (a ma + b mb + c mc) >> 8 per lane in 32-bit arithmetic, clamped to -1 .. 256, from
+// the coefficient pairs (ma, mb) and (mc, 0).
+inline T Mix(T a, T b, T mab, T c, T mc0) {
+  const T zero = V::Set16(0);
+  const T lo = V::Add32(V::Madd(V::UnpackLo16(a, b), mab), V::Madd(V::UnpackLo16(c, zero), mc0));
+  const T hi = V::Add32(V::Madd(V::UnpackHi16(a, b), mab), V::Madd(V::UnpackHi16(c, zero), mc0));
+  const T v = V::PackS32(V::template Sra32<8>(lo), V::template Sra32<8>(hi));
+  return V::MaxS16(V::MinS16(v, V::Set16(256)), V::Set16(-1));
+}
+inline T Pair(int32_t a, int32_t b) { return V::Set32(static_cast<int32_t>((a & 0xFFFF) | (b << 16))); }
+// g v / 100 for g up to 256 and v up to 255.
+inline T Gain(T g, T v) {
+  return V::template Shr<4>(V::MulHi(V::template Shr<2>(V::MulLo(g, v)), V::Set16(41944)));
+}
+
+int PipelineRowPair8(const uint8_t* row0, const uint8_t* row1, int q1, const int32_t* gains, const int32_t* m,
+                     int16_t* sr, int16_t* sgr, int16_t* sgb, int16_t* sb) {
+  const T gR = V::Set16(gains[0]), gG = V::Set16(gains[1]), gB = V::Set16(gains[2]);
+  const T cap = V::Set16(255);
+  const T m01 = Pair(m[0], m[1]), m20 = Pair(m[2], 0), m35 = Pair(m[3], m[5]), m40 = Pair(m[4], 0);
+  const T m67 = Pair(m[6], m[7]), m80 = Pair(m[8], 0);
+  int q = 0;
+  for (; q + kLanes <= q1; q += kLanes) {
+    const T w0 = V::Load(row0 + 2 * q), w1 = V::Load(row1 + 2 * q);
+    const T R = V::Min(Gain(gR, Odd(w0)), cap);
+    const T B = V::Min(Gain(gB, Even(w1)), cap);
+    const T gr0 = Gain(gG, Even(w0)), gb0 = Gain(gG, Odd(w1));
+    const T Gm = V::Min(V::template Shr<1>(V::Add(gr0, gb0)), cap);
+    V::Store(sr + q, Mix(R, Gm, m01, B, m20));
+    V::Store(sgr + q, Mix(R, B, m35, V::Min(gr0, cap), m40));
+    V::Store(sgb + q, Mix(R, B, m35, V::Min(gb0, cap), m40));
+    V::Store(sb + q, Mix(R, Gm, m67, B, m80));
+  }
+  return q;
+}
+
 int Reduce12(const uint16_t* in, int n, uint8_t* out) {
   const T cap = V::Set16(4095);
   int i = 0;
@@ -144,7 +189,7 @@ int Reduce12(const uint16_t* in, int n, uint8_t* out) {
 
 template <PixelLayout... L>
 constexpr SimdKernels MakeKernels() {
-  return SimdKernels{{&DemosaicRowPair<L>...}, {&PackHalfRows<L>...}, &Reduce12};
+  return SimdKernels{{&DemosaicRowPair<L>...}, {&PackHalfRows<L>...}, &PipelineRowPair8, &Reduce12};
 }
 inline constexpr SimdKernels kKernels =
     MakeKernels<PixelLayout::Rgb3, PixelLayout::Bgr3, PixelLayout::Rgba4, PixelLayout::Bgra4, PixelLayout::Grey1,

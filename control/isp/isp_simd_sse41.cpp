@@ -32,6 +32,18 @@ struct V {
   static T MulHi(T a, T b) { return _mm_mulhi_epu16(a, b); }
   static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
   static T Min(T a, T b) { return _mm_min_epu16(a, b); }
+  static T MinS16(T a, T b) { return _mm_min_epi16(a, b); }
+  static T MaxS16(T a, T b) { return _mm_max_epi16(a, b); }
+  static T Set32(int32_t v) { return _mm_set1_epi32(v); }
+  static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
+  template <int S>
+  static T Sra32(T a) {
+    return _mm_srai_epi32(a, S);
+  }
+  static T Madd(T a, T b) { return _mm_madd_epi16(a, b); }
+  static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+  static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+  static T PackS32(T a, T b) { return _mm_packs_epi32(a, b); }
   static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
   static void StoreBytes(uint8_t* p, T a, T b) { Store(p, _mm_packus_epi16(a, b)); }
   static void Interleave3(uint8_t* dst, T c0, T c1, T c2);

@@ -5,6 +5,8 @@
 // remainder of columns after the last whole vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -34,6 +36,7 @@ struct Settings {
   const char* name;
   int saturation = 128, sharpness = 0, contrast = 50, gamma = 100, mirror = 0, flip = 0, monochrome = 0;
   int gains[3] = {100, 100, 100};
+  int matrix[9] = {256, 0, 0, 0, 256, 0, 0, 0, 256};
 };
 const Settings kSettings[] = {
     {.name = "neutral"},
@@ -44,6 +47,13 @@ const Settings kSettings[] = {
     {.name = "typical", .saturation = 140, .sharpness = 50, .gamma = 160, .gains = {125, 100, 140}},
     {.name = "contrast and flip", .saturation = 150, .contrast = 70, .flip = 1, .gains = {110, 100, 90}},
     {.name = "gains only", .gains = {130, 100, 80}},
+    // The largest gains and coefficients the 16-bit arithmetic takes, and just beyond.
+    {.name = "gains 256, camera matrix",
+     .gains = {256, 255, 256},
+     .matrix = {300, -30, -14, -20, 290, -14, -10, -40, 306}},
+    {.name = "gains 257", .sharpness = 20, .gains = {257, 100, 100}},
+    {.name = "saturating matrix", .matrix = {32767, -32768, 1000, -32768, 32767, -5000, 20000, 20000, -32768}},
+    {.name = "matrix beyond 16 bits", .matrix = {40000, -256, 0, 0, 256, 0, 0, -40000, 256}},
 };
 
 constexpr uint32_t kOutputs[] = {CAMERA_MEDIA_TYPE_RGB8,  CAMERA_MEDIA_TYPE_BGR8,  CAMERA_MEDIA_TYPE_RGBA8,
@@ -74,6 +84,7 @@ std::unique_ptr<CameraISP> MakeIsp(int threads, const Settings& s, uint32_t out,
   p.mSettings.mMirror = s.mirror;
   p.mSettings.mFlip = s.flip;
   p.mSettings.mMonochrome = s.monochrome;
+  std::copy(std::begin(s.matrix), std::end(s.matrix), p.mColorMatrix);
   auto isp = std::make_unique<CameraISP>();
   EXPECT_EQ(isp->Init(p, 0, 0, twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8), 0);
   EXPECT_EQ(isp->SetConversionThreads(threads), 0);
