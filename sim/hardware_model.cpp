@@ -646,9 +646,11 @@ void HardwareModel::FpgaConfigCommand(uint8_t command) {
 
 uint32_t HardwareModel::FpgaConfigRead32() {
   std::lock_guard<std::mutex> lock(mutex_);
+  // The identification word answers only the read right after the read-ID command;
+  // every other 32-bit read is the status word, whatever command went before
+  // (the upgrade reads the status with no command of its own).
   if (gowinLastCommand_ == 0x11) return kGowinIdCode;
-  if (gowinLastCommand_ == 0x41) return gowinStatus_;
-  return 0;
+  return gowinStatus_;
 }
 
 bool HardwareModel::FpgaConfigured() const {

@@ -200,7 +200,8 @@ class HardwareModel {
   bool FpgaConfigBegin();
   bool FpgaConfigData(const uint8_t* data, size_t length);
   bool FpgaConfigEnd();
-  // Command port of the first-stage FPGA (model 108) and its 32-bit read.
+  // Command port of the first-stage FPGA (model 108) and its 32-bit read: the ID
+  // code right after command 0x11, the status word otherwise.
   void FpgaConfigCommand(uint8_t command);
   uint32_t FpgaConfigRead32();
   bool FpgaConfigured() const;

@@ -35,7 +35,6 @@ constexpr uint16_t kCmdReload = 0x53C;
 constexpr uint16_t kCmdEraseFlash = 0x575;
 constexpr uint16_t kCmdWriteEnable = 0x815;
 constexpr uint16_t kCmdProgramPage = 0xC871;
-constexpr uint16_t kCmdReadStatus = 0x541;
 
 constexpr uint32_t kDoneBit = 0x2000;
 constexpr uint32_t kPageWords = 64;
@@ -54,9 +53,7 @@ void CUpgradeU2Camera::PortCommand(uint16_t command) {
 }
 
 uint32_t CUpgradeU2Camera::PortStatus() {
-  // The port's 32-bit read answers the last command: the status word only right
-  // after the read-status command. A status that cannot be read reads as nothing set.
-  PortCommand(kCmdReadStatus);
+  // A status that cannot be read reads as nothing set.
   uint8_t bytes[4] = {};
   if (mUsb->VendorRequest(qz::usb::kReqFpgaConfigPort, kReadStatus32, kPortData, 4, bytes, 0, nullptr) !=
       CAMERA_STATUS_SUCCESS) {

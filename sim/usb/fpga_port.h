@@ -8,8 +8,8 @@
 //   wIndex 0xA1  IN 1   end: status 0 once a design runs
 //   wIndex 0xA2  IN 1   command of the first-stage FPGA: wValue = 0x0500, 0x0800 or
 //                       0xC800 | command; status 0
-//   wIndex 0xA3  IN 4   32-bit read (wValue 0x400): the ID code after command 0x11,
-//                       the status word (bit 0x2000: design running) after 0x41
+//   wIndex 0xA3  IN 4   32-bit read (wValue 0x400): the ID code right after command
+//                       0x11, otherwise the status word (bit 0x2000: design running)
 //   wIndex 0xA3  OUT 4  wValue 0xC800: configuration-flash page address, in 32-bit
 //                       words, little-endian
 //   wIndex 0xA3  OUT 256 wValue 0x1A00: one configuration-flash page at that address

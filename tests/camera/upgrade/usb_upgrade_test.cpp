@@ -400,12 +400,12 @@ TEST(ConfigFlash, WriteSequenceOfAOnePageImage) {
   ASSERT_EQ(upgrade.WriteConfigFlash(image.data(), static_cast<uint32_t>(image.size()),
                                      [&](int p) { steps.push_back(p); }),
             0);
-  // Every status read follows the read-status command (541).
+  // Each status read is the single 32-bit read, with no command of its own before it.
   const std::vector<std::string> expected = {
-      "A0",      "cmd 541",  "status",   "cmd 515", "cmd 505", "cmd 502", "cmd 509", "cmd 502",
-      "cmd 53A", "cmd 502",  "cmd 515",  "cmd 575", "A4",      "cmd 53A", "cmd 502", "cmd 53C",
-      "cmd 502", "cmd 541",  "status",   "cmd 515", "cmd 815", "cmd C871", "out C800 [4]", "out 1A00 [256]",
-      "cmd 53A", "cmd 502",  "cmd 53C",  "cmd 502", "cmd 541", "status",  "A1",
+      "A0",      "status",   "cmd 515", "cmd 505", "cmd 502", "cmd 509", "cmd 502", "cmd 53A", "cmd 502",
+      "cmd 515", "cmd 575",  "A4",      "cmd 53A", "cmd 502", "cmd 53C", "cmd 502", "status",
+      "cmd 515", "cmd 815",  "cmd C871", "out C800 [4]", "out 1A00 [256]",
+      "cmd 53A", "cmd 502",  "cmd 53C", "cmd 502", "status",  "A1",
   };
   EXPECT_EQ(cam.PortLog(), expected);
   std::vector<uint8_t> page;
@@ -435,8 +435,7 @@ TEST(ConfigFlash, PagesAndPercentOfALongerImage) {
   }
   EXPECT_EQ(addresses, (std::vector<uint32_t>{0, 64, 128, 192}));
   const std::vector<std::string> log = cam.PortLog();
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
-            (std::vector<std::string>{"A0", "cmd 541", "status", "cmd 515"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3), (std::vector<std::string>{"A0", "status", "cmd 515"}));
 }
 
 TEST(ConfigFlash, UpgradeOnTheSimulatedCamera) {

@@ -93,12 +93,13 @@ struct Port {
     return port.ConfigData(call);
   }
   bool Command(uint16_t wValue) { return In(wValue, 0xA2, 1); }
-  uint32_t Status() {
-    Command(0x541);
+  // The 32-bit read alone, as the configuration-flash upgrade reads the status.
+  uint32_t Read32() {
     std::vector<uint8_t> r;
     EXPECT_TRUE(In(0x400, 0xA3, 4, &r));
     return r[0] | r[1] << 8 | r[2] << 16 | uint32_t{r[3]} << 24;
   }
+  uint32_t Status() { return Read32(); }
   // Writes a design into the configuration flash as the upgrade does: the start
   // word, then the design's words byte-reversed, in pages of 64 words.
   void WriteFlashDesign(const std::vector<uint8_t>& design) {
@@ -162,6 +163,28 @@ TEST(SimFpgaPort, ConfigurationFlashWrittenAndReloaded) {
   p.WriteFlashDesign(std::vector<uint8_t>(3000, 0x42));
   p.Command(0x53C);
   EXPECT_EQ(p.Status() & 0x2000, 0x2000u);
+}
+
+TEST(SimFpgaPort, WordReadIsTheStatusExceptRightAfterReadId) {
+  Port p(108, 8);
+  p.hw.SetFpgaConfigured(0x0100);
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> commands;
+    uint32_t word;
+  };
+  const Case cases[] = {
+      {"no command yet", {}, 0x2000},
+      {"read ID", {0x511}, 0x0100981B},
+      {"read status", {0x541}, 0x2000},
+      {"read ID, then no-operation", {0x511, 0x502}, 0x2000},
+      {"reload", {0x53C, 0x502}, 0x0},  // nothing in the configuration flash
+  };
+  for (const Case& c : cases) {
+    for (uint16_t command : c.commands) ASSERT_TRUE(p.Command(command)) << c.what;
+    EXPECT_EQ(p.Read32(), c.word) << c.what;
+    EXPECT_EQ(p.Read32(), c.word) << c.what << ", read again";
+  }
 }
 
 TEST(SimFpgaPort, RefusesWhatThePortDoesNotKnow) {
