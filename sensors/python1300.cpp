@@ -149,8 +149,9 @@ int CPYTHON1300::SetExposureLines(uint32_t lines) {
   const int multStatus = WriteReg(kRegTimerMult, mTimerMultiplier);
   const int exposureStatus = WriteReg(kRegExposure, static_cast<uint16_t>(value));
   WriteReg(kRegSyncHold, kSyncHoldOff);  // released whatever happened in between
-  // The first failure, unchanged: two status codes ORed together would name neither.
-  return multStatus != CAMERA_STATUS_SUCCESS ? multStatus : exposureStatus;
+  // Both essential writes answer together: 0 only when both took, negative when
+  // either failed.
+  return multStatus | exposureStatus;
 }
 
 int CPYTHON1300::SetAnalogGain(int gain) {

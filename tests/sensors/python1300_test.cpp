@@ -149,17 +149,26 @@ TEST(Python1300, NoExposureFromAMissingLinePeriod) {
   EXPECT_FALSE(device.HasSensorRegister(0xC8));
 }
 
-TEST(Python1300, ExposureReportsTheFirstFailingWriteAndReleasesTheHold) {
+TEST(Python1300, ExposureReportsBothWritesOredAndReleasesTheHold) {
   const struct {
-    int failC7, failC9, expected;
-  } cases[] = {{-38, 0, -38}, {0, -12, -12}, {-38, -12, -38}};
+    int failC7, failC9, failCE, expected;
+  } cases[] = {
+      {-38, 0, 0, -38},
+      {0, -12, 0, -12},
+      {-38, -38, 0, -38},
+      {-38, -12, 0, -38 | -12},  // -2: still a failure
+      {0, 0, -38, 0},            // the hold writes do not count
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.failC7) + " " + std::to_string(c.failC9) + " " + std::to_string(c.failCE));
     RecordingDevice device(100, 28);
     auto driver = Init(device, 28, kFull);
     if (c.failC7) device.FailOn("WriteSensorReg", 0xC7, c.failC7);
     if (c.failC9) device.FailOn("WriteSensorReg", 0xC9, c.failC9);
+    if (c.failCE) device.FailOn("WriteSensorReg", 0xCE, c.failCE);
     EXPECT_EQ(driver->SetExposureLines(2000), c.expected);
     EXPECT_EQ(WritesTo(device, 0xCE), (std::vector<int64_t>{0x0377, 0x037F}));
+    EXPECT_EQ(WritesTo(device, 0xC9), std::vector<int64_t>{2000});
   }
 }
 
