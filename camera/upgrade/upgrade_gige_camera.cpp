@@ -7,14 +7,22 @@ namespace {
 constexpr uint32_t kGigePageBytes = 512;
 constexpr uint32_t kMarkerBytes = 8;
 
-// The layouts. Capacities end where the layout's next area starts; the plain
-// layout's flash chip ends at 1 MiB, the 4 MiB layouts' at 0x400000.
+// Bytes from an address to the end of the 32-bit flash address space.
+constexpr uint32_t ToAddressSpaceEnd(uint32_t address) {
+  return static_cast<uint32_t>((uint64_t{1} << 32) - address);
+}
+
+// The layouts. Capacities end where the layout's next area starts, on the 4 MiB
+// layouts at the latest at the end of their chip (0x400000). The plain layout
+// keeps nothing after its type-3 area and is not tied to one chip size, so that
+// area reaches as far as a flash address does rather than refuse an image a
+// larger chip holds.
 const GigeFlashMap kGigeFlashMap = {
     .markerSector = 0x5B000,
     .routes = {
         {.type = 1, .writes = true, .address = 0x5C000, .capacity = 0x14000, .markerWord = 0},
         {.type = 2, .writes = true, .address = 0x70000, .capacity = 0x80000, .markerWord = 1},
-        {.type = 3, .writes = true, .address = 0xF0000, .capacity = 0x10000, .markerWord = -1},
+        {.type = 3, .writes = true, .address = 0xF0000, .capacity = ToAddressSpaceEnd(0xF0000), .markerWord = -1},
     },
 };
 

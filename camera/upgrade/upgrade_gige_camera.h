@@ -10,8 +10,9 @@
 //   CUpgradeGigeCameraFlash4MEF   0x231000    0x138000    (nothing)   0x2B1000
 //
 // Each image must fit in the flash between its address and the next area of the
-// layout (the marker sector, the next image, the camera's configuration blocks or
-// the end of the flash chip); a larger one is refused before anything is erased.
+// layout (the marker sector, the next image, or the end of a 4 MiB chip); a larger
+// one is refused before anything is erased. The plain layout's type-3 area is its
+// last and is bounded only by the 32-bit flash address.
 #include <cstdint>
 
 #include "camera/upgrade/upgrade.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "camera/upgrade/package_reader.h"
 #include "camera/upgrade/upgrade_gige_camera.h"
 #include "camera/upgrade/upgrade_package.h"
+#include "camera/upgrade/upgrade_u3_camera.h"
 #include "control/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "tests/camera/upgrade/flash_camera.h"
@@ -108,7 +110,7 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
   PackageBuilder good = GigePackage();
   good.Element(1, image);
   std::vector<uint8_t> truncatedPayload = good.Bytes();
-  truncatedPayload.resize(truncatedPayload.size() - 1);
+  truncatedPayload.pop_back();
   qzt::PackageElementSpec badMagic;
   badMagic.type = 2;
   badMagic.payload = image;
@@ -261,26 +263,6 @@ TEST(UpgradeGige, PagesAreWrittenWholeAndReadBack) {
   EXPECT_EQ(calls, expected);
 }
 
-TEST(UpgradeGige, ImagesFillTheirAreasExactly) {
-  // The largest image of each area fits; one byte more is refused.
-  struct Case {
-    uint32_t type;
-    uint32_t capacity;
-  };
-  for (const Case& c : {Case{1, 0x14000}, Case{3, 0x10000}}) {
-    FlashCamera camera(kGigeType, kSensor, kBoard);
-    CUpgradeGigeCamera upgrade(&camera);
-    const std::vector<uint8_t> image = PatternBytes(c.capacity, 9);
-    EXPECT_EQ(RunUpgrade(upgrade, GigePackage().Element(c.type, image).Bytes()), 0) << c.type;
-    EXPECT_EQ(camera.hardware.PeekFlash(c.type == 1 ? 0x5C000 : 0xF0000, c.capacity), image);
-    FlashCamera other(kGigeType, kSensor, kBoard);
-    CUpgradeGigeCamera tooLarge(&other);
-    EXPECT_EQ(RunUpgrade(tooLarge, GigePackage().Element(c.type, PatternBytes(c.capacity + 1, 9)).Bytes()),
-              CAMERA_STATUS_UPGRADE_WRITE_FAILED);
-    EXPECT_EQ(other.CountOf("EraseFlashSector"), 0u);
-  }
-}
-
 TEST(UpgradeGige, BothMarkerWordsAfterTwoImages) {
   FlashCamera camera(kGigeType, kSensor, kBoard);
   CUpgradeGigeCameraFlash4MEF upgrade(&camera);
@@ -290,6 +272,99 @@ TEST(UpgradeGige, BothMarkerWordsAfterTwoImages) {
   EXPECT_EQ(Le32(marker, 0), kGigeImageMarker);
   EXPECT_EQ(Le32(marker, 4), kGigeImageMarker);
   EXPECT_EQ(camera.hardware.PeekFlash(0x138000, 700), PatternBytes(700, 1));
+}
+
+// ---------------------------------------------------------------- size limits
+
+std::unique_ptr<CUpgrade> MakeUpgrade(const std::string& cls, CWQDevice* camera) {
+  if (cls == "plain") return std::make_unique<CUpgradeGigeCamera>(camera);
+  if (cls == "4M") return std::make_unique<CUpgradeGigeCameraFlash4M>(camera);
+  if (cls == "4MEF") return std::make_unique<CUpgradeGigeCameraFlash4MEF>(camera);
+  return std::make_unique<CUpgradeU3Camera>(camera);
+}
+
+TEST(UpgradeLimits, LargestImageOfEachAreaIsWrittenAndOneByteMoreRefused) {
+  // Each area ends where the flash layout's next area starts. An image of exactly
+  // that size is written whole without a byte beyond the area (the marker apart);
+  // one byte more is refused before anything is erased.
+  struct Case {
+    const char* cls;
+    uint32_t type;
+    uint32_t address;
+    uint32_t nextArea;
+    uint32_t marker;  // 0: none
+  };
+  const Case cases[] = {
+      {"plain", 1, 0x5C000, 0x70000, 0x5B000},    // the type-2 image
+      {"plain", 2, 0x70000, 0xF0000, 0x5B000},    // the type-3 image
+      {"4M", 1, 0x185000, 0x1C5000, 0x184000},    // the type-2 image
+      {"4M", 2, 0x1C5000, 0x3C5000, 0x184000},    // the type-3 image
+      {"4M", 3, 0x3C5000, 0x400000, 0},           // the end of the 4 MiB chip
+      {"4MEF", 1, 0x231000, 0x2B1000, 0x2B1000},  // the marker sector
+      {"4MEF", 2, 0x138000, 0x231000, 0x2B1000},  // the type-1 image
+      {"USB3", 1, 0x0, 0x10000, 0},               // the factory block
+      {"USB3", 2, 0x20000, 0xC0000, 0},           // the bulk data
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " type " + std::to_string(c.type));
+    const uint32_t cameraType = std::string(c.cls) == "USB3" ? 0x1301 : kGigeType;
+    const PackageBuilder base = [&] {
+      PackageBuilder p(cameraType);
+      p.Compatible(kSensor, kBoard);
+      return p;
+    }();
+    const uint32_t capacity = c.nextArea - c.address;
+    const std::vector<uint8_t> image = PatternBytes(capacity, c.type);
+
+    FlashCamera camera(cameraType, kSensor, kBoard);
+    ASSERT_EQ(RunUpgrade(*MakeUpgrade(c.cls, &camera), PackageBuilder(base).Element(c.type, image).Bytes()), 0);
+    EXPECT_EQ(qzt::ProgressSeen().back(), 100);
+    EXPECT_TRUE(camera.hardware.PeekFlash(c.address, capacity) == image);
+    for (const qzt::DeviceCall& call : camera.Log()) {
+      if (call.op != "EraseFlashSector" && call.op != "WriteFlash") continue;
+      const int64_t at = call.args[0];
+      const bool inArea = at >= c.address && at < c.nextArea;
+      const bool marker = c.marker != 0 && at == c.marker;
+      EXPECT_TRUE(inArea || marker) << call.ToString();
+    }
+
+    FlashCamera other(cameraType, kSensor, kBoard);
+    std::vector<uint8_t> larger = image;
+    larger.push_back(0x5A);
+    EXPECT_EQ(RunUpgrade(*MakeUpgrade(c.cls, &other), PackageBuilder(base).Element(c.type, larger).Bytes()),
+              CAMERA_STATUS_UPGRADE_WRITE_FAILED);
+    EXPECT_EQ(other.CountOf("EraseFlashSector") + other.CountOf("WriteFlash"), 0u);
+  }
+}
+
+TEST(UpgradeLimits, PlainLayoutsLastAreaIsBoundedOnlyByTheFlashAddress) {
+  // Nothing follows the type-3 area of the plain layout, so no chip size is
+  // assumed: an image reaching the end of a 4 MiB chip is written.
+  {
+    FlashCamera camera(kGigeType, kSensor, kBoard);
+    CUpgradeGigeCamera upgrade(&camera);
+    const std::vector<uint8_t> image = PatternBytes(0x400000 - 0xF0000, 3);
+    ASSERT_EQ(RunUpgrade(upgrade, GigePackage().Element(3, image).Bytes()), 0);
+    EXPECT_TRUE(camera.hardware.PeekFlash(0xF0000, static_cast<uint32_t>(image.size())) == image);
+  }
+  // The 32-bit flash address is the only bound: an element running to its very end
+  // passes the size check and fails only because the file does not hold it (-54);
+  // one byte more is refused by size (-55). Neither reaches the flash.
+  struct Case {
+    uint32_t claimed;
+    int status;
+  };
+  for (const Case& c : {Case{0xFFF10000, CAMERA_STATUS_PACKAGE_READ_FAILED},
+                        Case{0xFFF10001, CAMERA_STATUS_UPGRADE_WRITE_FAILED}}) {
+    qzt::PackageElementSpec e;
+    e.type = 3;
+    e.payload = PatternBytes(1000, 3);
+    e.length = c.claimed;
+    FlashCamera camera(kGigeType, kSensor, kBoard);
+    CUpgradeGigeCamera upgrade(&camera);
+    EXPECT_EQ(RunUpgrade(upgrade, GigePackage().Element(e).Bytes()), c.status) << std::hex << c.claimed;
+    EXPECT_EQ(camera.CountOf("EraseFlashSector") + camera.CountOf("WriteFlash"), 0u);
+  }
 }
 
 // ---------------------------------------------------------------- failures while writing

@@ -181,6 +181,11 @@ TEST(UsbUpgrade, Usb2EepromImageIsWrittenIn1024BytePieces) {
   rig.sim->Hardware().ClearMemoryLog();
   EXPECT_EQ(rig.Upgrade(rig.Package().Element(1, PatternBytes(0x3801, 5)).Bytes()), CAMERA_STATUS_UPGRADE_WRITE_FAILED);
   EXPECT_TRUE(rig.Writes().empty());
+  // The largest image ends right below it.
+  const std::vector<uint8_t> largest = PatternBytes(0x3800, 6);
+  ASSERT_EQ(rig.Upgrade(rig.Package().Element(1, largest).Bytes()), 0);
+  EXPECT_EQ(rig.sim->Hardware().PeekEeprom(0, 0x3800), largest);
+  EXPECT_EQ(rig.sim->Hardware().PeekEeprom(0x3800, 0x400), identity);
 }
 
 // ---------------------------------------------------------------- MachXO2
