@@ -1,0 +1,113 @@
+#pragma once
+// CConfig: every preference of the measurement program that outlives a run, kept
+// in one object and one file, <local application data>/Quantora/Quantora.dat. The
+// object is loaded on the first GetConfig and written back whole by SaveConfig
+// after every change, so the file always mirrors it.
+//
+// The file holds the members only, in the archive format: int32 magic 0x34333231
+// ("1234"), the sixteen int32 options (frame flags, pane flags, overlays and their
+// colours, pen colour, line width), int32 N and N units, int32 reserved index,
+// snapshot folder, snapshot format, int32 interval, int32 timed snapshot, record
+// folder, int32 measuring-text enable and shown, the current unit, and last int32
+// mNoJumboTip.
+//
+// Threads: members are written on the user-interface thread only. The capture
+// threads read the folders and the format while they build file names, so those
+// texts are reached through accessors that copy under a lock.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apps/measurement/archive_stream.h"
+#include "apps/measurement/unit.h"
+
+namespace quantora {
+
+constexpr int32_t kConfigMagic = 0x34333231;
+constexpr int32_t kMinSnapshotInterval = 10;  // milliseconds
+// A settings file is a few hundred bytes; a larger one is read only this far.
+constexpr size_t kConfigFileMaxBytes = 16u << 20;
+
+class CConfig {
+ public:
+  // The defaults; the documents folder is looked up now.
+  CConfig();
+  CConfig(const CConfig&) = delete;
+  CConfig& operator=(const CConfig&) = delete;
+
+  // Stores the members in the file's order.
+  void Serialize(qz::app::ArchiveWriter& out) const;
+  // Loads in the file's order. A magic number other than kConfigMagic stops at
+  // once and keeps every default (false, no fix-ups). A read error stops where it
+  // happened: members read so far keep their new values, the rest their defaults,
+  // and the fix-ups run (true).
+  bool Serialize(qz::app::ArchiveReader& in);
+
+  // The file at path into this object (a missing or unreadable file keeps the
+  // defaults); and this object into the file, replaced whole: 0 or -1 (the old
+  // file stays). Both are silent: the program reports nothing.
+  void LoadFile(const std::string& path);
+  int SaveFile(const std::string& path) const;
+
+  // The texts the capture threads read, copied under the lock.
+  std::string SnapshotFolder() const;
+  std::string SnapshotFormat() const;
+  std::string RecordFolder() const;
+  void SetSnapshotFolder(const std::string& folder);
+  // A format that holds "/" or "." (it becomes a file extension) is taken as "bmp".
+  void SetSnapshotFormat(const std::string& format);
+  void SetRecordFolder(const std::string& folder);
+  const std::string& DocumentsFolder() const { return mDocumentsFolder; }
+
+  int32_t mMagic = kConfigMagic;
+  int32_t mFrameFlag1 = 0;
+  int32_t mFrameFlag2 = 0;
+  int32_t mShowDeviceList = 1;
+  int32_t mShowFileBrowser = 1;
+  int32_t mShowWindowList = 1;
+  int32_t mShowAttachment = 1;
+  int32_t mShowStatistics = 1;
+  int32_t mShowGrid = 0;
+  int32_t mShowRuler = 0;
+  int32_t mShowScaleBar = 0;
+  int32_t mRandomPenColor = 0;
+  uint32_t mGridColor = 0x0000FF00;      // COLORREF 0x00BBGGRR: green
+  uint32_t mRulerColor = 0x000000FF;     // red
+  uint32_t mScaleBarColor = 0x00FF0000;  // blue
+  uint32_t mPenColor = 0x00FF0000;       // blue
+  int32_t mLineWidth = 1;                // 1 to 4
+  int32_t mUnitCount = 0;                // the count last read from a file
+  int32_t mReservedIndex = -1;
+  CUnit mCurUnit;
+  std::vector<CUnit> mUnits;
+  int32_t mSnapshotInterval = 1000;  // milliseconds
+  int32_t mTimedSnapshot = 0;
+  int32_t mMeasureTextEnabled = 1;
+  int32_t mShowMeasureText = 1;
+  int32_t mNoJumboTip = 0;
+
+ private:
+  // Empty folders become the documents folder, an empty or unusable format
+  // "bmp", a short interval 10 ms; the line width is held to 1..4 and the colours
+  // to 24 bits.
+  void FixUp();
+
+  std::string mDocumentsFolder;
+  mutable std::mutex mTextLock;  // guards the three texts below
+  std::string mSnapshotFolder;
+  std::string mSnapshotFormat = "bmp";
+  std::string mRecordFolder;
+};
+
+// <local application data>/Quantora/Quantora.dat; empty when the user has no home.
+std::string ConfigFilePath();
+
+// The program's settings, loaded from ConfigFilePath on the first call (once,
+// whichever thread comes first); never null.
+CConfig* GetConfig();
+// Writes the whole object to ConfigFilePath, creating the folder when needed:
+// 0, or -1 with the old file left as it was. Callers ignore the result.
+int SaveConfig(CConfig* config);
+
+}  // namespace quantora
