@@ -446,6 +446,12 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
           }
         }
       }
+      if (rp + 1 < j.qh) {
+        // The next row pair is on its way from memory while this one is processed.
+        const size_t bytes = 2 * w * (j.twelveBit ? 2 : 1);
+        const auto* next = static_cast<const char*>(j.in) + static_cast<size_t>(rp + 1) * bytes;
+        for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
+      }
       j.process(j, rp, processed(rp), scratch);
     }
   };
