@@ -1,7 +1,9 @@
 // Camera control under concurrency: a loss found by several threads at once
 // registers once; a lost camera is uninitialised while the keep-alive registry's
 // worker is offering it devices (and sometimes reconnecting it) and while its
-// callback thread polls, 200 times, without a deadlock (a watchdog ends a hung run).
+// callback thread polls, 200 times, without a deadlock (a watchdog ends a hung run);
+// the host's setters run while the worker reconnects the camera and pushes every
+// stored setting again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,6 +183,54 @@ TEST_F(CameraControlConcurrency, UninitOfALostCameraDuringKeepAlivePasses) {
     registry.SetLiveDevices({});
     watchdog.Step();
   }
+}
+
+TEST_F(CameraControlConcurrency, SettersWhileTheWorkerReconnects) {
+  Watchdog watchdog(60s);
+  auto device = std::make_shared<ScriptedCameraDevice>();
+  auto cam = std::make_unique<CameraControl>(&registry);
+  ASSERT_EQ(cam->CameraInit(device), 0);
+  // In the hardware trigger mode a stream open pushes the inputs as well as the outputs.
+  ASSERT_EQ(cam->CameraSetTriggerMode(2), 0);
+  registry.SetLiveDevices({device});
+
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int32_t i = 0; !stop.load(); ++i) {
+      cam->CameraSetStrobeDelay(0, i);
+      cam->CameraSetStrobePulseWidth(0, 100 + i % 50);
+      cam->CameraSetOutputIoPwm(1, 1000 + i % 10, i % 100);
+      cam->CameraSetOutputIoLevel(3, i & 1);
+      cam->CameraSetOutputIoMode(2, i % 3);
+      cam->CameraSetTriggerInputMode(0, i % 5);
+      cam->CameraSetTriggerDebounce(1, 10 + i % 7);
+      cam->CameraSetInputIoMode(1, i & 1);
+      cam->CameraSetAeWindow(i % 64, 8, 64, 32);
+      cam->CameraSetWbWindow(8, i % 64, 32, 64);
+      cam->CameraSetCrossLine(i % 9, i, i, static_cast<uint32_t>(i), 1);
+      cam->CameraSetParameter(15, i % 300);
+      cam->CameraSetAntiFlicker(static_cast<uint8_t>(i & 1));
+      cam->CameraSetDeadPixelCorrection(static_cast<uint8_t>(i & 1));
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    device->SetPoolStatus(CAMERA_STATUS_DEVICE_LOST);
+    std::shared_ptr<CFrameBuffer> frame;
+    cam->CameraGetRawFrame(&frame, 1000);  // finds the loss
+    ASSERT_TRUE(cam->ReconnectRegistered());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (cam->ReconnectRegistered() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(200us);
+    }
+    ASSERT_FALSE(cam->ReconnectRegistered());
+    ASSERT_TRUE(cam->Attached());
+    watchdog.Step();
+  }
+  stop = true;
+  host.join();
+  EXPECT_EQ(cam->CameraUninit(), 0);
+  EXPECT_EQ(device->OpenCount(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Real camera objects through the camera manager, on simulated USB cameras (the
 // manager starts GigE discovery, so this runs in a private network namespace): the
 // manager keeps a camera whose CameraInit gave 0 or -51 and deletes one that failed
-// otherwise; a kept camera streams and closes through the manager. (A camera that
+// otherwise; a kept camera streams and closes through the manager, and finds its
+// saved settings again when it is opened the next time. (A camera that
 // cannot be opened at all, -52, is covered against a scripted device: an enumerated
 // USB camera is already open.)
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "camera/device_records.h"
 #include "camera/frame_bucket.h"
@@ -167,6 +169,62 @@ TEST_F(CameraControlThroughManager, AnUnpluggedCameraComesBackThroughTheManager)
   ASSERT_FALSE(control->ReconnectRegistered());
   EXPECT_EQ(mgr.RegisteredCount(), 0u);
   ASSERT_EQ(nextFrame(), 0);
+  control->CameraReleaseRawFrame(frame.get());
+  EXPECT_EQ(mgr.CameraDevUnInit(camera), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Settings saved to a parameter group come back after the camera is closed and
+// opened again through the manager, the way a program starts the next time.
+TEST_F(CameraControlThroughManager, SavedSettingsComeBackAfterARestart) {
+  bus.Attach(UsbCamera("KEEP01"));
+  WQCameraMgr mgr;
+  const int index = IndexOf(mgr, "KEEP01");
+  ASSERT_GE(index, 0);
+  CameraObject* camera = nullptr;
+  ASSERT_EQ(mgr.CameraDevInit(&camera, index), 0);
+  auto* control = dynamic_cast<CameraControl*>(camera);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->CameraSetAeState(0), 0);
+  ASSERT_EQ(control->CameraSetExposureTime(3000.0), 0);
+  const double exposure = control->Parameters().mImage.mExposureTime;
+  ASSERT_EQ(control->CameraSetAeTarget(90), 0);
+  ASSERT_EQ(control->CameraSetMirror(0, 1), 0);
+  ASSERT_EQ(control->CameraSetAeWindow(16, 16, 128, 64), 0);
+  ASSERT_EQ(control->CameraSetCrossLine(0, 40, 30, 0x00FF00, 1), 0);
+  ASSERT_EQ(control->CameraSaveParameter(1), 0);
+
+  // Changed after the save, then the saved group loaded back.
+  ASSERT_EQ(control->CameraSetAeTarget(200), 0);
+  ASSERT_EQ(control->CameraSetParameterGroup(1), 0);
+  EXPECT_EQ(control->Parameters().mImage.mAeTarget, 90);
+  ASSERT_EQ(control->CameraSetAeTarget(200), 0);
+  ASSERT_EQ(mgr.CameraDevUnInit(camera), 0);
+
+  ASSERT_EQ(mgr.CameraDevInit(&camera, index), 0);
+  control = dynamic_cast<CameraControl*>(camera);
+  ASSERT_NE(control, nullptr);
+  const CameraParameterBlock& p = control->Parameters();
+  EXPECT_EQ(p.mImage.mAeTarget, 90);
+  EXPECT_EQ(p.mImage.mMirror, 1);
+  EXPECT_EQ(p.mImage.mGroup, 1);
+  EXPECT_NEAR(p.mImage.mExposureTime, exposure, 1e-6);
+  EXPECT_EQ(p.mCrossLines[0].mColour, 0x00FF00u);
+  int32_t l = 0, t = 0, w = 0, h = 0;
+  ASSERT_EQ(control->CameraGetAeWindow(&l, &t, &w, &h), 0);
+  EXPECT_EQ(std::vector<int32_t>({l, t, w, h}), std::vector<int32_t>({16, 16, 128, 64}));
+  // The stream runs with them: frames at the stored exposure.
+  ASSERT_EQ(control->CameraPlay(), 0);
+  std::shared_ptr<CFrameBuffer> frame;
+  int status = -12;
+  for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  ASSERT_EQ(status, 0);
+  FrameHead head{};
+  ASSERT_NE(control->CameraGetFrameData(frame.get(), &head), nullptr);
+  EXPECT_NEAR(head.mExposureTimeUs, exposure, head.mLineTimeUs + 1.0);
   control->CameraReleaseRawFrame(frame.get());
   EXPECT_EQ(mgr.CameraDevUnInit(camera), 0);
 }
