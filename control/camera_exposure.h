@@ -1,13 +1,17 @@
 #pragma once
-// CameraExposure: the automatic-exposure component of one open camera. Setters on
-// the host's thread write a pending copy of the settings under the component's lock
-// and mark a change code; the frame step takes the pending copy over at its start,
-// so one step always runs on one consistent set of settings. The component never
-// touches the device: the camera control sends what the step decides.
+// CameraExposure: the automatic-exposure component of one open camera. For each raw
+// frame the camera control processes it measures the frame's brightness (0..255),
+// compares it with the target and, while automatic exposure is on, works out a new
+// exposure (sensor lines) and analog gain (thousandths): brighter by exposure first
+// and gain second, darker by gain first and exposure second, half of the remaining
+// way per measurement, trading gain for exposure where the exposure has room and
+// keeping anti-flicker exposures on whole mains periods. It never touches the
+// device: the camera control sends what the step decides.
 //
-// This build keeps the settings, the frame state and the measuring rhythm; the
-// brightness measurement and the exposure decision are not part of it yet, so the
-// step hands back the frame's own exposure and gain (nothing to change).
+// Setters on the host's thread write a pending copy of the settings under the
+// component's lock and mark a change code; the frame step takes the pending copy
+// over at its start, so one step always runs on one consistent set of settings. The
+// rest of the step belongs to the frame-processing thread.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -28,6 +32,13 @@ enum ExposureChangeCode : uint16_t {
   AE_CHANGE_EXPOSURE_RANGE = 11,
 };
 
+// Metering methods (the camera control always asks for the histogram).
+enum ExposureMeteringMode : int32_t {
+  AE_METERING_AVERAGE = 0,
+  AE_METERING_HISTOGRAM = 1,
+  AE_METERING_CENTER_WEIGHTED = 2,
+};
+
 // The settings kept twice (active and pending).
 struct ExposureSettings {
   int32_t mAeOn = 0;
@@ -45,6 +56,19 @@ struct ExposureSettings {
   int32_t mGainMax = 0;
 };
 
+// The frame state of the step, for tests of its parts.
+struct ExposureFrameState {
+  uint32_t mCurGain = 0;
+  uint32_t mCurLines = 0;
+  double mLineTime = 0.0;
+  uint8_t mBrightness = 128;
+  int32_t mTargetLines = 0;
+  int32_t mTargetGain = 0;
+  int32_t mFrameCounter = 0;
+  uint8_t mHistoryCount = 0;
+  double mFlickerPeriod = 10000.0;
+};
+
 class CameraExposure {
  public:
   CameraExposure() = default;
@@ -56,6 +80,7 @@ class CameraExposure {
 
   int CE_SetAeState(int32_t on);
   int CE_CameraSetAeTarget(int32_t target);
+  // A window in raw-frame pixels; a width or height not above 0 is no window.
   int CE_CameraSetAeWindow(int32_t left, int32_t top, int32_t width, int32_t height);
   int CE_SetAntiFlicker(int32_t on);
   int CE_SetFlickerFrequency(int32_t frequency);
@@ -65,10 +90,30 @@ class CameraExposure {
   void CE_RestartMetering();
 
   // One frame step: takes the pending settings over and the frame's exposure and
-  // gain; linesOut and gainOut receive what the sensor should get (the frame's own
-  // values when nothing is to change). Always 0.
+  // gain, measures every mInterval + 1 frames and, while automatic exposure is on,
+  // decides and steps; linesOut and gainOut receive what the sensor should get (the
+  // frame's own values when nothing is to change). Always 0.
   int CE_ProcessFrame(const FrameHead& head, const uint8_t* data, int32_t meteringMode, uint32_t* linesOut,
                       int32_t* gainOut);
+
+  // ---- the parts of the step (frame-processing thread) ----
+  void CE_ApplyPendingSettings();
+  // Measures with the method of the mode; false (nothing changed) when the frame
+  // cannot be measured. Smooths over the last four values while AE is on.
+  bool CE_Measure(const FrameHead& head, const uint8_t* data, int32_t mode);
+  // Each gives the frame's brightness (0..255) and may set the channel means; false
+  // when the frame cannot be measured (null pixels, unknown type, data shorter than
+  // its geometry, an empty area).
+  bool CE_MeasureAverage(const FrameHead& head, const uint8_t* data, uint8_t* brightness);
+  bool CE_MeasureCenterWeighted(const FrameHead& head, const uint8_t* data, uint8_t* brightness);
+  bool CE_MeasureWindowHistogram(const FrameHead& head, const uint8_t* data, uint8_t* brightness);
+  bool CE_MeasureFrameHistogram(const FrameHead& head, const uint8_t* data, uint8_t* brightness);
+  // Brightness of the populated parts of a 256-bin histogram of S samples (0..255).
+  static uint8_t CE_AnalyzeHistogram(uint64_t samples, const uint32_t histogram[256]);
+  void CE_Decide();
+  void CE_PlanBrighter(double ratio);
+  void CE_PlanDarker(double ratio);
+  void CE_StepExposure(uint32_t* linesOut, int32_t* gainOut);
 
   // Frames between two measurements: 2 in continuous mode, 0 in the trigger modes.
   void SetInterval(int32_t frames) { mInterval.store(frames); }
@@ -81,13 +126,22 @@ class CameraExposure {
   // The exposure ceiling the next step works with (the pending one).
   double MaxExposure() const;
   bool AeOn() const;  // the active flag: the camera control sends results only while on
-  uint8_t Brightness() const { return mBrightness; }
-  // R, G, Gr, Gb, B means (0..255) of the last measurement.
+  uint8_t Brightness() const { return mBrightness.load(std::memory_order_relaxed); }
+  // R, G, Gr, Gb, B means (0..255) of the last measurement that gave them.
   void ChannelMeans(uint8_t out[5]) const;
+  // The white-balance gains R, G, B (percent) the histogram metering applies.
   void SetWbGain(int32_t r, int32_t g, int32_t b);
+  ExposureFrameState FrameState() const;
+  // For tests of the step's parts: the frame state and the active settings.
+  void SetFrameState(const ExposureFrameState& state);
+  void SetActiveSettings(const ExposureSettings& settings);
 
  private:
-  void ApplyPendingSettings();
+  // Exposure ceiling in lines (mMaxExposure, or the range's maximum).
+  int64_t MaxLines() const;
+  bool AntiFlickerInForce() const { return mActive.mAntiFlicker == 1 && mActive.mFlickerFreq != 0; }
+  bool MeasureHistogram(const FrameHead& head, const uint8_t* data, const int32_t area[4], int64_t sampleWidth,
+                        int64_t sampleHeight, uint8_t* brightness);
 
   mutable std::mutex mLock;  // guards mPending and mChangeCode
   ExposureSettings mActive;
@@ -102,7 +156,7 @@ class CameraExposure {
   uint32_t mCurGain = 0;
   uint32_t mCurLines = 0;
   double mLineTime = 0.0;
-  uint8_t mBrightness = 128;
+  std::atomic<uint8_t> mBrightness{128};
   uint8_t mHistory[4] = {};
   uint8_t mHistoryCount = 0;
   uint8_t mChannelMean[5] = {};

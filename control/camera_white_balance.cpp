@@ -1,3 +1,4 @@
+// CameraWhiteBalance: settings, the per-frame step and the gain step.
 #include "control/camera_white_balance.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ int CameraWhiteBalance::CWB_CameraSetWbWindow(int32_t left, int32_t top, int32_t
   mPending.mWindow[1] = top;
   mPending.mWindow[2] = width & ~1;
   mPending.mWindow[3] = height & ~1;
-  mPending.mWindowOn = width != 0 ? 1 : 0;
+  mPending.mWindowOn = (mPending.mWindow[2] > 0 && mPending.mWindow[3] > 0) ? 1 : 0;
   mPending.mWindowChanged = 1;
   mChangeCode = WB_CHANGE_WINDOW;
   return 0;
@@ -58,7 +59,9 @@ void CameraWhiteBalance::CWB_ApplyPendingSettings() {
   if (mPending.mWbMode != mActive.mWbMode) mActive.mWbMode = mPending.mWbMode;
   if (mPending.mOneShot != mActive.mOneShot) {
     if (mActive.mWbMode == 1) {
-      mPending.mOneShot = mActive.mOneShot;  // refused in automatic mode
+      // Refused in automatic mode; the request counts as taken up.
+      if (mPending.mOneShot == 1) mOneShotServed.fetch_add(1, std::memory_order_release);
+      mPending.mOneShot = mActive.mOneShot;
     } else if (mPending.mOneShot == 1) {
       mActive.mOneShot = 1;
       mPending.mOneShot = 0;
@@ -72,21 +75,36 @@ void CameraWhiteBalance::CWB_ApplyPendingSettings() {
   mChangeCode = WB_CHANGE_NONE;
 }
 
-int CameraWhiteBalance::CWB_ProcessFrame(const uint8_t* /*data*/, const FrameHead& /*head*/, int32_t* gainR,
-                                         int32_t* gainG, int32_t* gainB, int32_t /*enabled*/) {
-  std::lock_guard<std::mutex> lock(mLock);
+int CameraWhiteBalance::CWB_ProcessFrame(const uint8_t* data, const FrameHead& head, int32_t* gainR,
+                                         int32_t* gainG, int32_t* gainB, int32_t enabled) {
+  // The active copy changes only on this thread (in the apply step), so it is read
+  // here without the lock.
   if (mActive.mWbMode == 1 && mAutoAllowed == 1) {
     const int32_t c = mFrameCounter++;
-    if (c >= mInterval.load()) mFrameCounter = 0;  // measuring point of the rhythm
-  } else if (mActive.mOneShot == 1 && mOneShotAllowed == 1) {
-    // Without statistics the targets are the current gains: the request is served
-    // by writing them back unchanged.
-    if (gainR != nullptr && gainG != nullptr && gainB != nullptr) {
+    if (c >= mInterval.load()) {
+      mFrameCounter = 0;
+      if (enabled == 1) {
+        if (mActive.mWindowOn == 1) {
+          CWB_MeasureWindow(data, head);
+        } else {
+          CWB_MeasureFrame(data, head);
+        }
+      }
+    }
+  } else if (mActive.mOneShot == 1) {
+    // Always the whole frame. A balance that found nothing to go by writes nothing:
+    // the gains set by hand stay.
+    if (mOneShotAllowed == 1 && CWB_MeasureFrame(data, head) == 0 && gainR != nullptr && gainG != nullptr &&
+        gainB != nullptr) {
+      std::lock_guard<std::mutex> lock(mLock);
       *gainR = mPending.mGain[0];
       *gainG = mPending.mGain[1];
       *gainB = mPending.mGain[2];
     }
-    mActive.mOneShot = 0;
+    {
+      std::lock_guard<std::mutex> lock(mLock);
+      mActive.mOneShot = 0;
+    }
     mOneShotServed.fetch_add(1, std::memory_order_release);
   }
   return 0;
@@ -99,7 +117,8 @@ void CameraWhiteBalance::CWB_StepGains(int32_t* gainR, int32_t* gainG, int32_t* 
     const int32_t c = mActive.mGain[i];
     const int32_t t = mPending.mGain[i];
     if (c == t) continue;
-    const int32_t v = static_cast<int32_t>(static_cast<double>(t - c) * mStepPhase / 3.0 + c);
+    // A third of the way, then two thirds of what is left, then the rest.
+    const auto v = static_cast<int32_t>(static_cast<double>(t - c) * mStepPhase / 3.0 + c);
     mActive.mGain[i] = static_cast<uint16_t>(v == c ? t : v);
   }
   if (gainR != nullptr) *gainR = mActive.mGain[0];

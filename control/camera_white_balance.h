@@ -1,15 +1,20 @@
 #pragma once
-// CameraWhiteBalance: the white-balance component of one open camera. Like the
-// exposure component it keeps an active and a pending copy of its settings; setters
-// write the pending copy under the component's lock and the next frame step takes
-// it over. The gains are percentages (100 = 1.0); the camera control keeps the gains
-// the image processing applies in the camera's parameter block.
+// CameraWhiteBalance: the white-balance component of one open camera. It finds the
+// near-white parts of a Bayer frame (white dots) by their chroma, derives the red
+// and blue gains that make them grey, and moves the camera's gains towards those
+// targets over three frames: continuously while the mode is automatic, or once on
+// request (one-shot) while it is manual. Gains are percentages (100 = 1.0); green
+// stays at 100. The component only computes gains: the camera control keeps them in
+// the camera's parameter block and the image processing applies them.
 //
-// This build keeps the settings, the gains and the measuring rhythm; the white-dot
-// statistics are not part of it yet, so the targets stay where the gains are and a
-// one-shot request is served by leaving the gains as they are.
+// Like the exposure component it keeps an active and a pending copy of its
+// settings; setters write the pending copy under the component's lock and the next
+// frame step takes it over. The pending copy of the gains doubles as the targets the
+// statistics write and the gain step moves towards. The statistics run on the
+// frame-processing thread without the lock.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "control/camera_parameter_block.h"
@@ -31,6 +36,10 @@ struct WhiteBalanceSettings {
   uint8_t mWindowChanged = 0;   // pending copy only
 };
 
+// Result of the white-dot statistics besides the status codes: the frame had too
+// few white dots, and the targets went back to the gains before the latest step.
+constexpr int kWhiteBalanceNoWhiteDot = 1;
+
 class CameraWhiteBalance {
  public:
   CameraWhiteBalance() = default;
@@ -45,12 +54,21 @@ class CameraWhiteBalance {
 
   int CWB_SetWbMode(int32_t mode);
   int CWB_OneShot();
+  // A window in raw-frame pixels; a width or height not above 0 is no window.
   int CWB_CameraSetWbWindow(int32_t left, int32_t top, int32_t width, int32_t height);
   void CWB_ApplyPendingSettings();
 
-  // The per-frame statistics step (0); gains point at the camera's current gains.
+  // The per-frame statistics step (0); the gains point at the camera's current gains
+  // (a one-shot balance writes its targets there); enabled is the camera's
+  // white-balance switch.
   int CWB_ProcessFrame(const uint8_t* data, const FrameHead& head, int32_t* gainR, int32_t* gainG,
                        int32_t* gainB, int32_t enabled);
+  // White-dot statistics over the whole frame or the window: 0 with new targets,
+  // kWhiteBalanceNoWhiteDot, -4 for a frame that is not Bayer GRBG 8 or 12 bits,
+  // -6 for no pixels, data shorter than the frame's geometry or no cells; nothing
+  // changes on a negative result.
+  int CWB_MeasureFrame(const uint8_t* data, const FrameHead& head);
+  int CWB_MeasureWindow(const uint8_t* data, const FrameHead& head);
   // The per-frame gain step of the automatic mode.
   void CWB_StepGains(int32_t* gainR, int32_t* gainG, int32_t* gainB);
 
@@ -63,13 +81,18 @@ class CameraWhiteBalance {
   uint16_t ChangeCode() const;
   // The active mode (the frame step's view): 1 automatic.
   int32_t Mode() const;
-  // Counts the one-shot requests the frame step has taken up (served or failed), so
-  // a caller can wait for its own request rather than for any frame.
+  // Counts the one-shot requests the frame step has taken up (served, failed or
+  // dropped), so a caller can wait for its own request rather than for any frame.
   uint32_t OneShotServed() const { return mOneShotServed.load(std::memory_order_acquire); }
   bool AutoAllowed() const { return mAutoAllowed != 0; }
   bool OneShotAllowed() const { return mOneShotAllowed != 0; }
+  // Cells the statistics buffer holds (it only grows).
+  size_t StatisticsCapacity() const { return mDotsCapacity; }
 
  private:
+  struct Area;
+  int Measure(const uint8_t* data, const FrameHead& head, const Area& area);
+
   mutable std::mutex mLock;  // guards mPending and mChangeCode
   WhiteBalanceSettings mActive;
   WhiteBalanceSettings mPending;
@@ -82,4 +105,8 @@ class CameraWhiteBalance {
   int32_t mFrameCounter = 0;
   std::atomic<int32_t> mInterval{0};
   std::atomic<uint32_t> mOneShotServed{0};
+  // Y, U, V of every 2 x 2 cell of the last statistics (16 bits each: the values lie
+  // within -157..255), grown when a frame needs more and kept otherwise.
+  std::unique_ptr<int16_t[]> mDots;
+  size_t mDotsCapacity = 0;
 };

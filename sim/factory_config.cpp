@@ -20,7 +20,9 @@ DevicePropertyConfig FactoryPropertyConfig(int /*sensorType*/, bool mono) {
   c.mSharpnessMin = 0;
   c.mSharpnessMax = 100;
   c.mMono = mono ? 1 : 0;
-  c.mWbSupported = mono ? 0 : 1;
+  c.mWbSupported = mono ? 0 : 1;   // one-shot white balance
+  c.mCarried64[0] = mono ? 0 : 1;  // continuous white balance
+  c.mCarried64[1] = 1;             // automatic exposure
   c.mTriggerModeCount = 3;
   c.mTriggerModeMask = 0x7;  // continuous, software, hardware
   c.mOutputTypeCount = 5;
