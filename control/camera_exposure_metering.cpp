@@ -114,10 +114,10 @@ struct Histograms {
 enum Channel { kR = 0, kGr = 1, kGb = 2, kB = 3 };
 
 // One Bayer row of the histogram area: even columns go to `evenChannel`, odd ones to
-// `oddChannel`, each through its gain table.
+// `oddChannel`, by their own level (the white-balance gains are applied to the
+// finished histograms: scaling every sample of a level is moving its bin).
 template <bool kTwelve>
-void HistogramRow(const uint8_t* row, int64_t x0, int64_t x1, Histograms* h, int evenChannel, int oddChannel,
-                  const uint8_t* evenGain, const uint8_t* oddGain) {
+void HistogramRow(const uint8_t* row, int64_t x0, int64_t x1, Histograms* h, int evenChannel, int oddChannel) {
   uint32_t* e0 = h->bins[evenChannel][0];
   uint32_t* e1 = h->bins[evenChannel][1];
   uint32_t* o0 = h->bins[oddChannel][0];
@@ -130,18 +130,18 @@ void HistogramRow(const uint8_t* row, int64_t x0, int64_t x1, Histograms* h, int
     }
   };
   int64_t x = x0;
-  if (x < x1 && (x & 1)) ++o0[oddGain[value(x++)]];
+  if (x < x1 && (x & 1)) ++o0[value(x++)];
   for (; x + 3 < x1; x += 4) {
-    ++e0[evenGain[value(x)]];
-    ++o0[oddGain[value(x + 1)]];
-    ++e1[evenGain[value(x + 2)]];
-    ++o1[oddGain[value(x + 3)]];
+    ++e0[value(x)];
+    ++o0[value(x + 1)];
+    ++e1[value(x + 2)];
+    ++o1[value(x + 3)];
   }
   for (; x < x1; ++x) {
     if (x & 1) {
-      ++o0[oddGain[value(x)]];
+      ++o0[value(x)];
     } else {
-      ++e0[evenGain[value(x)]];
+      ++e0[value(x)];
     }
   }
 }
@@ -172,12 +172,16 @@ void HistogramMono(const Frame& f, int64_t x0, int64_t x1, int64_t y0, int64_t y
   }
 }
 
-// v -> v x gain / 100 capped at 255 (gain 100 leaves the sample as it is).
-void GainTable(int32_t gain, uint8_t out[256]) {
+// The histogram of the samples scaled by gain / 100 (capped at 255; gain 100 leaves
+// them as they are), from the histogram of the samples themselves.
+void ApplyGain(int32_t gain, uint32_t bins[256]) {
+  if (gain == 100) return;
+  uint32_t scaled[256] = {};
   for (int v = 0; v < 256; ++v) {
-    const int64_t scaled = gain == 100 ? v : static_cast<int64_t>(v) * gain / 100;
-    out[v] = static_cast<uint8_t>(std::clamp<int64_t>(scaled, 0, 255));
+    const int64_t level = std::clamp<int64_t>(static_cast<int64_t>(v) * gain / 100, 0, 255);
+    scaled[level] += bins[v];
   }
+  std::memcpy(bins, scaled, sizeof(scaled));
 }
 
 }  // namespace
@@ -307,26 +311,23 @@ bool CameraExposure::MeasureHistogram(const FrameHead& head, const uint8_t* data
   // A window one quartet thin or less has no samples per channel: nothing to measure.
   const uint64_t samples = static_cast<uint64_t>(sampleWidth / 2) * static_cast<uint64_t>(sampleHeight / 2);
   if (samples == 0) return false;
-  uint8_t gainR[256], gainG[256], gainB[256];
-  GainTable(mWbGain[0], gainR);
-  GainTable(mWbGain[1], gainG);
-  GainTable(mWbGain[2], gainB);
   for (int64_t y = y0; y < y1; ++y) {
     const uint8_t* row = f.data + y * f.Stride();
     const bool grRow = (y & 1) == 0;
     const int even = grRow ? kGr : kB, odd = grRow ? kR : kGb;
-    const uint8_t* evenGain = grRow ? gainG : gainB;
-    const uint8_t* oddGain = grRow ? gainR : gainG;
     if (f.TwelveBit()) {
-      HistogramRow<true>(row, x0, x1, &h, even, odd, evenGain, oddGain);
+      HistogramRow<true>(row, x0, x1, &h, even, odd);
     } else {
-      HistogramRow<false>(row, x0, x1, &h, even, odd, evenGain, oddGain);
+      HistogramRow<false>(row, x0, x1, &h, even, odd);
     }
   }
+  // Each sample counts at its level times its channel's gain: R, G (both sites), B.
+  const int32_t gains[4] = {mWbGain[0], mWbGain[1], mWbGain[1], mWbGain[2]};
   uint8_t result[4];
   for (int c = 0; c < 4; ++c) {
     uint32_t merged[256];
     h.Merge(c, merged);
+    ApplyGain(gains[c], merged);
     result[c] = CE_AnalyzeHistogram(samples, merged);
   }
   const uint32_t r = result[kR], gr = result[kGr], gb = result[kGb], b = result[kB];

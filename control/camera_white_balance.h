@@ -105,8 +105,10 @@ class CameraWhiteBalance {
   int32_t mFrameCounter = 0;
   std::atomic<int32_t> mInterval{0};
   std::atomic<uint32_t> mOneShotServed{0};
-  // Y, U, V of every 2 x 2 cell of the last statistics (16 bits each: the values lie
-  // within -157..255), grown when a frame needs more and kept otherwise.
-  std::unique_ptr<int16_t[]> mDots;
-  size_t mDotsCapacity = 0;
+  // The statistics buffer: Y, U and V planes of every 2 x 2 cell of the last
+  // statistics and one row of working values; grown when a frame needs more and kept
+  // otherwise.
+  std::unique_ptr<uint8_t[]> mDots;
+  size_t mDotsCapacity = 0;  // cells
+  size_t mRowCapacity = 0;   // cells of one row
 };

@@ -4,10 +4,12 @@
 // mean) and whose brightness is neither too dark nor too bright are the white-dot
 // candidates; the brightest tenth of them decides the gains that make them grey.
 //
-// The cells' Y, U, V are kept in the statistics buffer; the mean deviations come
-// from histograms of U and V (the values are bounded), and the brightness threshold
-// and the sums above it from per-Y counts and sums of the candidates, so the frame
-// and the buffer are each read twice. Sums are 64-bit.
+// The cells' Y, U and V are kept in the statistics buffer as three planes (Y and U
+// fit 8 bits, V needs 16: on the 8-bit scale Y lies in 0..254, U in -111..110, V in
+// -157..156). The work is done in passes whose inner loops are plain arithmetic over
+// a row, which the compiler turns into vector code: the planes and the chroma sums;
+// the mean deviations; the candidates' brightness histogram (the only per-cell count);
+// the sums of the brightest candidates. Sums are 64-bit.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -31,111 +33,100 @@ namespace {
 constexpr int32_t kFrameDarkest = 21;     // whole-frame candidates: 21 <= Y <= 199
 constexpr int32_t kBrightest = 199;       // candidates: Y < 200
 constexpr int32_t kThresholdStart = 200;  // the brightness threshold is sought from here down
-constexpr int32_t kChromaOffset = 256;    // U and V lie within -157..156 on the 8-bit scale
-constexpr int32_t kChromaBins = 512;
 
-struct Cell {
-  int32_t r, g, b;
-};
-
-inline uint32_t Load16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-// The cell at frame row y (even), frame column x (even), on the 8-bit scale.
-template <bool kTwelve>
-inline Cell ReadCell(const uint8_t* row0, const uint8_t* row1, int64_t x) {
-  if constexpr (kTwelve) {
-    const uint32_t gr = Load16(row0 + 2 * x), r = Load16(row0 + 2 * x + 2);
-    const uint32_t b = Load16(row1 + 2 * x), gb = Load16(row1 + 2 * x + 2);
-    // A container holding more than 12 bits is capped at the 8-bit scale's top.
-    return Cell{static_cast<int32_t>(std::min<uint32_t>(r >> 4, 255)),
-                static_cast<int32_t>(std::min<uint32_t>((gr + gb) >> 5, 255)),
-                static_cast<int32_t>(std::min<uint32_t>(b >> 4, 255))};
-  } else {
-    return Cell{row0[x + 1], (row0[x] + row1[x + 1]) >> 1, row1[x]};
-  }
+inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
+  if (!twelve) return row[x];
+  return static_cast<int32_t>(static_cast<uint32_t>(row[2 * x]) | static_cast<uint32_t>(row[2 * x + 1]) << 8);
 }
 
-inline int32_t LumaOf(const Cell& c) { return (150 * c.g + 76 * c.r + 29 * c.b) >> 8; }
-inline int32_t UOf(const Cell& c) { return (111 * c.b - 37 * c.r - 74 * c.g) >> 8; }
-inline int32_t VOf(const Cell& c) { return (157 * c.r - 131 * c.g - 26 * c.b) >> 8; }
-
-int Sign(int64_t v) { return (v > 0) - (v < 0); }
-
-// Mean absolute deviation from `mean` over the cells that deviate at all.
-int64_t MeanDeviation(const uint64_t histogram[kChromaBins], int64_t mean) {
-  uint64_t sum = 0, count = 0;
-  for (int i = 0; i < kChromaBins; ++i) {
-    if (histogram[i] == 0) continue;
-    const int64_t deviation = std::llabs(static_cast<int64_t>(i - kChromaOffset) - mean);
-    if (deviation == 0) continue;
-    sum += histogram[i] * static_cast<uint64_t>(deviation);
-    count += histogram[i];
-  }
-  return count == 0 ? 0 : static_cast<int64_t>(sum / count);
-}
-
-struct Pass1 {
-  int64_t sumU = 0, sumV = 0;
-  uint64_t uHistogram[kChromaBins] = {};
-  uint64_t vHistogram[kChromaBins] = {};
-};
-
+// One row of cells on the 8-bit scale: R, G = (Gr + Gb) / 2 and B. 12-bit samples
+// are brought to 8 bits, a container holding more than 12 bits capped at 255.
 template <bool kTwelve>
-void FirstPass(const uint8_t* data, int64_t stride, int64_t left, int64_t top, int64_t cw, int64_t ch,
-               int16_t* dots, Pass1* p) {
-  int16_t* out = dots;
-  for (int64_t i = 0; i < ch; ++i) {
-    const uint8_t* row0 = data + (top + 2 * i) * stride;
-    const uint8_t* row1 = row0 + stride;
-    int64_t su = 0, sv = 0;
-    for (int64_t j = 0; j < cw; ++j) {
-      const Cell c = ReadCell<kTwelve>(row0, row1, left + 2 * j);
-      const int32_t y = LumaOf(c), u = UOf(c), v = VOf(c);
-      out[0] = static_cast<int16_t>(y);
-      out[1] = static_cast<int16_t>(u);
-      out[2] = static_cast<int16_t>(v);
-      out += 3;
-      su += u;
-      sv += v;
-      ++p->uHistogram[u + kChromaOffset];
-      ++p->vHistogram[v + kChromaOffset];
-    }
-    p->sumU += su;
-    p->sumV += sv;
-  }
-}
-
-struct Pass2 {
-  uint64_t count[256] = {};
-  uint64_t sumR[256] = {}, sumG[256] = {}, sumB[256] = {};
-};
-
-template <bool kTwelve>
-void SecondPass(const uint8_t* data, int64_t stride, int64_t left, int64_t top, int64_t cw, int64_t ch,
-                const int16_t* dots, int32_t darkest, int32_t rU, int32_t rV, float limitU, float limitV, Pass2* p) {
-  const int16_t* in = dots;
-  for (int64_t i = 0; i < ch; ++i) {
-    const uint8_t* row0 = data + (top + 2 * i) * stride;
-    const uint8_t* row1 = row0 + stride;
-    for (int64_t j = 0; j < cw; ++j, in += 3) {
-      const int32_t y = in[0];
-      if (y < darkest || y > kBrightest) continue;
-      if (!(static_cast<float>(std::abs(in[1] - rU)) < limitU)) continue;
-      if (!(static_cast<float>(std::abs(in[2] - rV)) < limitV)) continue;
-      const Cell c = ReadCell<kTwelve>(row0, row1, left + 2 * j);
-      ++p->count[y];
-      p->sumR[y] += static_cast<uint64_t>(c.r);
-      p->sumG[y] += static_cast<uint64_t>(c.g);
-      p->sumB[y] += static_cast<uint64_t>(c.b);
+void CellRow(const uint8_t* row0, const uint8_t* row1, int64_t left, int64_t cells, int32_t* r, int32_t* g,
+             int32_t* b) {
+  for (int64_t j = 0; j < cells; ++j) {
+    const int64_t x = left + 2 * j;
+    const int32_t gr = Sample(row0, x, kTwelve), red = Sample(row0, x + 1, kTwelve);
+    const int32_t blue = Sample(row1, x, kTwelve), gb = Sample(row1, x + 1, kTwelve);
+    if constexpr (kTwelve) {
+      r[j] = std::min(red >> 4, 255);
+      g[j] = std::min((gr + gb) >> 5, 255);
+      b[j] = std::min(blue >> 4, 255);
+    } else {
+      r[j] = red;
+      g[j] = (gr + gb) >> 1;
+      b[j] = blue;
     }
   }
 }
+
+// Y, U, V of one row of cells into the planes; the row's chroma sums.
+void LumaChromaRow(const int32_t* r, const int32_t* g, const int32_t* b, int64_t cells, uint8_t* y, int8_t* u,
+                   int16_t* v, int64_t* sumU, int64_t* sumV) {
+  int32_t su = 0, sv = 0;  // a row's sums fit 32 bits (|U|, |V| < 160 per cell)
+  for (int64_t j = 0; j < cells; ++j) {
+    const int32_t cu = (111 * b[j] - 37 * r[j] - 74 * g[j]) >> 8;
+    const int32_t cv = (157 * r[j] - 131 * g[j] - 26 * b[j]) >> 8;
+    y[j] = static_cast<uint8_t>((150 * g[j] + 76 * r[j] + 29 * b[j]) >> 8);
+    u[j] = static_cast<int8_t>(cu);
+    v[j] = static_cast<int16_t>(cv);
+    su += cu;
+    sv += cv;
+  }
+  *sumU += su;
+  *sumV += sv;
+}
+
+// Sum of |c - mean| over the cells where it is not 0, and their number.
+template <typename T>
+void DeviationRow(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
+  uint32_t s = 0, n = 0;  // a row's sums fit 32 bits
+  for (int64_t j = 0; j < cells; ++j) {
+    const int32_t d = std::abs(static_cast<int32_t>(c[j]) - mean);
+    s += static_cast<uint32_t>(d);
+    n += d != 0 ? 1u : 0u;
+  }
+  *sum += s;
+  *count += n;
+}
+
+struct Candidates {
+  int32_t darkest, refU, refV, limitU, limitV;
+};
+
+// 1 for a white-dot candidate, else 0, for one row of cells.
+void CandidateRow(const uint8_t* y, const int8_t* u, const int16_t* v, int64_t cells, const Candidates& c,
+                  uint8_t* out) {
+  const auto span = static_cast<uint32_t>(kBrightest - c.darkest);
+  for (int64_t j = 0; j < cells; ++j) {
+    const bool bright = static_cast<uint32_t>(y[j] - c.darkest) <= span;
+    const bool nearU = std::abs(u[j] - c.refU) <= c.limitU;
+    const bool nearV = std::abs(v[j] - c.refV) <= c.limitV;
+    out[j] = static_cast<uint8_t>(bright & nearU & nearV);
+  }
+}
+
+// |d| < limit for a whole |d| and the single-precision limit max(3, 1.5 x deviation):
+// |d| <= the largest whole number below the limit.
+int32_t WholeLimit(uint64_t deviation) {
+  const float limit = std::max(3.0f, 1.5f * static_cast<float>(deviation));
+  return static_cast<int32_t>(std::ceil(limit)) - 1;
+}
+
+int64_t Sign(int64_t v) { return (v > 0) - (v < 0); }
 
 uint16_t ClampGain(int64_t gain, int32_t lo, int32_t hi) {
-  if (gain > hi) gain = hi;
-  else if (gain < lo) gain = lo;
+  if (gain > hi) {
+    gain = hi;
+  } else if (gain < lo) {
+    gain = lo;
+  }
   return static_cast<uint16_t>(gain);
 }
+
+struct Sums {
+  uint64_t count = 0, r = 0, g = 0, b = 0;
+};
 
 }  // namespace
 
@@ -179,41 +170,77 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   const int64_t n = area.cellsWide * area.cellsHigh;
   if (n <= 0) return CAMERA_STATUS_BAD_ARGUMENT;  // no cells: the targets stay
 
+  // The buffer: Y (1 byte), U (1 byte), V (2 bytes) planes of every cell, then one row
+  // of R, G, B (4 bytes each) and of candidate flags.
   const auto cells = static_cast<size_t>(n);
-  if (mDotsCapacity < cells) {
-    mDots.reset(new int16_t[3 * cells]);
-    mDotsCapacity = cells;
+  const auto rowCells = static_cast<size_t>(area.cellsWide);
+  if (mDotsCapacity < cells || mRowCapacity < rowCells) {
+    mDotsCapacity = std::max(mDotsCapacity, cells);
+    mRowCapacity = std::max(mRowCapacity, rowCells);
+    mDots.reset(new uint8_t[4 * mDotsCapacity + 13 * mRowCapacity]);
   }
+  uint8_t* planeY = mDots.get();
+  auto* planeU = reinterpret_cast<int8_t*>(planeY + mDotsCapacity);
+  auto* planeV = reinterpret_cast<int16_t*>(planeY + 2 * mDotsCapacity);
+  auto* rowR = reinterpret_cast<int32_t*>(planeY + 4 * mDotsCapacity);
+  int32_t* rowG = rowR + mRowCapacity;
+  int32_t* rowB = rowG + mRowCapacity;
+  uint8_t* rowFlags = reinterpret_cast<uint8_t*>(rowB + mRowCapacity);
+  const int64_t cw = area.cellsWide, ch = area.cellsHigh;
+  const auto rowOf = [&](int64_t i) { return data + (area.top + 2 * i) * stride; };
+  const auto cellRow = [&](int64_t i) {
+    if (twelve) {
+      CellRow<true>(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
+    } else {
+      CellRow<false>(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
+    }
+  };
 
-  // Pass 1: Y, U, V of every cell; chroma means and deviations.
-  static thread_local Pass1 p1;
-  p1 = Pass1{};
-  if (twelve) {
-    FirstPass<true>(data, stride, area.left, area.top, area.cellsWide, area.cellsHigh, mDots.get(), &p1);
-  } else {
-    FirstPass<false>(data, stride, area.left, area.top, area.cellsWide, area.cellsHigh, mDots.get(), &p1);
+  // Pass 1: Y, U, V of every cell, and the chroma means.
+  int64_t sumU = 0, sumV = 0;
+  for (int64_t i = 0; i < ch; ++i) {
+    cellRow(i);
+    LumaChromaRow(rowR, rowG, rowB, cw, planeY + i * cw, planeU + i * cw, planeV + i * cw, &sumU, &sumV);
   }
-  const int64_t meanU = p1.sumU / n, meanV = p1.sumV / n;
-  const int64_t devU = MeanDeviation(p1.uHistogram, meanU);
-  const int64_t devV = MeanDeviation(p1.vHistogram, meanV);
-  const auto refU = static_cast<int32_t>(meanU + Sign(meanU) * devU);
-  const auto refV = static_cast<int32_t>(meanV + Sign(meanV) * devV);
-  const float limitU = std::max(3.0f, 1.5f * static_cast<float>(devU));
-  const float limitV = std::max(3.0f, 1.5f * static_cast<float>(devV));
+  const int64_t meanU = sumU / n, meanV = sumV / n;  // towards zero
 
-  // Pass 2: the candidates, counted and summed by their Y.
-  static thread_local Pass2 p2;
-  p2 = Pass2{};
-  const int32_t darkest = area.window ? 0 : kFrameDarkest;
-  if (twelve) {
-    SecondPass<true>(data, stride, area.left, area.top, area.cellsWide, area.cellsHigh, mDots.get(), darkest, refU,
-                     refV, limitU, limitV, &p2);
-  } else {
-    SecondPass<false>(data, stride, area.left, area.top, area.cellsWide, area.cellsHigh, mDots.get(), darkest,
-                      refU, refV, limitU, limitV, &p2);
+  // Pass 2: the mean deviations from them (over the cells that deviate at all).
+  uint64_t devSumU = 0, devCountU = 0, devSumV = 0, devCountV = 0;
+  for (int64_t i = 0; i < ch; ++i) {
+    DeviationRow(planeU + i * cw, cw, static_cast<int32_t>(meanU), &devSumU, &devCountU);
+    DeviationRow(planeV + i * cw, cw, static_cast<int32_t>(meanV), &devSumV, &devCountV);
   }
+  const uint64_t devU = devCountU == 0 ? 0 : devSumU / devCountU;
+  const uint64_t devV = devCountV == 0 ? 0 : devSumV / devCountV;
+
+  // Pass 3: the candidates' brightness histogram (two copies, alternating by cell).
+  Candidates rule;
+  rule.darkest = area.window ? 0 : kFrameDarkest;
+  rule.refU = static_cast<int32_t>(meanU + Sign(meanU) * static_cast<int64_t>(devU));
+  rule.refV = static_cast<int32_t>(meanV + Sign(meanV) * static_cast<int64_t>(devV));
+  rule.limitU = WholeLimit(devU);
+  rule.limitV = WholeLimit(devV);
+  // Cells that are no candidate count in the upper half (bin Y + 256), so the count
+  // needs no branch on the pixels.
+  uint32_t histogram[2][512] = {};
+  for (int64_t i = 0; i < ch; ++i) {
+    const uint8_t* y = planeY + i * cw;
+    CandidateRow(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
+    uint32_t* even = histogram[0];
+    uint32_t* odd = histogram[1];
+    int64_t j = 0;
+    for (; j + 1 < cw; j += 2) {
+      ++even[y[j] | (rowFlags[j] ^ 1u) << 8];
+      ++odd[y[j + 1] | (rowFlags[j + 1] ^ 1u) << 8];
+    }
+    if (j < cw) ++even[y[j] | (rowFlags[j] ^ 1u) << 8];
+  }
+  uint64_t byY[256];
   uint64_t candidates = 0;
-  for (uint64_t c : p2.count) candidates += c;
+  for (int y = 0; y < 256; ++y) {
+    byY[y] = uint64_t{histogram[0][y]} + histogram[1][y];
+    candidates += byY[y];
+  }
 
   if (candidates <= static_cast<uint64_t>(n / 20)) {
     std::lock_guard<std::mutex> lock(mLock);
@@ -228,29 +255,52 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   int32_t threshold = 0;
   uint64_t seen = 0;
   for (int32_t y = kThresholdStart; y >= 0; --y) {
-    seen += p2.count[y];
+    seen += byY[y];
     if (static_cast<double>(seen) > 0.1 * static_cast<double>(candidates)) {
       threshold = y;
       break;
     }
   }
-  // Whole frame: Y at or above the threshold; window: strictly above it, unless no
-  // cell lies above it (a window of one brightness), which then takes the threshold.
-  const auto sumFrom = [&](int32_t from, uint64_t* k, uint64_t* r, uint64_t* g, uint64_t* b) {
-    *k = *r = *g = *b = 0;
-    for (int32_t y = std::max(from, 0); y < 256; ++y) {
-      *k += p2.count[y];
-      *r += p2.sumR[y];
-      *g += p2.sumG[y];
-      *b += p2.sumB[y];
+
+  // Pass 4: the sums of the candidates at or above the threshold, and of those at it
+  // (the window takes those strictly above, unless there are none: a window of one
+  // brightness then takes the threshold too).
+  Sums atOrAbove, at;
+  for (int64_t i = 0; i < ch; ++i) {
+    const uint8_t* y = planeY + i * cw;
+    CandidateRow(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
+    cellRow(i);
+    uint32_t n1 = 0, n2 = 0;
+    uint64_t r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+    for (int64_t j = 0; j < cw; ++j) {
+      const uint32_t above = rowFlags[j] & static_cast<uint8_t>(y[j] >= threshold);
+      const uint32_t equal = rowFlags[j] & static_cast<uint8_t>(y[j] == threshold);
+      n1 += above;
+      r1 += above * static_cast<uint32_t>(rowR[j]);
+      g1 += above * static_cast<uint32_t>(rowG[j]);
+      b1 += above * static_cast<uint32_t>(rowB[j]);
+      n2 += equal;
+      r2 += equal * static_cast<uint32_t>(rowR[j]);
+      g2 += equal * static_cast<uint32_t>(rowG[j]);
+      b2 += equal * static_cast<uint32_t>(rowB[j]);
     }
-  };
-  uint64_t k = 0, sumR = 0, sumG = 0, sumB = 0;
-  sumFrom(area.window ? threshold + 1 : threshold, &k, &sumR, &sumG, &sumB);
-  if (k == 0) sumFrom(threshold, &k, &sumR, &sumG, &sumB);
-  const uint64_t avgR = std::max<uint64_t>(sumR / k, 1);
-  const uint64_t avgG = std::max<uint64_t>(sumG / k, 1);
-  const uint64_t avgB = std::max<uint64_t>(sumB / k, 1);
+    atOrAbove.count += n1;
+    atOrAbove.r += r1;
+    atOrAbove.g += g1;
+    atOrAbove.b += b1;
+    at.count += n2;
+    at.r += r2;
+    at.g += g2;
+    at.b += b2;
+  }
+  Sums chosen = atOrAbove;
+  if (area.window && atOrAbove.count > at.count) {
+    chosen = Sums{atOrAbove.count - at.count, atOrAbove.r - at.r, atOrAbove.g - at.g, atOrAbove.b - at.b};
+  }
+  const uint64_t k = chosen.count;  // at least the cells at the threshold: not 0
+  const uint64_t avgR = std::max<uint64_t>(chosen.r / k, 1);
+  const uint64_t avgG = std::max<uint64_t>(chosen.g / k, 1);
+  const uint64_t avgB = std::max<uint64_t>(chosen.b / k, 1);
   const auto targetR = static_cast<uint16_t>(avgG * 100 / avgR);
   const auto targetB = static_cast<uint16_t>(avgG * 100 / avgB);
 
