@@ -181,6 +181,10 @@ void CGigeCameraFactory::RunPass(std::stop_token stop) {
     }
     Accept(ack, handle, &newList);
   }
+  if (set.oversize_drops() != 0) {
+    DebugTraceA("discovery dropped %llu over-long datagrams\r\n", static_cast<unsigned long long>(set.oversize_drops()));
+    mOversizeDrops.fetch_add(set.oversize_drops());
+  }
   set.clear();
   CloseAdapterSockets();
   if (stop.stop_requested()) return;  // an interrupted pass publishes nothing
@@ -258,6 +262,10 @@ int CGigeCameraFactory::OpenAdapterSockets() {
       }
       entry.socket.set_broadcast();
       entry.socket.set_dontfragment();
+      // The broadcast names its adapter and address: from a socket on 0.0.0.0 the
+      // kernel would take the source from the default route's adapter (eth0 even for
+      // a broadcast on lo), and the camera's unicast answer would go there.
+      entry.socket.set_send_source(adapter.index, address);
       // Unconnected UDP sockets on Linux report no ICMP port-unreachable errors,
       // so nothing is needed to keep a stray one from failing a receive.
     } catch (const SocketException&) {

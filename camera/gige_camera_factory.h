@@ -78,6 +78,8 @@ class CGigeCameraFactory : public CCameraFactory {
   uint64_t CompletedPasses() const;
   // Waits (real time) until at least `passes` passes have completed; false on time-out.
   bool WaitForPasses(uint64_t passes, uint32_t timeoutMs);
+  // Datagrams longer than the receive buffer, dropped while collecting acknowledges.
+  uint64_t OversizeDrops() const { return mOversizeDrops.load(); }
 
  private:
   struct AdapterSocket {
@@ -105,5 +107,6 @@ class CGigeCameraFactory : public CCameraFactory {
   std::condition_variable mFirstScan;  // also tells WaitForPasses about every pass
   std::atomic<bool> mFirstScanPending{true};
   uint64_t mPasses = 0;
+  std::atomic<uint64_t> mOversizeDrops{0};
   std::jthread mThread;  // last: starts after everything above exists
 };

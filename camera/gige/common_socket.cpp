@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,20 +57,38 @@ int ReceiveDatagram(int handle, SocketAddress& from, void* buffer, int size) {
   msg.msg_namelen = SocketAddress::raw_size();
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
-  // MSG_TRUNC reports the datagram's real length, so one that did not fit is a
-  // failure rather than a silently cut message.
-  ssize_t got = recvmsg(handle, &msg, MSG_TRUNC | MSG_DONTWAIT);
-  if (got < 0 || (msg.msg_flags & MSG_TRUNC) != 0 || got > size) {
-    throw SocketException("[receive_timeout] Cannot receive");
-  }
+  // MSG_TRUNC reports the datagram's real length, so one that did not fit is known
+  // as such rather than handed on cut.
+  ssize_t got;
+  do {
+    got = recvmsg(handle, &msg, MSG_TRUNC | MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoDatagram;
+  if (got < 0) throw SocketException("[receive_timeout] Cannot receive");
+  if ((msg.msg_flags & MSG_TRUNC) != 0 || got > size) return kDatagramTooLong;
   return static_cast<int>(got);
 }
 
 CommonSocket::CommonSocket(int type) : mType(type) { InitSocketEnvironment(); }
 
 CommonSocket::CommonSocket(const CommonSocket& other)
-    : mSocket(other.mSocket), mType(other.mType), mOpened(other.mOpened), mBound(other.mBound) {
+    : mSocket(other.mSocket),
+      mType(other.mType),
+      mOpened(other.mOpened),
+      mBound(other.mBound),
+      mSourceIndex(other.mSourceIndex),
+      mSourceAddress(other.mSourceAddress) {
   InitSocketEnvironment();
+}
+
+CommonSocket& CommonSocket::operator=(const CommonSocket& other) {
+  mSocket = other.mSocket;
+  mType = other.mType;
+  mOpened = other.mOpened;
+  mBound = other.mBound;
+  mSourceIndex = other.mSourceIndex;
+  mSourceAddress = other.mSourceAddress;
+  return *this;
 }
 
 CommonSocket::~CommonSocket() { g_socketObjects.fetch_sub(1, std::memory_order_relaxed); }
@@ -88,6 +107,8 @@ void CommonSocket::close() {
   mSocket = -1;
   mOpened = false;
   mBound = false;
+  mSourceIndex = 0;
+  mSourceAddress = 0;
 }
 
 int CommonSocket::bind(uint16_t port) {
@@ -135,6 +156,11 @@ int CommonSocket::set_bind_to_device(const char* interfaceName) {
   return setsockopt(mSocket, SOL_SOCKET, SO_BINDTODEVICE, interfaceName, length) == 0 ? 0 : -1;
 }
 
+void CommonSocket::set_send_source(uint32_t interfaceIndex, uint32_t address) {
+  mSourceIndex = interfaceIndex;
+  mSourceAddress = address;
+}
+
 SocketAddress& CommonSocket::get_address(SocketAddress& out) {
   socklen_t length = SocketAddress::raw_size();
   if (getsockname(mSocket, out.raw(), &length) != 0) {
@@ -153,7 +179,29 @@ int CommonSocket::send(uint16_t port, const void* data, size_t length, const cha
                           std::to_string(kMaxDatagram) + ")");
   }
   SocketAddress to(port, address);
-  ssize_t sent = ::sendto(mSocket, data, length, MSG_NOSIGNAL, to.raw(), SocketAddress::raw_size());
+  ssize_t sent;
+  if (mSourceIndex == 0 && mSourceAddress == 0) {
+    sent = ::sendto(mSocket, data, length, MSG_NOSIGNAL, to.raw(), SocketAddress::raw_size());
+  } else {
+    iovec io = {const_cast<void*>(data), length};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg = {};
+    msg.msg_name = to.raw();
+    msg.msg_namelen = SocketAddress::raw_size();
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info = {};
+    info.ipi_ifindex = static_cast<int>(mSourceIndex);
+    info.ipi_spec_dst.s_addr = mSourceAddress;
+    std::memcpy(CMSG_DATA(c), &info, sizeof(info));
+    sent = ::sendmsg(mSocket, &msg, MSG_NOSIGNAL);
+  }
   if (sent < 0) {
     throw SocketException(where + "[data=" + DescribeBytes(data, length) + "] [len=" +
                           std::to_string(length) + "] Cannot send");
@@ -167,16 +215,24 @@ int CommonSocket::receive_timeout(int timeoutMs, SocketAddress& from, void* buff
   if (size == nullptr || *size > kMaxDatagram || *size < 0) {
     ThrowReceiveSizeLimit(buffer, size ? *size : -1);
   }
-  pollfd p = {mSocket, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  if (ready < 0) throw SocketException("[receive_timeout] select() return SOCKET_ERROR");
-  if (ready == 0) return 0;
-  int got = ReceiveDatagram(mSocket, from, buffer, *size);
-  *size = got;
-  return got;
+  // Datagrams that do not fit are dropped (and counted) while the wait goes on: one
+  // over-long datagram from anyone must not fail the wait for the one expected.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p = {mSocket, POLLIN, 0};
+    const int ready = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw SocketException("[receive_timeout] select() return SOCKET_ERROR");
+    if (ready == 0) return 0;
+    const int got = ReceiveDatagram(mSocket, from, buffer, *size);
+    if (got >= 0) {
+      *size = got;
+      return got;
+    }
+    if (got == kDatagramTooLong) mOversizeDrops.fetch_add(1, std::memory_order_relaxed);
+    if (std::chrono::steady_clock::now() >= end) return 0;
+  }
 }
 
 UDP::UDP() : CommonSocket(SOCK_DGRAM) {}

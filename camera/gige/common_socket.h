@@ -45,14 +45,21 @@ class CommonSocket {
   // Restricts the socket to one interface: a per-adapter socket bound to 0.0.0.0
   // then receives broadcast replies on that adapter only.
   int set_bind_to_device(const char* interfaceName);
+  // Every later send leaves through this interface with this source address
+  // (IP_PKTINFO): a socket bound to 0.0.0.0 would otherwise let the kernel pick the
+  // source, which for a broadcast may be another adapter's address, and the answer
+  // would go there. Index 0 and address 0 send as the kernel chooses again.
+  void set_send_source(uint32_t interfaceIndex, uint32_t address);
 
   SocketAddress& get_address(SocketAddress& out);
 
   // Returns the bytes sent; throws on failure or when length exceeds kMaxDatagram.
   int send(uint16_t port, const void* data, size_t length, const char* address);
   // Waits up to timeoutMs for one datagram: its length (also in *size), 0 on time-out.
-  // A datagram longer than *size throws instead of arriving cut.
+  // A datagram longer than *size is dropped and counted, and the wait goes on.
   int receive_timeout(int timeoutMs, SocketAddress& from, void* buffer, int* size);
+  // Datagrams this object's receives dropped because they were longer than the buffer.
+  uint64_t oversize_drops() const { return mOversizeDrops.load(std::memory_order_relaxed); }
 
   int handle() const { return mSocket; }
   bool is_open() const { return mOpened; }
@@ -61,12 +68,15 @@ class CommonSocket {
  protected:
   CommonSocket(int type);
   CommonSocket(const CommonSocket& other);
-  CommonSocket& operator=(const CommonSocket& other) = default;
+  CommonSocket& operator=(const CommonSocket& other);
 
   int mSocket = -1;
   int mType;
   bool mOpened = false;
   bool mBound = false;
+  uint32_t mSourceIndex = 0;
+  uint32_t mSourceAddress = 0;  // network order
+  std::atomic<uint64_t> mOversizeDrops{0};
 };
 
 class UDP : public CommonSocket {
@@ -77,8 +87,12 @@ class UDP : public CommonSocket {
   ~UDP() override = default;
 };
 
+// Results of ReceiveDatagram besides a length.
+constexpr int kNoDatagram = -1;       // nothing was queued after all
+constexpr int kDatagramTooLong = -2;  // one datagram was taken and thrown away: it did not fit
 // Receives one datagram from a socket that poll() reported readable: shared by the
-// single-socket and set waits. Throws "[receive_timeout] Cannot receive".
+// single-socket and set waits. Throws "[receive_timeout] Cannot receive" for a
+// failure of the socket itself.
 int ReceiveDatagram(int handle, SocketAddress& from, void* buffer, int size);
 // The bounded text shown for a binary buffer in messages: up to 16 bytes in hex.
 std::string DescribeBytes(const void* data, size_t length);

@@ -32,7 +32,13 @@ int SocketSet::receive_timeout(int, SocketAddress& from, void* buffer, int* size
   // pollfds are in list order, so the first readable one is the earliest added.
   for (const pollfd& p : waited) {
     if ((p.revents & (POLLIN | POLLERR)) == 0) continue;
-    int got = ReceiveDatagram(p.fd, from, buffer, *size);
+    const int got = ReceiveDatagram(p.fd, from, buffer, *size);
+    if (got == kNoDatagram) continue;
+    if (got == kDatagramTooLong) {
+      // Thrown away and counted; the caller's next wait goes on with the rest.
+      ++mOversizeDrops;
+      return 0;
+    }
     *size = got;
     if (handleOut != nullptr) *handleOut = p.fd;
     return got;

@@ -21,11 +21,15 @@ class SocketSet {
 
   // Waits one slice; takes one datagram from the first readable socket in list order.
   // The first argument plays no part (the slice is fixed). Returns the length, 0 when
-  // nothing came; *handleOut (when given) is the receiving socket's handle.
+  // nothing came; *handleOut (when given) is the receiving socket's handle. A
+  // datagram longer than *size is thrown away and counted (0 is returned).
   int receive_timeout(int unused, SocketAddress& from, void* buffer, int* size, int* handleOut);
+  // Datagrams thrown away for being longer than the buffer.
+  uint64_t oversize_drops() const { return mOversizeDrops; }
 
  private:
   std::vector<UDP> mSockets;
+  uint64_t mOversizeDrops = 0;
 };
 
 }  // namespace YQComponent

@@ -92,6 +92,32 @@ TEST_F(GigeDiscovery, TwoCamerasBehindVethAreListedBySerialAndKeepTheirObjects) 
   EXPECT_STREQ(info.mDevicePath, "192.0.2.3:255.255.255.0:0.0.0.0");
 }
 
+// The shape of an ordinary host: besides lo, an Ethernet adapter with an address and
+// the default route. A broadcast from a socket on 0.0.0.0 would leave lo with that
+// adapter's address as its source, and the camera's answer would never come back.
+TEST_F(GigeDiscovery, CameraOnLoopbackIsListedOnAHostWithAnAddressedDefaultRoute) {
+  qzt::VethPair uplink("qzh-a", "qzh-b", "198.51.100.5", "");
+  ASSERT_TRUE(uplink.ok);
+  ASSERT_TRUE(qzt::VethPair::Run("ip route add default via 198.51.100.1 dev qzh-a"));
+  qzsim::SimGigeNetwork network;
+  qzsim::SimGigeCamera camera(qzt::SimConfig("127.0.0.2", "LOOP-1"), qzt::GigeHardware(), &network);
+  ASSERT_TRUE(network.Running() && camera.Running());
+  setenv(qz::net::kGigeAdaptersSetting, "lo", 1);
+
+  CGigeCameraFactory factory;
+  ASSERT_TRUE(factory.WaitForPasses(2, 10000));
+  DeviceArray list;
+  factory.EnumCameras(&list);
+  unsetenv(qz::net::kGigeAdaptersSetting);
+  EXPECT_EQ(Serials(list), (std::vector<std::string>{"LOOP-1"}));
+  // The broadcast named the loopback adapter's own address as its source.
+  std::set<uint32_t> senders;
+  for (const auto& r : camera.Requests()) {
+    if (r.command == GVCP_DISCOVERY_CMD) senders.insert(r.fromIp);
+  }
+  EXPECT_EQ(senders, (std::set<uint32_t>{inet_addr("127.0.0.1")}));
+}
+
 TEST_F(GigeDiscovery, CameraSeenThroughTwoAdaptersIsListedOnce) {
   qzt::GigePeer peer;
   peer.Link("qzd-a", "qzd-b", "192.0.2.1", {"192.0.2.2"});
@@ -167,7 +193,10 @@ class CraftedResponder {
       GvcpCommandHeader h;
       if (got < 8 || !ReadCommandHeader(in, static_cast<size_t>(got), &h) || h.command != GVCP_DISCOVERY_CMD) continue;
       const uint16_t stale = static_cast<uint16_t>(h.requestId - 1);
+      std::vector<uint8_t> overLong = Datagram("OVERLONG", mOwnIp, h.requestId);
+      overLong.resize(1504, 0x55);  // longer than the factory's receive buffer
       const std::vector<uint8_t> answers[] = {
+          overLong,                                                            // dropped, the pass goes on
           Datagram("STALE", mOwnIp, stale),                                    // the previous pass's id
           Datagram("SHORT", mOwnIp, h.requestId, 0, GVCP_DISCOVERY_ACK, 248, 1),  // one byte missing
           Datagram("LENGTH", mOwnIp, h.requestId, 0, GVCP_DISCOVERY_ACK, 200),  // length field disagrees
@@ -190,7 +219,7 @@ class CraftedResponder {
   std::thread mThread;
 };
 
-TEST_F(GigeDiscovery, StaleShortFailedAndForeignAcksBuildNoDevice) {
+TEST_F(GigeDiscovery, StaleShortFailedForeignAndOverLongAcksBuildNoDevice) {
   qzt::GigePeer peer;
   peer.Link("qzd-a", "qzd-b", "198.51.100.1", {"198.51.100.9"});
   ASSERT_TRUE(peer.ok);
@@ -205,6 +234,7 @@ TEST_F(GigeDiscovery, StaleShortFailedAndForeignAcksBuildNoDevice) {
   DeviceArray list;
   factory.EnumCameras(&list);
   EXPECT_EQ(Serials(list), (std::vector<std::string>{"GOOD"}));
+  EXPECT_GE(factory.OversizeDrops(), 1u);
 }
 
 TEST_F(GigeDiscovery, SilentCameraDropsOutAfterOnePassAndItsHolderKeepsAWorkingObject) {

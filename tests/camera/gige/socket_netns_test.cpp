@@ -88,7 +88,7 @@ TEST(CommonSocket, DatagramLimits) {
   s.close();
 }
 
-TEST(CommonSocket, OverLongDatagramThrowsAndIsConsumed) {
+TEST(CommonSocket, OverLongDatagramIsDroppedAndCountedAndTheWaitGoesOn) {
   uint16_t port = 0;
   UDP s = BoundLocal(&port);
   UDP sender;
@@ -98,14 +98,20 @@ TEST(CommonSocket, OverLongDatagramThrowsAndIsConsumed) {
   SocketAddress from;
   char buffer[10];
   int size = sizeof(buffer);
-  EXPECT_EQ(ThrownMessage([&] { s.receive_timeout(1000, from, buffer, &size); }), "[receive_timeout] Cannot receive");
-  EXPECT_EQ(size, 10);  // untouched by the failed receive
+  // The one receive skips the datagram that does not fit and returns the next.
   EXPECT_EQ(s.receive_timeout(1000, from, buffer, &size), 2);
+  EXPECT_EQ(size, 2);
   EXPECT_EQ(std::string(buffer, 2), "ok");
+  EXPECT_EQ(s.oversize_drops(), 1u);
   SocketAddress senderAddress;
   sender.get_address(senderAddress);
   EXPECT_EQ(from.port(), senderAddress.port());
   EXPECT_EQ(from.to_string(), "127.0.0.1");
+  // Only an over-long datagram within the wait: nothing came.
+  ASSERT_EQ(sender.send(port, payload.data(), payload.size(), "127.0.0.1"), 100);
+  size = sizeof(buffer);
+  EXPECT_EQ(s.receive_timeout(200, from, buffer, &size), 0);
+  EXPECT_EQ(s.oversize_drops(), 2u);
   sender.close();
   s.close();
 }
