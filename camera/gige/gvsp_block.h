@@ -79,7 +79,9 @@ class GvspBlock {
   // Every byte of the frame is in and leader, payload and trailer were seen.
   bool IsComplete() const;
   // For the format that carries everything in one go.
-  void SetAllFlags() { mFlags |= kLeaderSeen | kPayloadSeen | kTrailerSeen; }
+  // An all-in packet stands for leader, payload and trailer at once: the flags become
+  // exactly those three (a resend given up before no longer counts).
+  void SetAllInFlags() { mFlags = kLeaderSeen | kPayloadSeen | kTrailerSeen; }
 
   uint16_t Id() const { return mId; }
   uint32_t Flags() const { return mFlags; }

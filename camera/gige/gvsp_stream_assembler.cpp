@@ -44,6 +44,7 @@ void GvspStreamAssembler::DropActive() {
 }
 
 void GvspStreamAssembler::ResetCounters() {
+  mAnyCommitted = false;
   mLastCommitted = 0;
   mLastTimeStamp = 0;
   mInSequence = 0;
@@ -143,7 +144,12 @@ void GvspStreamAssembler::CompleteBlock(BlockList::iterator block) {
   ++mCommitted;
 
   const uint16_t last = mLastCommitted;
-  if (id == static_cast<uint16_t>(last + 1) || (last == 65535 && id == 1)) {
+  if (!mAnyCommitted) {
+    // The first block of a stream starts the count: a camera may begin anywhere, and
+    // nothing came before it that could have been lost.
+    mAnyCommitted = true;
+    ++mInSequence;
+  } else if (id == static_cast<uint16_t>(last + 1) || (last == 65535 && id == 1)) {
     ++mInSequence;
   } else {
     // Across the wrap the gap is counted from 65533, as the cameras' drivers have
@@ -193,7 +199,7 @@ void GvspStreamAssembler::HandlePacket(const CGVSPPacket& packet) {
       }
       break;
     case GVSP_FORMAT_ALL_IN:
-      block.SetAllFlags();
+      block.SetAllInFlags();
       if (block.IsComplete()) CompleteBlock(it);
       break;
     case GVSP_FORMAT_H264:

@@ -79,6 +79,7 @@ class GvspStreamAssembler {
   uint32_t mPayloadSize = 0;
   BlockList mFree;
   BlockList mActive;  // in the order their first packet came
+  bool mAnyCommitted = false;  // the stream's first block has been committed
   uint16_t mLastCommitted = 0;
   uint64_t mLastTimeStamp = 0;
   uint32_t mInSequence = 0;

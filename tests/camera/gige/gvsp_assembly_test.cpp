@@ -257,14 +257,47 @@ TEST_F(Assembly, SeventhBlockEvictsTheOldestAndStaleBlocksGoAfter100Ms) {
 }
 
 TEST_F(Assembly, CompletingABlockGivesUpOlderOnesAndCountsGaps) {
-  FeedAll(BlockPackets(5, 1000, kPayload));  // first after start: 4 lost (last id 0)
-  EXPECT_EQ(asm_->LostTotal(), 4u);
+  FeedAll(BlockPackets(5, 1000, kPayload));  // the first block starts the count
+  EXPECT_EQ(asm_->LostTotal(), 0u);
   Feed(BlockPackets(7, 1000, kPayload)[0]);
   FeedAll(BlockPackets(8, 1000, kPayload));
   EXPECT_EQ(asm_->ActiveCount(), 0u);
   // Block 7 given up (1), and the gap 5 -> 8 counts 2 more.
-  EXPECT_EQ(bucket_->LostCount(), 4 + 1 + 2);
-  EXPECT_EQ(asm_->LostTotal(), 4u + 2u);
+  EXPECT_EQ(bucket_->LostCount(), 1 + 2);
+  EXPECT_EQ(asm_->LostTotal(), 2u);
+}
+
+// A camera may start its block ids anywhere: nothing before the first block was lost.
+TEST_F(Assembly, FirstBlockOfAStreamStartsTheLostCount) {
+  for (uint16_t first : {uint16_t{1}, uint16_t{2}, uint16_t{65401}, uint16_t{65535}}) {
+    SetUp();
+    asm_->ResetCounters();
+    const int lostBefore = bucket_->LostCount();
+    FeedAll(BlockPackets(first, 1000, kPayload));
+    FeedAll(BlockPackets(static_cast<uint16_t>(first == 65535 ? 1 : first + 1), 1000, kPayload));
+    EXPECT_EQ(asm_->LostTotal(), 0u) << first;
+    EXPECT_EQ(bucket_->LostCount() - lostBefore, 0) << first;
+    EXPECT_EQ(asm_->InSequenceCount(), 2u) << first;
+  }
+}
+
+// An all-in packet makes the flags exactly leader, payload and trailer: a resend that
+// was given up before is forgotten, not kept beside them.
+TEST_F(Assembly, AllInPacketSetsTheFlagsToSeven) {
+  asm_->SetResendParams({1, 0, 30, 1});
+  auto packets = BlockPackets(1, 1000, kPayload);
+  for (size_t i = 0; i < packets.size(); ++i) {
+    if (i != 5) Feed(packets[i]);  // 5 missing: requested once
+  }
+  Advance(30);
+  asm_->CheckResendAll();
+  ASSERT_EQ(asm_->ActiveCount(), 1u);
+  ASSERT_NE(asm_->ActiveBlock(0)->Flags() & GvspBlock::kResendGivenUp, 0u);
+  Bytes allIn(kGvspHeaderBytes);
+  WriteGvspHeader(allIn.data(), {0, 1, GVSP_FORMAT_ALL_IN, 12});
+  Feed(allIn);
+  ASSERT_EQ(asm_->ActiveCount(), 1u);  // 100 bytes are still missing
+  EXPECT_EQ(asm_->ActiveBlock(0)->Flags(), 7u);
 }
 
 // The gap across the block-id wrap is counted from 65533: 65534 -> 1 and 65535 -> 2
