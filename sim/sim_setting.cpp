@@ -1,10 +1,14 @@
 #include "sim/sim_setting.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <set>
-#include <sstream>
 
 #include "sensors/sensor_factory.h"
 
@@ -68,6 +72,47 @@ std::vector<std::string_view> SplitEntries(std::string_view text) {
     pos = eol + 1;
   }
   return entries;
+}
+
+// Reads a setting file: a regular file of at most kMaxSettingBytes. Anything else
+// is refused with the reason, before a byte is read: a device such as /dev/zero
+// never ends, a FIFO may never be written to, and a folder holds no entries.
+int ReadSettingFile(const std::string& path, std::string* text, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = "QZCAM_SIM: \"" + path + "\" " + why;
+    return -6;
+  };
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file ignores it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\": " + std::strerror(errno);
+    return -6;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return refuse(folder ? "is a folder, not a file" : "is not a regular file");
+  }
+  // One byte more than allowed tells a file that is too large, however it grows.
+  std::string content(kMaxSettingBytes + 1, '\0');
+  size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return refuse(std::string("cannot be read: ") + std::strerror(e));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > kMaxSettingBytes) return refuse("is larger than " + std::to_string(kMaxSettingBytes) + " bytes");
+  content.resize(got);
+  *text = std::move(content);
+  return 0;
 }
 
 }  // namespace
@@ -149,18 +194,8 @@ int LoadSimSetting(std::vector<SimCameraEntry>* out, std::string* error) {
   std::string fileText;
   if (!text.empty() && text.front() == '@') {
     const std::string path(Trim(text.substr(1)));
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\"";
-      return -6;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    fileText = content.str();
-    if (fileText.size() > kMaxSettingBytes) {
-      if (error) *error = "QZCAM_SIM: \"" + path + "\" is too large";
-      return -6;
-    }
+    const int status = ReadSettingFile(path, &fileText, error);
+    if (status != 0) return status;
     text = fileText;
   }
   return ParseSimSetting(text, out, error);

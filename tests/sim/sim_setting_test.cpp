@@ -1,9 +1,12 @@
 #include "sim/sim_setting.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +88,49 @@ TEST(SimSetting, ReadsTheEnvironmentOrAFile) {
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), -6);
   EXPECT_NE(error.find("cannot read"), std::string::npos);
   unsetenv("QZCAM_SIM");
+}
+
+// Only a regular file of at most 64 KiB is read; everything else is refused with the
+// reason, and none of it blocks or grows without bound.
+TEST(SimSetting, FileSettingRefusesWhatIsNotASmallRegularFile) {
+  const std::string dir = ::testing::TempDir() + "qzcam_sim_refusals";
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody ever writes to it
+  const std::string large = dir + "/large.txt";
+  {
+    std::ofstream file(large);
+    file << "usb:17:110:F1\n" << std::string(64 * 1024, '#');  // a comment: valid text, too long
+  }
+  const std::string exact = dir + "/exact.txt";
+  {
+    std::ofstream file(exact);
+    const std::string entry = "usb:17:110:F1\n";
+    file << entry << std::string(64 * 1024 - entry.size(), ' ');
+  }
+  struct Case {
+    std::string path;
+    int status;
+    const char* fragment;
+  } cases[] = {
+      {"/dev/zero", -6, "not a regular file"},
+      {fifo, -6, "not a regular file"},
+      {dir, -6, "is a folder"},
+      {large, -6, "larger than 65536 bytes"},
+      {exact, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("QZCAM_SIM", ("@" + c.path).c_str(), 1);
+    std::vector<SimCameraEntry> out;
+    std::string error;
+    EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), c.status);
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    EXPECT_EQ(out.size(), c.status == 0 ? 1u : 0u);
+  }
+  unsetenv("QZCAM_SIM");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
