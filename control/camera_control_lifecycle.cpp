@@ -405,13 +405,15 @@ int CameraControl::CameraPlay() {
       return CAMERA_STATUS_FAILED;
     }
   }
+  // The sensor leaves its standby before capture starts: the other way round, the
+  // first frame can be the black picture of the standby.
+  Img_Enable();
   if (StartCapture() != CAMERA_STATUS_SUCCESS) {
     CloseStreamAndSave();
     DebugTraceA("CAMERA_STATUS_DEVICE_LOST!!!!\n");
     DetachDevice();
     if (MarkReconnectRegistered()) SyncKeepAlive();
   }
-  Img_Enable();
   mPlaying = true;
   mLastFrameTimeNs = NowNs();
   return CAMERA_STATUS_SUCCESS;

@@ -502,6 +502,7 @@ bool SimUsbCamera::OnFirmwareVersion(VendorCall& c) {
 
 bool SimUsbCamera::OnStartStream(VendorCall& c) {
   if (!c.In(1)) return false;
+  if (!streaming_) frameWaiting_ = config_.frameWaitingAtStart;
   streaming_ = true;
   return c.Status(kStatusOk0);
 }
@@ -752,15 +753,21 @@ uint32_t SimUsbCamera::CanRead(uint64_t generation) const {
 }
 
 void SimUsbCamera::ReadQueued(uint64_t generation, PipeReadQueue* reads) {
-  std::lock_guard<std::mutex> streamLock(streamMutex_);
   bool dead = false;
+  bool waiting = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dead = !plugged_ || generation != generation_;
+    std::lock_guard<std::mutex> streamLock(streamMutex_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      dead = !plugged_ || generation != generation_;
+      waiting = !dead && streaming_ && frameWaiting_;
+      if (waiting) frameWaiting_ = false;
+    }
+    // A read that slipped in while the camera went away fails like the others did.
+    if (dead) FailPendingReadsLocked(reads);
+    readsChanged_.notify_all();
   }
-  // A read that slipped in while the camera went away fails like the others did.
-  if (dead) FailPendingReadsLocked(reads);
-  readsChanged_.notify_all();
+  if (waiting) ProduceFrame();
 }
 
 void SimUsbCamera::PulseTriggerInput() {

@@ -44,6 +44,10 @@ struct SimUsbCameraConfig {
   uint16_t driverVersion[4] = {1, 0, 0, 0};
   bool fpgaLoaded = false;         // the FPGA already runs an accepted design
   bool autoFrames = false;         // a frame thread runs while the stream is on
+  // When the stream starts, one frame already waits in the camera and leaves at the
+  // host's first read: what the sensor shows at that moment (black while it stands
+  // by) is what the host gets first.
+  bool frameWaitingAtStart = false;
 };
 
 // One control call as the camera saw it.
@@ -191,6 +195,7 @@ class SimUsbCamera : public std::enable_shared_from_this<SimUsbCamera> {
   bool OnFpgaConfigData(VendorCall& c);
 
   const SimUsbCameraConfig config_;
+  bool frameWaiting_ = false;  // under mutex_: see SimUsbCameraConfig::frameWaitingAtStart
   HardwareModel hardware_;
   SimFpgaPort fpgaPort_{hardware_};
   StorageContents storage_;

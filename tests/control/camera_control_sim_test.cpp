@@ -4,6 +4,7 @@
 // without its own software trigger, and the snapshot's resolution switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -71,13 +72,14 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 20s) {
 }
 
 struct SimRig {
-  explicit SimRig(bool noSoftTrigger = false) : scoped(bus) {
+  explicit SimRig(bool noSoftTrigger = false, bool frameWaitingAtStart = false) : scoped(bus) {
     qzsim::SimUsbCameraConfig config;
     config.model = 110;
     config.sensorType = 17;  // IMX178
     config.serial = "CTL110";
     config.fpgaLoaded = true;
     config.autoFrames = true;
+    config.frameWaitingAtStart = frameWaitingAtStart;
     sim = bus.Attach(config);
     const std::string path = sim->InterfacePath();
     if (noSoftTrigger) {
@@ -178,6 +180,25 @@ TEST(CameraControlSim, StreamsLosesTheDeviceAndGetsItBack) {
   EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
   EXPECT_EQ(rig.cam->CameraUninit(), 0);
   EXPECT_FALSE(rig.sim->ControlOpen());
+}
+
+// A camera that sends a frame the moment the host starts reading: the first frame
+// through the camera control shows the scene, not the black standby picture.
+TEST(CameraControlSim, FirstFrameAfterPlayIsNotTheStandbyImage) {
+  SimRig rig(false, true);
+  ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
+  ASSERT_EQ(rig.cam->CameraPlay(), 0);
+  std::shared_ptr<CFrameBuffer> frame;
+  ASSERT_EQ(rig.NextFrame(&frame), 0);
+  FrameHead head{};
+  const uint8_t* pixels = rig.cam->CameraGetFrameData(frame.get(), &head);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_GT(head.mDataBytes, 0);
+  const bool allBlack =
+      std::all_of(pixels, pixels + head.mDataBytes, [](uint8_t b) { return b == 0; });
+  EXPECT_FALSE(allBlack) << "frame " << frame->mFrameNumber;
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+  EXPECT_EQ(rig.cam->CameraUninit(), 0);
 }
 
 TEST(CameraControlSim, SoftwareTriggerEmulation) {

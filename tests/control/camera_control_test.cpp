@@ -313,7 +313,8 @@ TEST_F(CameraControlTest, PlayAndPause) {
   EXPECT_EQ(fresh.CameraPause(), -5);
   Open();
   ASSERT_EQ(cam->CameraPlay(), 0);
-  EXPECT_THAT(device->Log(), ElementsAreArray({"StartCapture()", "Img_Enable()"}));
+  // The sensor is released before capture starts, so no standby frame is captured.
+  EXPECT_THAT(device->Log(), ElementsAreArray({"Img_Enable()", "StartCapture()"}));
   EXPECT_TRUE(cam->Playing());
   EXPECT_EQ(cam->CameraPlay(), 0);  // already playing: nothing sent
   EXPECT_EQ(device->Log().size(), 2u);
