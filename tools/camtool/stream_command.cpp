@@ -1,5 +1,6 @@
 #include "tools/camtool/stream_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,9 +78,28 @@ double MeanSample(const uint8_t* pixels, size_t bytes, bool wide) {
   return count ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
 }
 
+// What is in the way of the output file: empty when the path is free or names a
+// regular file (which the save replaces), else why it is refused. The save replaces
+// the name by a rename, so a device node, a symbolic link or a folder there would be
+// swapped for a plain file; nothing of the kind is touched.
+std::string OutputRefusal(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : path + ": " + std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return "";
+  const char* kind = S_ISLNK(st.st_mode)   ? "a symbolic link"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISFIFO(st.st_mode) ? "a pipe"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "not a regular file";
+  return "will not replace " + path + ": it is " + kind + ", not a regular file";
+}
+
 // Writes the file through a temporary file in the same folder and a rename, so a
 // reader never sees half a frame.
 bool SaveRaw(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
+  *error = OutputRefusal(path);
+  if (!error->empty()) return false;
   const std::string temp = path + ".tmp." + std::to_string(::getpid());
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) {
@@ -109,6 +129,16 @@ void StopSimulatedFrames() {
 
 int Fail(const char* what, int status) {
   std::fprintf(stderr, "camtool stream: %s failed (status %d)\n", what, status);
+  return 1;
+}
+
+// An open refused as unsupported is another maker's camera, not a broken one.
+int FailOpen(WQCameraMgr* mgr, int index, int status) {
+  if (status != CAMERA_STATUS_UNSUPPORTED) return Fail("opening the camera", status);
+  DeviceInfo info{};
+  mgr->CameraGetDeviceInfo(index, &info);
+  std::fprintf(stderr, "camtool stream: camera %s (%s) is not a supported camera (status %d)\n", info.mSerialNumber,
+               info.mModelName, status);
   return 1;
 }
 
@@ -172,7 +202,7 @@ int Stream(const StreamOptions& o) {
   OpenCamera open;
   open.manager = mgr;
   int status = mgr->CameraDevInit(&open.object, index);
-  if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the camera", status);
+  if (status != CAMERA_STATUS_SUCCESS) return FailOpen(mgr, index, status);
   open.camera = static_cast<ToolCamera*>(open.object)->Device();
   CWQDevice& cam = *open.camera;
 
@@ -309,7 +339,7 @@ int StreamThroughControl(const StreamOptions& o) {
       if (object) manager->CameraDevUnInit(object);
     }
   } closer{mgr, object};
-  if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the camera", status);
+  if (status != CAMERA_STATUS_SUCCESS) return FailOpen(mgr, index, status);
   auto* control = dynamic_cast<CameraControl*>(object);
   if (control == nullptr) return Fail("making the camera control", CAMERA_STATUS_FAILED);
 
@@ -352,7 +382,14 @@ int StreamThroughControl(const StreamOptions& o) {
 
   const DeviceInfo& info = control->DeviceRecord();
   const ResolutionEntry& resolution = control->CurrentResolution();
-  const SensorTypeEntry* type = FindSensorType(info.mSensorTypeCode);
+  // A GigE record carries no sensor code (only its description); the camera's own
+  // storage names the sensor for every kind.
+  int sensorCode = info.mSensorTypeCode;
+  if (std::shared_ptr<CWQDevice> device = control->AttachedDevice()) {
+    int stored = 0;
+    if (device->GetSensorType(&stored) == CAMERA_STATUS_SUCCESS && stored != 0) sensorCode = stored;
+  }
+  const SensorTypeEntry* type = FindSensorType(sensorCode);
   std::printf("camera %s: %s, sensor %s, through the camera control\n", info.mSerialNumber, info.mDevicePath,
               type ? type->name : "?");
   if ((status = control->CameraPlay()) != CAMERA_STATUS_SUCCESS) return Fail("playing", status);
@@ -460,6 +497,14 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
 }
 
 int RunStream(const StreamOptions& options) {
+  // Refused before any camera is opened, so nothing is streamed for nothing.
+  if (!options.output.empty()) {
+    const std::string refusal = OutputRefusal(options.output);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "camtool stream: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   UseDefaultSimulation();
   // The stream's reads complete on the camera manager's completion pool.
   const int result = options.device ? Stream(options) : StreamThroughControl(options);
