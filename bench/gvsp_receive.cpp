@@ -123,7 +123,8 @@ struct Rig {
   }
   bool Open() { return network.Running() && sim->Running() && camera->OpenDevice(nullptr) == 0; }
   void Start(uint16_t port, uint32_t packetSize) {
-    camera->GvcpWriteRegs({gige::REG_SCPS0, packetSize, gige::REG_SCP0, port, gige::REG_SCDA0, 0xFFFFFFFF});
+    camera->GvcpWriteRegs(
+        {gige::REG_SCPS0, packetSize, gige::REG_SCP0, port, gige::REG_SCDA0, camera->StreamHostAddress()});
     camera->GvcpWriteReg(gige::REG_ACQUISITION_START, 1);
   }
   void Stop() { camera->GvcpWriteReg(gige::REG_ACQUISITION_STOP, 1); }

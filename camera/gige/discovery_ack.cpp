@@ -78,6 +78,10 @@ void SetFieldText(char* field, size_t width, const char* text) {
 
 bool FieldTextEquals(const char* a, const char* b, size_t width) { return std::strncmp(a, b, width) == 0; }
 
+bool IsOwnCamera(const DiscoveryAck& ack) {
+  return FieldText(ack.mManufacturer, sizeof(ack.mManufacturer)) == kOwnManufacturer;
+}
+
 const char* LinkCodeText(uint8_t code) {
   for (const LinkCodeRow& row : kLinkCodes) {
     if (row.code == code) return row.text;

@@ -81,6 +81,12 @@ static_assert(offsetof(DiscoveryAck, mVersionA) == 194);
 static_assert(offsetof(DiscoveryAck, mSerialNumber) == 216);
 static_assert(offsetof(DiscoveryAck, mUserName) == 232);
 
+// The manufacturer name our cameras give in their acknowledge. Only such a record's
+// manufacturer-specific area (+168 to +215: link, status, series, sensor, camera
+// type, version words) is ours to read; any other camera fills it as its maker likes.
+constexpr const char* kOwnManufacturer = "QZ Vision";
+bool IsOwnCamera(const DiscoveryAck& ack);
+
 // The text of a fixed-width field: up to the first zero byte or the field's end.
 std::string FieldText(const char* field, size_t width);
 // Stores text in a fixed-width field, cut to the width, zero-filled (no terminator

@@ -31,6 +31,8 @@ constexpr int kRegisterTries = 3;
 constexpr uint32_t kTemporarySocketWaitMs = 300;
 constexpr int kTemporarySocketTries = 3;
 constexpr size_t kReadMemReplyCapacity = 544;
+// Link text of a camera whose link code (a maker-specific byte) is not ours to read.
+constexpr const char* kForeignLinkText = "GigE";
 
 }  // namespace
 
@@ -147,8 +149,22 @@ int CGigeCamera::GvcpWriteRegs(const std::vector<uint32_t>& words) {
     return CAMERA_STATUS_BAD_ARGUMENT;
   }
   const auto payload = BuildWriteRegPayload(words);
-  return GvcpTransact(GVCP_WRITEREG_CMD, payload.data(), static_cast<uint16_t>(payload.size()), GVCP_WRITEREG_ACK,
-                      nullptr, nullptr, kRegisterTimeoutMs, kRegisterTries);
+  uint8_t reply[kWriteRegAckBytes];
+  uint32_t size = sizeof(reply);
+  const int status = GvcpTransact(GVCP_WRITEREG_CMD, payload.data(), static_cast<uint16_t>(payload.size()),
+                                  GVCP_WRITEREG_ACK, reply, &size, kRegisterTimeoutMs, kRegisterTries);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  if (size != kWriteRegAckBytes) return CAMERA_STATUS_BAD_REPLY;
+  // The acknowledge counts the pairs the camera wrote: fewer than were sent is a
+  // partial write, and the registers after it still hold their old values.
+  const uint16_t written = GetBe16(reply + 2);
+  const size_t pairs = words.size() / 2;
+  if (written != pairs) {
+    DebugTraceA("GigeCamera wrote %u of %u registers\r\n", static_cast<unsigned>(written),
+                static_cast<unsigned>(pairs));
+    return CAMERA_STATUS_FAILED;
+  }
+  return CAMERA_STATUS_SUCCESS;
 }
 
 int CGigeCamera::ReadHardwareVersion(char text[32]) {
@@ -573,7 +589,13 @@ int CGigeCamera::WriteFlash(uint32_t address, uint32_t length, const void* data)
 
 bool CGigeCamera::IsOpened() {
   std::lock_guard<std::mutex> lock(mAckLock);
-  return (mAck.mStatus & 3) != 0;
+  // Another maker's status byte means what its maker says; it is not read.
+  return IsOwnCamera(mAck) && (mAck.mStatus & 3) != 0;
+}
+
+bool CGigeCamera::IsSupportedCamera() {
+  std::lock_guard<std::mutex> lock(mAckLock);
+  return IsOwnCamera(mAck);
 }
 
 int CGigeCamera::SetTriggerInputMode(int, int mode) {
@@ -638,21 +660,30 @@ int CGigeCamera::GetDeviceInfo(DeviceInfo* info, DeviceVersionInfo* version) {
   if (info == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   std::lock_guard<std::mutex> lock(mAckLock);
   const DiscoveryAck& a = mAck;
+  // Another maker's camera: the standard fields only. It was found by the GigE
+  // discovery, so it is a GigE camera whatever its maker-specific bytes hold.
+  const bool own = IsOwnCamera(a);
   std::memset(info, 0, kDeviceInfoFilledBytes);
   // Texts from the camera are taken within their field's width only.
-  CopyTextField(info->mSeriesName, sizeof(info->mSeriesName), FieldText(a.mSeriesName, sizeof(a.mSeriesName)).c_str());
-  SensorInfo sensor = {};
-  if (GetSensorTypeInfo(a.SensorType(), &sensor) == CAMERA_STATUS_SUCCESS) {
-    CopyTextField(info->mSensorDescription, sizeof(info->mSensorDescription),
-                  FieldText(sensor.mDescription, sizeof(sensor.mDescription)).c_str());
+  if (own) {
+    CopyTextField(info->mSeriesName, sizeof(info->mSeriesName),
+                  FieldText(a.mSeriesName, sizeof(a.mSeriesName)).c_str());
+    SensorInfo sensor = {};
+    if (GetSensorTypeInfo(a.SensorType(), &sensor) == CAMERA_STATUS_SUCCESS) {
+      CopyTextField(info->mSensorDescription, sizeof(info->mSensorDescription),
+                    FieldText(sensor.mDescription, sizeof(sensor.mDescription)).c_str());
+    }
+    info->mDeviceType = a.VersionA();
+    info->mFirmwareVersion = a.VersionB();
+    info->mCameraType = a.CameraType();
+    CopyTextField(info->mInterfaceText, sizeof(info->mInterfaceText), LinkCodeText(a.mLinkCode));
+  } else {
+    info->mCameraType = DEVICE_TYPE_GIGE;
+    CopyTextField(info->mInterfaceText, sizeof(info->mInterfaceText), kForeignLinkText);
   }
-  info->mDeviceType = a.VersionA();
-  info->mFirmwareVersion = a.VersionB();
-  info->mCameraType = a.CameraType();
-  CopyTextField(info->mInterfaceText, sizeof(info->mInterfaceText), LinkCodeText(a.mLinkCode));
   CopyTextField(info->mModelName, sizeof(info->mModelName), FieldText(a.mModelName, sizeof(a.mModelName)).c_str());
   std::string friendly = FieldText(a.mUserName, sizeof(a.mUserName));
-  if (a.mAppRunning == 0) friendly += "(boot)";
+  if (own && a.mAppRunning == 0) friendly += "(boot)";
   CopyTextField(info->mFriendlyName, sizeof(info->mFriendlyName), friendly.c_str());
   uint8_t ip[4], mask[4], gw[4];
   const uint32_t ipValue = a.CurrentIp(), maskValue = a.SubnetMask(), gwValue = a.Gateway();
@@ -669,7 +700,7 @@ int CGigeCamera::GetDeviceInfo(DeviceInfo* info, DeviceVersionInfo* version) {
   CopyTextField(info->mSerialNumber, sizeof(info->mSerialNumber),
                 FieldText(a.mSerialNumber, sizeof(a.mSerialNumber)).c_str());
   if (version != nullptr) {
-    const uint16_t va = a.VersionA(), vb = a.VersionB();
+    const uint16_t va = own ? a.VersionA() : 0, vb = own ? a.VersionB() : 0;
     char text[32];
     std::snprintf(text, sizeof(text), "v%hu.%hu.%hu.%hu", static_cast<unsigned short>(va >> 8),
                   static_cast<unsigned short>(va & 0xFF), static_cast<unsigned short>(vb >> 8),

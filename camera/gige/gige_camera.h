@@ -51,6 +51,9 @@ class CGigeCamera : public CWQDevice {
   int UpdateDiscoveryAck(const gige::DiscoveryAck& ack);
   // Same serial number and manufacturer name as the kept acknowledge.
   bool IsSameCamera(const gige::DiscoveryAck& ack);
+  // One of our cameras (by the acknowledge's manufacturer name): only these can be
+  // opened, and only their acknowledge's maker-specific fields are read.
+  bool IsSupportedCamera();
   gige::DiscoveryAck DiscoveryAckCopy();
   YQComponent::SocketAddress ControlEndpoint();
   uint16_t RequestId() const { return mRequestId; }
@@ -171,6 +174,9 @@ class CGigeCamera : public CWQDevice {
   // Finds the largest packet size (from the current one down to 1500, in steps of
   // 1000) whose test packet reaches the host unfragmented.
   int ProbePacketSize(const YQComponent::SocketAddress& streamEndpoint);
+  // The address the stream channel sends to (host order): the host adapter's
+  // address for the camera, else the source address of the route to it.
+  uint32_t StreamHostAddress();
 
   int HeartbeatFailures() const { return mHeartbeatFailures.load(); }
   void* HeartbeatTimer() const { return mHeartbeatTimer; }

@@ -23,6 +23,12 @@ constexpr int kReachabilityRounds = 3;
 }  // namespace
 
 int CGigeCamera::OpenDevice(void*) {
+  // Another maker's camera speaks none of our vendor commands and keeps none of our
+  // storage: it is refused before anything is sent to it.
+  if (!IsSupportedCamera()) {
+    DebugTraceA("GigE camera %s is not a supported camera\r\n", mSerialNumber);
+    return CAMERA_STATUS_UNSUPPORTED;
+  }
   if (mOpenCount.fetch_add(1) != 0) return CAMERA_STATUS_SUCCESS;
 
   auto closeSocket = [this] {

@@ -1,5 +1,10 @@
 // The stream channel of a GigE camera: opening and closing a stream with its
 // receiver, the packet-size probe, starting and stopping capture.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -30,7 +35,38 @@ constexpr uint32_t kMinPacketSize = 576;
 // Stream channel configuration bit set before probing.
 constexpr uint32_t kSccfgProbeEnable = 0x00200000;
 
+// The source address the host's routes give for packets to `cameraIp` (network
+// order), 0 when there is no route.
+uint32_t RouteSourceAddress(uint32_t cameraIp, uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = cameraIp;
+  sockaddr_in local = {};
+  socklen_t length = sizeof(local);
+  // A connected datagram socket sends nothing; it only fixes its route and source.
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+                  ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) == 0;
+  ::close(s);
+  return ok ? local.sin_addr.s_addr : 0;
+}
+
 }  // namespace
+
+uint32_t CGigeCamera::StreamHostAddress() {
+  uint32_t cameraMask;
+  {
+    std::lock_guard<std::mutex> lock(mAckLock);
+    cameraMask = mAck.SubnetMask();
+  }
+  const uint32_t cameraIp = mControlIp.load();
+  uint32_t adapterIp = 0;
+  FindAdapterAddress(cameraIp, cameraMask, mAdapterDescription.c_str(), &adapterIp, nullptr, nullptr);
+  if (adapterIp == 0) adapterIp = RouteSourceAddress(cameraIp, mControlPort);
+  return ntohl(adapterIp);
+}
 
 int CGigeCamera::OpenStream(FrameWriter* writer, SensorInitParams* p) {
   if (writer == nullptr || p == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
@@ -116,14 +152,15 @@ int CGigeCamera::ProbePacketSize(const SocketAddress& endpoint) {
     socket.bind(static_cast<uint16_t>(0));
     const uint8_t zero = 0;
     const std::string address = endpoint.to_string();
-    if (socket.send(endpoint.port(), &zero, 1, address.c_str()) != 1) {
+    // Source port 0 means the camera did not give one: nothing to open a path to.
+    if (endpoint.port() != 0 && socket.send(endpoint.port(), &zero, 1, address.c_str()) != 1) {
       DebugTraceA("Send a GVSP dummy packet to GigE Camera failed\r\n");
       socket.close();
       return CAMERA_STATUS_FAILED;
     }
     socket.set_receive_buffer();
     SocketAddress local;
-    status = GvcpWriteRegs({REG_SCP0, socket.get_address(local).port(), REG_SCDA0, 0xFFFFFFFF});
+    status = GvcpWriteRegs({REG_SCP0, socket.get_address(local).port(), REG_SCDA0, StreamHostAddress()});
     if (status != CAMERA_STATUS_SUCCESS) {
       socket.close();
       return status;
@@ -156,7 +193,9 @@ int CGigeCamera::ProbePacketSize(const SocketAddress& endpoint) {
 int CGigeCamera::StartCapture() {
   if (!mReceiver) return CAMERA_STATUS_FAILED;
   const uint16_t port = mReceiver->LocalPort();
-  int status = GvcpWriteRegs({REG_SCPS0, mPacketSize, REG_SCP0, port, REG_SCDA0, 0xFFFFFFFF});
+  // The channel is pointed at this host's own address: a standard camera reads all
+  // ones as the limited broadcast and would flood the link with the stream.
+  int status = GvcpWriteRegs({REG_SCPS0, mPacketSize, REG_SCP0, port, REG_SCDA0, StreamHostAddress()});
   if (status != CAMERA_STATUS_SUCCESS) {
     DebugTraceA("Write gige camera start stream register failed\r\n");
     GvcpWriteRegs({REG_SCP0, 0, REG_SCDA0, 0});

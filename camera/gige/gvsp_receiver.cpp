@@ -20,6 +20,9 @@ int CGVSPReceiver::SetResendParam(int enable, int percent, int intervalMs, int m
 }
 
 bool CGVSPReceiver::SendDummyPacket() {
+  // Source port 0: the camera did not say where its stream comes from, so there is
+  // no path to open (and port 0 cannot be sent to).
+  if (mStreamEndpoint.port() == 0) return true;
   const uint8_t zero = 0;
   const std::string address = mStreamEndpoint.to_string();
   return mStreamSocket.send(mStreamEndpoint.port(), &zero, 1, address.c_str()) == 1;

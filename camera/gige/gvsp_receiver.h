@@ -47,7 +47,8 @@ class CGVSPReceiver {
   int ResendMaxRequests() const { return mResendMax.load(); }
 
  protected:
-  // Sends one zero byte to the camera's stream port; true when it went out.
+  // Sends one zero byte to the camera's stream port; true when it went out (and when
+  // the camera gave no source port, so there is nowhere to send it).
   bool SendDummyPacket();
 
   CGigeCamera* mCamera;

@@ -19,6 +19,7 @@
 #include "camera/gige/gvcp_register_access.h"
 #include "camera/gige/gvcp_vendor_commands.h"
 #include "platform/clock/clock.h"
+#include "sim/gige/sim_genicam.h"
 #include "sim/gige/sim_gige_network.h"
 #include "sim/gige/sim_link_address.h"
 
@@ -71,6 +72,8 @@ SimGigeCamera::SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<Hardwar
   mRegisters[REG_SCC0] = mConfig.streamCapability;
   mRegisters[REG_SCSP0] = mConfig.streamSourcePort;
   mRegisters[REG_SCPS0] = 1500;
+  mGenicamXml = GenicamXml(mConfig.manufacturer, mConfig.modelName);
+  mGenicamUrl = GenicamFirstUrl(mConfig.modelName, mGenicamXml.size());
   mStream = std::make_unique<SimGvspStream>(mModel, mConfig.streamSourcePort);
   SimGvspSettings streamSettings;
   streamSettings.mtu = mConfig.streamMtu;
@@ -82,6 +85,7 @@ SimGigeCamera::SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<Hardwar
 }
 
 SimGigeCamera::~SimGigeCamera() {
+  mStopping.store(true);
   if (mNetwork != nullptr) mNetwork->Unregister(this);
   if (mThread.joinable()) {
     mThread.request_stop();
@@ -164,7 +168,13 @@ void SimGigeCamera::ScriptFaults(std::vector<GigeFault> faults) {
 
 std::vector<SimGvcpRequest> SimGigeCamera::Requests() const {
   std::lock_guard<std::mutex> lock(mMutex);
-  return mRequests;
+  return std::vector<SimGvcpRequest>(mRequests.begin(), mRequests.end());
+}
+
+void SimGigeCamera::LogRequestLocked(SimGvcpRequest request) {
+  // A camera that runs for days (the daemon) keeps only the latest requests.
+  if (mRequests.size() >= kRequestLogEntries) mRequests.pop_front();
+  mRequests.push_back(std::move(request));
 }
 
 void SimGigeCamera::ClearRequests() {
@@ -261,8 +271,8 @@ void SimGigeCamera::HandleBroadcast(const uint8_t* data, size_t length, uint32_t
   int socket;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    mRequests.push_back({0, h.flags, h.command, h.requestId,
-                         std::vector<uint8_t>(payload, payload + payloadLength), fromIp, fromPort});
+    LogRequestLocked({0, h.flags, h.command, h.requestId, std::vector<uint8_t>(payload, payload + payloadLength),
+                      fromIp, fromPort});
     if (h.command == GVCP_DISCOVERY_CMD) {
       reply = Encode(GVCP_STATUS_SUCCESS, GVCP_DISCOVERY_ACK, h.requestId, DiscoveryReplyLocked());
     } else if (h.command == GVCP_FORCEIP_CMD) {
@@ -322,10 +332,10 @@ void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t f
   std::vector<uint8_t> wrongCode;
   int socket;
   {
-    std::lock_guard<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     const uint32_t number = ++mRequestCount;
-    mRequests.push_back({number, h.flags, h.command, h.requestId,
-                         std::vector<uint8_t>(payload, payload + payloadLength), fromIp, fromPort});
+    LogRequestLocked({number, h.flags, h.command, h.requestId, std::vector<uint8_t>(payload, payload + payloadLength),
+                      fromIp, fromPort});
     socket = mSocket.load();
     if (number <= mSilentUntil) return;
     std::vector<GigeFault> faults;
@@ -369,8 +379,25 @@ void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t f
       } else if (!lengthOk) {
         r.status = GVCP_STATUS_INVALID_PARAMETER;
         r.answer = answer;
+      } else if (h.command == GVCP_WRITEREG_CMD && has(GigeFault::kPartialWrite, &value)) {
+        const size_t cut = std::min<size_t>(payloadLength, static_cast<size_t>(value) * 8);
+        if (cut > 0) {
+          r = Execute(h.command, payload, cut, fromIp, fromPort);
+        } else {
+          r.answer = GVCP_WRITEREG_ACK;
+          r.data.assign(kWriteRegAckBytes, 0);
+        }
       } else {
         r = Execute(h.command, payload, payloadLength, fromIp, fromPort);
+      }
+      // A register list with pauses: every pause is waited out without the lock, so
+      // broadcasts and the other threads go on meanwhile.
+      while (r.pauseMs > 0) {
+        lock.unlock();
+        const bool goOn = PauseMs(r.pauseMs);
+        lock.lock();
+        if (!goOn) return;
+        RunRegisterList(h.command, payload, payloadLength, r.resumeAt, &r);
       }
       if (!wantsAck || !r.send) return;
       if (has(GigeFault::kShortReply, &value)) r.data.resize(r.data.size() > value ? r.data.size() - value : 0);
@@ -379,6 +406,10 @@ void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t f
       has(GigeFault::kLyingLength, &claimed);
       const std::vector<uint8_t> datagram =
           Encode(r.status, r.answer, h.requestId, r.data, static_cast<uint16_t>(claimed));
+      // One answer per host and port; hosts come and go, so the table is bounded too.
+      if (mLastAnswers.size() >= kLastAnswerHosts && mLastAnswers.count(host) == 0) {
+        mLastAnswers.erase(mLastAnswers.begin());
+      }
       mLastAnswers[host] = {h.requestId, datagram};
       if (has(GigeFault::kStaleAcks, &value)) {
         for (uint32_t i = 0; i < value; ++i) {
@@ -479,18 +510,19 @@ void SimGigeCamera::ExpirePrivilegeLocked() {
 void SimGigeCamera::UpdateStreamDestinationLocked() {
   const uint32_t port = mRegisters[REG_SCP0] & 0xFFFF;
   const uint32_t da = mRegisters[REG_SCDA0];
-  // All ones: the host that set the channel up, wherever it is.
-  const uint32_t ip = da == 0 ? 0 : da == 0xFFFFFFFF ? mStreamHostIp : htonl(da);
+  // The register holds the destination's address, as on any GigE Vision camera; all
+  // ones is the limited broadcast. A simulated camera never floods a link: to a
+  // broadcast destination it sends nothing.
+  const uint32_t ip = da == 0 || da == 0xFFFFFFFF ? 0 : htonl(da);
   mStream->SetDestination(ip, static_cast<uint16_t>(port));
   if ((mConfig.streamCapability & kSccStartStopRegisters) == 0) mStream->SetAcquisition(port != 0 && ip != 0);
 }
 
-void SimGigeCamera::OnStreamRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp) {
+void SimGigeCamera::OnStreamRegisterLocked(uint32_t address, uint32_t value) {
   if (!mStream) return;
   switch (address) {
     case REG_SCP0:
     case REG_SCDA0:
-      mStreamHostIp = fromIp;
       UpdateStreamDestinationLocked();
       break;
     case REG_SCPS0:
@@ -532,6 +564,10 @@ SimGigeCamera::Reply SimGigeCamera::ReadRegisters(const uint8_t* payload, size_t
       case kBootstrapCurrentIp: value = ntohl(mConfig.ip); break;
       case kBootstrapSubnetMask: value = ntohl(mConfig.mask); break;
       case kBootstrapGateway: value = ntohl(mConfig.gateway); break;
+      case GENICAM_REG_WIDTH: value = ReadGigeFpga(FPGA_REG_WIDTH); break;
+      case GENICAM_REG_HEIGHT: value = ReadGigeFpga(FPGA_REG_HEIGHT); break;
+      case GENICAM_REG_PIXEL_FORMAT: value = ReadGigeFpga(FPGA_REG_PIXEL_FORMAT); break;
+      case GENICAM_REG_PAYLOAD_SIZE: value = PayloadSizeLocked(); break;
       default: {
         auto it = mRegisters.find(address);
         value = it == mRegisters.end() ? 0 : it->second;
@@ -569,7 +605,7 @@ SimGigeCamera::Reply SimGigeCamera::WriteRegisters(const uint8_t* payload, size_
         }
       }
       mRegisters[address] = value;
-      OnStreamRegisterLocked(address, value, fromIp);
+      OnStreamRegisterLocked(address, value);
       ++written;
     }
   }
@@ -591,7 +627,12 @@ SimGigeCamera::Reply SimGigeCamera::ReadMemory(const uint8_t* payload, size_t le
   for (uint32_t i = 0; i < m.count; ++i) {
     const uint32_t at = m.address + i;
     uint8_t byte = 0;
-    if (at >= kHardwareVersionAddress && at < kHardwareVersionAddress + kHardwareVersionBytes) {
+    if (at >= kGenicamFirstUrlAddress && at < kGenicamFirstUrlAddress + kGenicamUrlBytes) {
+      const uint32_t k = at - kGenicamFirstUrlAddress;
+      byte = k < mGenicamUrl.size() ? static_cast<uint8_t>(mGenicamUrl[k]) : 0;
+    } else if (at >= kGenicamXmlAddress && at - kGenicamXmlAddress < mGenicamXml.size()) {
+      byte = static_cast<uint8_t>(mGenicamXml[at - kGenicamXmlAddress]);
+    } else if (at >= kHardwareVersionAddress && at < kHardwareVersionAddress + kHardwareVersionBytes) {
       const uint32_t k = at - kHardwareVersionAddress;
       byte = k < mConfig.hardwareVersion.size() ? static_cast<uint8_t>(mConfig.hardwareVersion[k]) : 0;
     } else {
@@ -608,6 +649,15 @@ SimGigeCamera::Reply SimGigeCamera::ReadMemory(const uint8_t* payload, size_t le
 }
 
 // ---------------------------------------------------------------- FPGA register map
+
+uint32_t SimGigeCamera::PayloadSizeLocked() {
+  const uint32_t bytes = ReadGigeFpga(FPGA_REG_FRAME_BYTES);
+  if (bytes != 0) return bytes;
+  const uint32_t format = ReadGigeFpga(FPGA_REG_PIXEL_FORMAT);
+  const uint32_t bits = (format >> 16) & 0xFF;
+  return static_cast<uint32_t>(static_cast<uint64_t>(ReadGigeFpga(FPGA_REG_WIDTH)) * ReadGigeFpga(FPGA_REG_HEIGHT) *
+                               (bits != 0 ? bits : 8) / 8);
+}
 
 uint32_t SimGigeCamera::ReadGigeFpga(uint32_t reg) {
   switch (reg) {
@@ -642,6 +692,42 @@ void SimGigeCamera::WriteGigeFpga(uint32_t reg, uint32_t value) {
 }
 
 // ---------------------------------------------------------------- vendor commands
+
+void SimGigeCamera::RunRegisterList(uint16_t command, const uint8_t* p, size_t n, size_t from, Reply* r) {
+  // Sensor lists: {16-bit register, 16-bit value} after a 2-byte prefix; FPGA lists:
+  // {32-bit register, 32-bit value}. A pause entry ends this step: the serving thread
+  // waits outside the camera's lock and then goes on from the next entry.
+  r->pauseMs = 0;
+  r->resumeAt = 0;
+  const bool sensor = command == VENDOR_CMD_BUS_WRITE;
+  const size_t step = sensor ? 4 : 8;
+  for (size_t i = from; i + step <= n; i += step) {
+    const uint32_t reg = sensor ? GetBe16(p + i) : GetBe32(p + i);
+    const uint32_t value = sensor ? GetBe16(p + i + 2) : GetBe32(p + i + 4);
+    if (reg == (sensor ? uint32_t{kRegisterPause} : kFpgaPauseRegister)) {
+      if (value == 0) continue;
+      r->pauseMs = value;
+      r->resumeAt = i + step;
+      return;
+    }
+    if (sensor) {
+      mModel->WriteSensorReg(static_cast<uint16_t>(reg), static_cast<uint16_t>(value));
+    } else {
+      WriteGigeFpga(reg, value);
+    }
+  }
+}
+
+bool SimGigeCamera::PauseMs(uint32_t ms) {
+  // The camera really pauses before going on, in real time, and lets go when it is
+  // being shut down.
+  constexpr uint32_t kSliceMs = 10;
+  for (uint32_t waited = 0; waited < ms; waited += kSliceMs) {
+    if (mStopping.load()) return false;
+    RealSleepMs(std::min(kSliceMs, ms - waited));
+  }
+  return !mStopping.load();
+}
 
 SimGigeCamera::Reply SimGigeCamera::ExecuteVendor(uint16_t command, const uint8_t* p, size_t n) {
   Reply r;
@@ -693,14 +779,7 @@ SimGigeCamera::Reply SimGigeCamera::ExecuteVendor(uint16_t command, const uint8_
       if (!need(2)) break;
       const bool sensorForm = p[0] == 0 && p[1] == 0 && (n - 2) % 4 == 0 && n > 2;
       if (sensorForm) {
-        for (size_t i = 2; i + 4 <= n; i += 4) {
-          const uint16_t reg = GetBe16(p + i), value = GetBe16(p + i + 2);
-          if (reg == kRegisterPause) {
-            qz::SleepMs(value);  // the camera really pauses before going on
-          } else {
-            mModel->WriteSensorReg(reg, value);
-          }
-        }
+        RunRegisterList(command, p, n, 2, &r);
       } else if (n < 2u + p[1] || !mModel->I2cWrite(p[0], p + 2, p[1], true)) {
         r.status = GVCP_STATUS_ERROR;
       }
@@ -747,14 +826,7 @@ SimGigeCamera::Reply SimGigeCamera::ExecuteVendor(uint16_t command, const uint8_
         r.status = GVCP_STATUS_INVALID_PARAMETER;
         break;
       }
-      for (size_t i = 0; i < n; i += 8) {
-        const uint32_t reg = GetBe32(p + i), value = GetBe32(p + i + 4);
-        if (reg == kFpgaPauseRegister) {
-          qz::SleepMs(value);
-        } else {
-          WriteGigeFpga(reg, value);
-        }
-      }
+      RunRegisterList(command, p, n, 0, &r);
       break;
     case VENDOR_CMD_FPGA_READ:
       if (need(4)) {

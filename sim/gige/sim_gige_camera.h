@@ -10,6 +10,7 @@
 // A repeated request id from the same host is answered again without re-executing.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,7 @@ struct SimGigeCameraConfig {
   bool persistentIp = true;
   uint16_t gvcpPort = 0;  // 0: the GVCP port setting
   // Discovery acknowledge contents.
-  std::string manufacturer = "QZ Vision";
+  std::string manufacturer = gige::kOwnManufacturer;
   std::string modelName = "QZ-GE200";
   std::string deviceVersion = "v1.2.0.3";
   std::string serialNumber = "GE0001";
@@ -86,8 +87,14 @@ class SimGigeCamera {
   uint32_t CurrentIp() const;
   gige::DiscoveryAck CurrentAck() const;
 
+  // Requests kept in the log: the oldest go first beyond this.
+  static constexpr size_t kRequestLogEntries = 4096;
+  // Hosts (address and port) whose last answer is kept for a repeated request.
+  static constexpr size_t kLastAnswerHosts = 256;
+
   // Replaces the script; request numbers start again from 1.
   void ScriptFaults(std::vector<GigeFault> faults);
+  // The latest requests received (at most kRequestLogEntries), oldest first.
   std::vector<SimGvcpRequest> Requests() const;
   void ClearRequests();
   // Bootstrap register state (as written over the wire).
@@ -110,23 +117,34 @@ class SimGigeCamera {
     uint16_t answer = 0;
     std::vector<uint8_t> data;
     bool send = true;
+    // A register list stopped at a pause: wait this long, then go on at this offset.
+    uint32_t pauseMs = 0;
+    size_t resumeAt = 0;
   };
   void Serve(std::stop_token stop);
   bool BindControlSocket(uint32_t ip);
   void HandleControl(const uint8_t* data, size_t length, uint32_t fromIp, uint16_t fromPort);
   Reply Execute(uint16_t command, const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
   Reply ExecuteVendor(uint16_t command, const uint8_t* payload, size_t length);
+  // Writes the entries of a sensor or FPGA register list from byte `from` up to the
+  // next pause entry (which it leaves in r). Under mMutex.
+  void RunRegisterList(uint16_t command, const uint8_t* payload, size_t length, size_t from, Reply* r);
+  // Waits in real time; false when the camera is being shut down meanwhile.
+  bool PauseMs(uint32_t ms);
   Reply ReadRegisters(const uint8_t* payload, size_t length);
   Reply WriteRegisters(const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
   Reply ReadMemory(const uint8_t* payload, size_t length);
   bool ApplyForceIp(const uint8_t* payload, size_t length);
   std::vector<uint8_t> DiscoveryReplyLocked() const;
+  void LogRequestLocked(SimGvcpRequest request);
   bool HeldByOtherLocked(uint32_t ip, uint16_t port);
   void ExpirePrivilegeLocked();
   uint32_t ReadGigeFpga(uint32_t reg);
+  // Bytes of one frame as the FPGA is programmed.
+  uint32_t PayloadSizeLocked();
   void WriteGigeFpga(uint32_t reg, uint32_t value);
   // Stream channel registers and PACKETRESEND reach the stream. Under mMutex.
-  void OnStreamRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp);
+  void OnStreamRegisterLocked(uint32_t address, uint32_t value);
   void UpdateStreamDestinationLocked();
   void SendFrom(int socket, const std::vector<uint8_t>& datagram, uint32_t ip, uint16_t port);
   std::vector<uint8_t> Encode(uint16_t status, uint16_t answer, uint16_t ackId, const std::vector<uint8_t>& data,
@@ -137,6 +155,7 @@ class SimGigeCamera {
   SimGigeNetwork* mNetwork;
   const uint16_t mPort;
   uint32_t mAutomaticIp;  // where FORCEIP with zero addresses sends the camera back
+  std::atomic<bool> mStopping{false};
   std::atomic<int> mSocket{-1};
   std::atomic<int> mNextSocket{-1};  // a socket on a new address, swapped in by the serving thread
   mutable std::mutex mMutex;  // everything below
@@ -153,14 +172,15 @@ class SimGigeCamera {
   std::map<uint64_t, LastAnswer> mLastAnswers;
   std::vector<GigeFault> mFaults;
   uint32_t mSilentUntil = 0;  // request numbers up to this stay unanswered; UINT32_MAX: all
-  std::vector<SimGvcpRequest> mRequests;
+  std::deque<SimGvcpRequest> mRequests;  // the latest kRequestLogEntries
   uint32_t mRequestCount = 0;
   std::vector<uint8_t> mSensorClock;
   uint32_t mVendor1B = 0;
   std::map<uint16_t, uint32_t> mVendorCounts;
   uint32_t mLinkTestCount = 0;
   uint8_t mI2cDevice = 0;  // device addressed by the last raw I2C write
-  uint32_t mStreamHostIp = 0;  // host that pointed the stream channel at itself
+  std::string mGenicamXml;  // the description served from memory
+  std::string mGenicamUrl;  // the first URL register's text
   std::unique_ptr<SimGvspStream> mStream;
   std::jthread mThread;
 };

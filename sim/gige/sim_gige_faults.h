@@ -18,6 +18,7 @@ struct GigeFault {
     kLyingLength,    // the header claims `value` bytes more than the datagram carries
     kWrongSender,    // the answer comes from another port of the camera's address
     kSilence,        // this and the next `value` - 1 requests go unanswered (0: all from now on)
+    kPartialWrite,   // a WRITEREG writes only its first `value` pairs and acknowledges that many, status 0
   };
   uint32_t request;  // 1-based request number since the script was set
   Kind kind;

@@ -24,6 +24,10 @@ constexpr uint32_t kMaxPacketSize = 9000;
 constexpr uint32_t kSoftTriggerSource = 6;
 constexpr uint32_t kTriggerPollUs = 1000;
 constexpr DeviceModelCode kNanosecondStampModel = 205;
+// Resend requests kept for inspection; the older half goes when it is full.
+constexpr size_t kResendLogEntries = 4096;
+// Largest block the camera makes of what the host programmed.
+constexpr uint64_t kMaxBlockBytes = 256u << 20;
 
 uint32_t BitsPerPixel(uint32_t pixelFormat) {
   const uint32_t bits = (pixelFormat >> 16) & 0xFF;
@@ -59,7 +63,7 @@ SimGvspStream::~SimGvspStream() {
 void SimGvspStream::SetSettings(const SimGvspSettings& settings) {
   std::lock_guard<std::mutex> lock(mMutex);
   mSettings = settings;
-  mHistory.assign(std::max<uint32_t>(settings.historyBlocks, 1), Block{});
+  mHistory.assign(std::max<uint32_t>(settings.historyBlocks, 1), nullptr);
   mHistoryNext = 0;
 }
 
@@ -190,20 +194,26 @@ void SimGvspStream::Flush() {
   o.count = 0;
 }
 
-void SimGvspStream::SendPackets(const Block& b, uint32_t first, uint32_t last, uint16_t status, bool fresh) {
+void SimGvspStream::SendPackets(std::unique_lock<std::mutex>& lock, const std::shared_ptr<const Block>& block,
+                               uint32_t first, uint32_t last, uint16_t status, bool fresh) {
+  const Block& b = *block;
   if (b.payload == 0) return;
   const uint32_t payloadPackets = static_cast<uint32_t>((b.bytes.size() + b.payload - 1) / b.payload);
   const uint32_t trailer = payloadPackets + 1;
   last = std::min(last, trailer);
   Outgoing& o = *mOut;
-  o.to = {};
-  o.to.sin_family = AF_INET;
-  o.to.sin_port = htons(mDestPort);
-  o.to.sin_addr.s_addr = mDestIp;
-  const bool tooLarge = mPacketSize > mSettings.mtu;
   bool swapNext = false;
   for (uint32_t id = first; id <= last; ++id) {
-    if (tooLarge) {
+    if (o.count == 0) {
+      // A new batch: between batches the lock was free, and the destination and
+      // packet size may have changed meanwhile.
+      o.to = {};
+      o.to.sin_family = AF_INET;
+      o.to.sin_port = htons(mDestPort);
+      o.to.sin_addr.s_addr = mDestIp;
+    }
+    if (mDestPort == 0 || mDestIp == 0) break;  // the host closed the channel meanwhile
+    if (mPacketSize > mSettings.mtu) {
       ++mCounters.packetsLost;
       continue;
     }
@@ -221,7 +231,17 @@ void SimGvspStream::SendPackets(const Block& b, uint32_t first, uint32_t last, u
     }
     const int copies = fresh && Chance(mFaults.duplicateRate) ? 2 : 1;
     for (int c = 0; c < copies; ++c) {
-      if (o.count + 2 > kBatch) Flush();
+      if (o.count + 2 > kBatch) {
+        Flush();
+        // Others may use the stream between batches; the block itself is not changed.
+        lock.unlock();
+        lock.lock();
+        o.to = {};
+        o.to.sin_family = AF_INET;
+        o.to.sin_port = htons(mDestPort);
+        o.to.sin_addr.s_addr = mDestIp;
+        swapNext = false;
+      }
       uint8_t header[kGvspLeaderBytes];
       if (id == 0) {
         GvspLeader l;
@@ -263,53 +283,62 @@ void SimGvspStream::SendError(uint16_t blockId, uint32_t first, uint32_t) {
 }
 
 void SimGvspStream::Resend(uint16_t blockId, uint32_t first, uint32_t last) {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::unique_lock<std::mutex> lock(mMutex);
   ++mCounters.resendRequests;
+  if (mResends.size() >= kResendLogEntries) mResends.erase(mResends.begin(), mResends.begin() + kResendLogEntries / 2);
   mResends.push_back({blockId, first, last});
   if (first > last) return;
-  const Block* found = nullptr;
-  for (const Block& b : mHistory) {
-    if (b.id == blockId && b.id != 0) found = &b;
+  std::shared_ptr<const Block> found;
+  for (const auto& b : mHistory) {
+    if (b && b->id == blockId && b->id != 0) found = b;
   }
-  if (found == nullptr || mFaults.resendUnavailable) {
+  if (!found || mFaults.resendUnavailable) {
     SendError(blockId, first, last);
     return;
   }
   const uint64_t before = mCounters.packetsSent;
-  SendPackets(*found, first, last, GVSP_STATUS_RESENT, false);
+  SendPackets(lock, found, first, last, GVSP_STATUS_RESENT, false);
   mCounters.packetsResent += mCounters.packetsSent - before;
 }
 
-bool SimGvspStream::ProduceBlock(Block* b) {
+bool SimGvspStream::PlanBlock(BlockPlan* plan, uint64_t* bytesOut) {
   // Geometry as the host programmed it into the FPGA.
   const uint32_t width = mModel->FpgaRegister(FPGA_REG_WIDTH);
   const uint32_t height = mModel->FpgaRegister(FPGA_REG_HEIGHT);
   const uint32_t format = mModel->FpgaRegister(FPGA_REG_PIXEL_FORMAT);
   uint64_t bytes = mModel->FpgaRegister(FPGA_REG_FRAME_BYTES);
   if (bytes == 0) bytes = static_cast<uint64_t>(width) * height * BitsPerPixel(format) / 8;
-  if (bytes == 0 || bytes > (256u << 20) || mPacketSize <= kGvspPacketOverhead) return false;
-  const bool reuse = !mSettings.renderEveryFrame && !mSettings.pattern && b->bytes.size() == bytes;
-  b->id = mNextBlock;
+  if (bytes == 0 || bytes > kMaxBlockBytes || mPacketSize <= kGvspPacketOverhead) return false;
+  plan->id = mNextBlock;
   mNextBlock = static_cast<uint16_t>(mNextBlock + 1);
   if (mNextBlock == 0) mNextBlock = 1;  // block id 0 is never used
+  plan->payload = mPacketSize - kGvspPacketOverhead;
+  plan->pattern = mSettings.pattern;
+  plan->reuse = !mSettings.renderEveryFrame && !mSettings.pattern;
+  *bytesOut = bytes;
+  return true;
+}
+
+void SimGvspStream::RenderBlock(const BlockPlan& plan, uint64_t bytes, Block* b) {
+  const bool reuse = plan.reuse && b->bytes.size() == bytes;
+  b->id = plan.id;
   // The camera's clock ticks in microseconds; model 205's in nanoseconds.
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   b->timeStamp = static_cast<uint64_t>(
       mModel->Identity().model == kNanosecondStampModel
           ? std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
           : std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-  b->pixelFormat = format;
-  b->width = width;
-  b->height = height;
-  b->payload = mPacketSize - kGvspPacketOverhead;
-  if (reuse) return true;
+  b->pixelFormat = mModel->FpgaRegister(FPGA_REG_PIXEL_FORMAT);
+  b->width = mModel->FpgaRegister(FPGA_REG_WIDTH);
+  b->height = mModel->FpgaRegister(FPGA_REG_HEIGHT);
+  b->payload = plan.payload;
+  if (reuse) return;
   b->bytes.resize(bytes);
-  if (mSettings.pattern) {
+  if (plan.pattern) {
     for (size_t i = 0; i < b->bytes.size(); ++i) b->bytes[i] = PatternByte(b->id, i);
   } else {
     mModel->RenderFrame(b->bytes.data(), b->bytes.size(), b->id);
   }
-  return true;
 }
 
 void SimGvspStream::Run(std::stop_token stop) {
@@ -321,6 +350,9 @@ void SimGvspStream::Run(std::stop_token stop) {
   };
   while (!stop.stop_requested()) {
     uint32_t interval;
+    BlockPlan plan;
+    uint64_t bytes = 0;
+    std::shared_ptr<Block> block;
     {
       std::unique_lock<std::mutex> lock(mMutex);
       const bool limitReached = mSettings.maxFrames != 0 && mFramesThisRun >= mSettings.maxFrames;
@@ -340,15 +372,28 @@ void SimGvspStream::Run(std::stop_token stop) {
       interval = mSettings.noPacing ? 0
                  : mSettings.frameIntervalUs != 0 ? mSettings.frameIntervalUs
                                                   : mModel->FramePeriodUs();
-      Block& b = mHistory[mHistoryNext];
-      if (ProduceBlock(&b)) {
-        mHistoryNext = (mHistoryNext + 1) % mHistory.size();
-        ++mFramesThisRun;
-        ++mCounters.framesSent;
-        SendPackets(b, 0, UINT32_MAX, GVSP_STATUS_SUCCESS, true);
-      } else {
-        interval = 2000;
+      if (!PlanBlock(&plan, &bytes)) {
+        lock.unlock();
+        pause(2000);
+        continue;
       }
+      block = std::move(mSpare);
+    }
+    if (!block) block = std::make_shared<Block>();
+    RenderBlock(plan, bytes, block.get());
+    {
+      std::unique_lock<std::mutex> lock(mMutex);
+      // The block leaving history becomes the next one to fill, unless a resend still
+      // sends from it.
+      std::shared_ptr<const Block> old = std::move(mHistory[mHistoryNext]);
+      std::shared_ptr<const Block> sent = block;
+      mHistory[mHistoryNext] = sent;
+      mHistoryNext = (mHistoryNext + 1) % mHistory.size();
+      ++mFramesThisRun;
+      ++mCounters.framesSent;
+      block.reset();
+      SendPackets(lock, sent, 0, UINT32_MAX, GVSP_STATUS_SUCCESS, true);
+      if (old && old.use_count() == 1) mSpare = std::const_pointer_cast<Block>(std::move(old));
     }
     if (interval > 0) pause(interval);
   }

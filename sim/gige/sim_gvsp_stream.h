@@ -86,6 +86,8 @@ class SimGvspStream {
   bool Streaming() const;
 
  private:
+  // A block once sent is never changed again: resends read it while a new block is
+  // rendered into another one.
   struct Block {
     uint16_t id = 0;
     uint64_t timeStamp = 0;
@@ -93,11 +95,24 @@ class SimGvspStream {
     uint32_t payload = 0;
     std::vector<uint8_t> bytes;
   };
+  // What a block is made from, taken under the lock.
+  struct BlockPlan {
+    uint16_t id = 0;
+    uint32_t payload = 0;
+    bool pattern = false;
+    bool reuse = false;  // the bytes of the previous block of that size are sent again
+  };
   struct Outgoing;
   void Run(std::stop_token stop);
-  bool ProduceBlock(Block* block);
-  // Sends packets first..last of a block; `fresh` applies the fault script.
-  void SendPackets(const Block& block, uint32_t first, uint32_t last, uint16_t status, bool fresh);
+  // The geometry the host programmed: false when no block can be made of it.
+  bool PlanBlock(BlockPlan* plan, uint64_t* bytes);
+  // Fills a block outside the lock (rendering a large frame takes a while).
+  void RenderBlock(const BlockPlan& plan, uint64_t bytes, Block* block);
+  // Sends packets first..last of a block; `fresh` applies the fault script. The lock
+  // is let go between batches, so register writes and resend requests are served
+  // while a large block goes out.
+  void SendPackets(std::unique_lock<std::mutex>& lock, const std::shared_ptr<const Block>& block, uint32_t first,
+                   uint32_t last, uint16_t status, bool fresh);
   void SendError(uint16_t blockId, uint32_t first, uint32_t last);
   bool Chance(double rate);
   void Flush();
@@ -117,8 +132,9 @@ class SimGvspStream {
   bool mAcquiring = false;
   uint32_t mFramesThisRun = 0;
   uint16_t mNextBlock = 1;
-  std::vector<Block> mHistory;
+  std::vector<std::shared_ptr<const Block>> mHistory;
   size_t mHistoryNext = 0;
+  std::shared_ptr<Block> mSpare;  // the stream thread's next block to fill
   SimGvspCounters mCounters;
   std::vector<ResendRequest> mResends;
   // Send batch (under mMutex).

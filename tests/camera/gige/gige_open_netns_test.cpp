@@ -6,9 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "camera/frame_bucket.h"
 #include "camera/gige/gige_heartbeat.h"
@@ -165,6 +170,8 @@ TEST_F(GigeStream, FramesOfTheSimulatedCameraArriveThroughTheDeviceLayer) {
   EXPECT_EQ(p.mHeartbeatTimeoutMs, 5000);  // raised to the smallest time-out
   EXPECT_EQ(rig_.sim->Register(kRegHeartbeat), 5000u);
   ASSERT_EQ(rig_.camera->StartCapture(), 0);
+  // The channel points at the host adapter's address, never at the broadcast.
+  EXPECT_EQ(rig_.sim->Register(0x0D18), 0x7F000001u);
   FrameReader* reader = bucket_->AddReader();
   std::vector<uint8_t> expected(64 * 48);
   for (int i = 0; i < 5; ++i) {
@@ -207,6 +214,87 @@ TEST_F(GigeStream, HeartbeatLossWithAStreamReportsOnce) {
   EXPECT_EQ(rig_.camera->CheckHeartbeat(100), 0);
   EXPECT_EQ(rig_.camera->HeartbeatFailures(), 0);
   rig_.camera->SetDisconnectCallback(nullptr, nullptr);
+}
+
+// Another host floods the host's control port with datagrams longer than the GVCP
+// buffer and with stray small ones: heartbeats still find their acknowledges, and
+// the stream goes on.
+TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
+  SensorInitParams p = StreamParams(1500, 0);
+  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
+  ASSERT_EQ(rig_.camera->StartCapture(), 0);
+  FrameReader* reader = bucket_->AddReader();
+  uint16_t controlPort = 0;
+  for (const auto& r : rig_.sim->Requests()) {
+    if (r.number != 0) controlPort = r.fromPort;
+  }
+  ASSERT_NE(controlPort, 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread flood([&] {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr("127.0.0.9");
+    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(controlPort);
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    const std::vector<uint8_t> overLong(2000, 0xA5), stray(12, 0x5A);
+    while (!stop) {
+      const auto& d = (sent % 2 == 0) ? overLong : stray;
+      sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+      ++sent;
+      usleep(200);
+    }
+    close(s);
+  });
+  int good = 0;
+  for (int i = 0; i < 10; ++i) {
+    good += rig_.camera->CheckHeartbeat(100) == 0 && rig_.camera->HeartbeatFailures() == 0 ? 1 : 0;
+    usleep(20000);
+  }
+  stop = true;
+  flood.join();
+  EXPECT_GT(sent.load(), 50);
+  EXPECT_EQ(good, 10);
+  EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
+  std::shared_ptr<CFrameBuffer> frame;
+  EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
+  if (frame) reader->ReturnFrame(std::move(frame));
+  bucket_->RemoveReader(reader);
+  rig_.camera->StopCapture();
+  rig_.camera->CloseStream();
+}
+
+// A camera whose stream source port register reads 0 gives no port: the stream opens
+// without the path-opening packet (which cannot go to port 0) and frames arrive.
+TEST(GigeStreamSourcePort, ZeroMeansNotGiven) {
+  qzt::ScopedStubSensorClass stub("CIMX178");
+  qzt::OpenRigOptions o;
+  o.streamSourcePort = 0;
+  qzt::OpenRig rig(o);
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  rig.hardware->SetFpgaRegister(6, 64);
+  rig.hardware->SetFpgaRegister(7, 48);
+  rig.hardware->SetFpgaRegister(8, 0x01080000);
+  rig.hardware->SetFpgaRegister(14, 64 * 48);
+  auto bucket = std::make_shared<CFrameBucket>(6);
+  SensorInitParams p = StreamParams(1500);
+  ASSERT_EQ(rig.camera->OpenStream(bucket->GetWriter(), &p), 0);
+  ASSERT_EQ(rig.camera->StartCapture(), 0);
+  FrameReader* reader = bucket->AddReader();
+  std::shared_ptr<CFrameBuffer> frame;
+  EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
+  if (frame) {
+    EXPECT_EQ(frame->mReceivedSize, 64u * 48u);
+    reader->ReturnFrame(std::move(frame));
+  }
+  bucket->RemoveReader(reader);
+  rig.camera->CloseDevice();
 }
 
 struct ProbeRow {

@@ -24,6 +24,7 @@ struct OpenRigOptions {
   const char* serial = "GE000A1F";
   bool storage = true;
   uint32_t mtu = 9000;
+  uint16_t streamSourcePort = 20202;  // what the camera's SCSP0 register reads
 };
 
 struct OpenRig {
@@ -59,6 +60,7 @@ struct OpenRig {
     c.gateway = inet_addr("127.0.0.254");
     c.serialNumber = o.serial;
     c.streamMtu = o.mtu;
+    c.streamSourcePort = o.streamSourcePort;
     c.mac[5] = static_cast<uint8_t>(inet_addr(o.ip) >> 24);
     sim = std::make_unique<qzsim::SimGigeCamera>(c, hardware, &network);
     camera = std::make_shared<CGigeCameraBySocket>(o.serial, "QZ-GE201", "v1.2", "lo", sim->CurrentAck());

@@ -119,6 +119,22 @@ TEST_F(GvcpClient, ShortRegisterReplies) {
   EXPECT_EQ(rig.camera->ReadSensorReg(0x3000, &sensor), CAMERA_STATUS_BAD_REPLY);
 }
 
+TEST_F(GvcpClient, WriteAcknowledgedForFewerRegistersThanSentFails) {
+  struct Case {
+    const char* name;
+    uint32_t acknowledged;  // pairs the camera writes and acknowledges
+    int status;
+  };
+  const Case cases[] = {{"none of three", 0, CAMERA_STATUS_FAILED},
+                        {"two of three", 2, CAMERA_STATUS_FAILED},
+                        {"all three", 3, CAMERA_STATUS_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.sim->ScriptFaults({{1, GigeFault::kPartialWrite, c.acknowledged}});
+    EXPECT_EQ(rig.camera->GvcpWriteRegs({0x0D04, 1500, 0x0D00, 40000, 0x0D18, 0x7F000001}), c.status);
+  }
+}
+
 TEST_F(GvcpClient, ReachabilityCheck) {
   EXPECT_TRUE(rig.camera->IsAlive());  // over the open control socket
   rig.camera->CloseDevice();

@@ -61,7 +61,9 @@ class SocketStream : public ::testing::Test {
     ASSERT_EQ(receiver_->Open(bucket_->GetWriter()), 0);
   }
   void StartCamera() {
-    ASSERT_EQ(rig_.camera->GvcpWriteRegs({REG_SCPS0, 1500, REG_SCP0, receiver_->LocalPort(), REG_SCDA0, 0xFFFFFFFF}), 0);
+    ASSERT_EQ(rig_.camera->GvcpWriteRegs(
+                  {REG_SCPS0, 1500, REG_SCP0, receiver_->LocalPort(), REG_SCDA0, rig_.camera->StreamHostAddress()}),
+              0);
     ASSERT_EQ(receiver_->Start(), 0);
     ASSERT_EQ(rig_.camera->GvcpWriteReg(REG_ACQUISITION_START, 1), 0);
   }

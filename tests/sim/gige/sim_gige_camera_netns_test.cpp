@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gige_registers.h"
@@ -183,6 +187,92 @@ TEST(SimGigeCamera, ForceIpWithZeroAddressesReturnsToTheAutomaticAddress) {
   send(0);
   EXPECT_EQ(sim.CurrentIp(), inet_addr("127.0.0.2"));
   EXPECT_EQ(sim.CurrentAck().IpConfigCurrent() & 1, 0u);
+}
+
+// Sends one GVCP command to the camera at 127.0.0.2 and does not wait for anything.
+void SendCommand(uint16_t command, const std::vector<uint8_t>& payload, uint16_t requestId) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  std::vector<uint8_t> datagram(8 + payload.size());
+  WriteCommandHeader(datagram.data(), {kGvcpFlagAckRequired, command, static_cast<uint16_t>(payload.size()), requestId});
+  std::copy(payload.begin(), payload.end(), datagram.begin() + 8);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(GvcpPort());
+  to.sin_addr.s_addr = inet_addr("127.0.0.2");
+  sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  close(s);
+}
+
+// A host may put a pause of any length into a register list. The camera pauses for
+// that host's command, but keeps answering discovery meanwhile and can be shut down.
+TEST(SimGigeCamera, PauseInARegisterListHoldsNoLockAndEndsWithTheCamera) {
+  struct Case {
+    const char* name;
+    uint16_t command;
+    std::vector<uint8_t> payload;  // a write, then the longest pause the list can hold
+    bool sensor;
+  } cases[] = {
+      {"FPGA list", 0x8010, {0, 0, 0, 22, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, false},
+      {"sensor list", 0x8007, {0, 0, 0x30, 0x10, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qzsim::SimGigeNetwork network;
+    auto hardware = qzt::GigeHardware();
+    auto camera = std::make_unique<qzsim::SimGigeCamera>(qzt::SimConfig("127.0.0.2"), hardware, &network);
+    ASSERT_TRUE(network.Running() && camera->Running());
+    SendCommand(c.command, c.payload, 7);
+    // The write before the pause is carried out, so the pause has begun.
+    auto written = [&] { return c.sensor ? hardware->SensorRegister(0x3010) == 5 : hardware->FpgaRegister(22) == 5; };
+    for (int i = 0; i < 500 && !written(); ++i) usleep(10000);
+    ASSERT_TRUE(written());
+    EXPECT_EQ(Discover(10001).size(), 1u);
+    // Shutting the camera down ends the pause (a hang here fails the test's time-out).
+    auto gone = std::async(std::launch::async, [&] { camera.reset(); });
+    ASSERT_EQ(gone.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+}
+
+// A camera that runs for days keeps a bounded log of the requests it received.
+TEST(SimGigeCamera, RequestLogKeepsTheLatestEntries) {
+  qzt::GigeRig rig;
+  ASSERT_TRUE(rig.Ready());
+  const size_t sent = qzsim::SimGigeCamera::kRequestLogEntries + 100;
+  uint32_t value = 0;
+  for (size_t i = 0; i < sent; ++i) ASSERT_EQ(rig.camera->GvcpReadReg(REG_CCP, &value, 1000, 1), 0);
+  const auto requests = rig.sim->Requests();
+  ASSERT_EQ(requests.size(), qzsim::SimGigeCamera::kRequestLogEntries);
+  EXPECT_EQ(requests.back().requestId, rig.camera->RequestId());
+  EXPECT_EQ(requests.back().number, sent);
+}
+
+// The host may program a huge frame: the camera is busy making and sending it, but
+// its control channel still answers register writes that reach the stream channel.
+TEST(SimGigeCamera, HugeFrameDoesNotStallTheControlChannel) {
+  qzt::GigeRig rig;
+  ASSERT_TRUE(rig.Ready());
+  rig.hardware->SetFpgaRegister(FPGA_REG_WIDTH, 16384);
+  rig.hardware->SetFpgaRegister(FPGA_REG_HEIGHT, 8192);
+  rig.hardware->SetFpgaRegister(FPGA_REG_PIXEL_FORMAT, 0x01080000);
+  rig.hardware->SetFpgaRegister(FPGA_REG_FRAME_BYTES, 16384u * 8192u);  // 128 MiB a frame
+  const int sink = socket(AF_INET, SOCK_DGRAM, 0);  // where the stream goes; never read
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr("127.0.0.1");
+  bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t length = sizeof(a);
+  getsockname(sink, reinterpret_cast<sockaddr*>(&a), &length);
+  ASSERT_EQ(rig.camera->GvcpWriteRegs({REG_SCPS0, 9000, REG_SCP0, ntohs(a.sin_port), REG_SCDA0, 0x7F000001}), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_START, 1), 0);
+  for (int i = 0; i < 500 && rig.sim->Stream().Counters().packetsSent == 0; ++i) usleep(10000);
+  ASSERT_GT(rig.sim->Stream().Counters().packetsSent, 0u);
+  // Each of these writes reaches the stream while a frame is being made or sent; every
+  // one is answered within its three 100 ms tries.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(rig.camera->GvcpWriteReg(REG_SCP0, ntohs(a.sin_port)), 0) << i;
+  }
+  EXPECT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_STOP, 1), 0);
+  close(sink);
 }
 
 }  // namespace
