@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 int CDevKeepAliveObj::KeepAliveCheck(const LiveDeviceList* /*devices*/) { return 0; }

@@ -8,7 +8,7 @@
 #include "camera/gige/gige_camera_by_socket.h"
 #include "camera/gige/socket_set.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "platform/net/adapter_allow_list.h"
 

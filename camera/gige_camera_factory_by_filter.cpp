@@ -8,7 +8,7 @@
 #include "camera/gige/gige_camera_by_filter.h"
 #include "camera/gige_camera_factory.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/gigefilter/gige_filter.h"
 #include "platform/net/net_provider.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 using qz::iocp::Overlapped;
 

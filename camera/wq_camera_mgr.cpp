@@ -9,7 +9,7 @@
 #include "camera/startup_locks.h"
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/sensor_inf.h"
 

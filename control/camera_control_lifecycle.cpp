@@ -14,7 +14,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 namespace {

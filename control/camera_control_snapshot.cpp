@@ -3,7 +3,7 @@
 #include "camera/frame_bucket.h"
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
 #include "control/camera_window_map.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace {
 

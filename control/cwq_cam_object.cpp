@@ -5,7 +5,7 @@
 #include "camera/camera_capability.h"
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 CWQCamObject::CWQCamObject(CDevKeepAliveMgr* manager) : mManager(manager) {}
 

@@ -1,13 +1,4 @@
 #pragma once
-// Diagnostic traces of the camera stack. Silent unless DebugTraceEnabled is set;
-// a disabled trace costs one test of the flag and formats nothing.
-#include <atomic>
-#include <cstdint>
-
-// Process-wide flag, 0 at start; nothing in the system sets it (a debugger or a test may).
-extern std::atomic<uint8_t> DebugTraceEnabled;
-
-// printf-style trace of at most 255 characters; longer text is cut.
-// On Linux a wide format's %s takes a narrow string; use %ls for wide strings.
-void DebugTraceW(const wchar_t* format, ...);
-void DebugTraceA(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The trace functions live with the debugger-output stand-in, below every layer that
+// uses them; this name stays for the camera control's own files.
+#include "platform/debugout/debug_trace.h"

@@ -7,7 +7,7 @@
 
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "sensors/sensor_factory.h"
 #include "sensors/tables/imx178_family_regs.h"
 

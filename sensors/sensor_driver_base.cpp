@@ -7,7 +7,7 @@
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "sensors/sensor_factory.h"
 

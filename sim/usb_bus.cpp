@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sim/sim_setting.h"
 
@@ -136,6 +137,21 @@ uint32_t SimUsbBus::Open(const std::string& path, bool pipe, PipeReadQueue* read
   if (!camera) return ERROR_FILE_NOT_FOUND;
   return camera->Open(pipe, reads, endpoint);
 }
+
+namespace {
+
+// The simulated bus stands behind the USB driver when the QZCAM_SIM setting asks for
+// simulated cameras (asked at every use: the setting may be given after start-up).
+qz::usbdrv::UsbBackend* SimulatedBackend() {
+  const char* setting = std::getenv("QZCAM_SIM");
+  if (setting == nullptr || *setting == '\0') return nullptr;
+  return &ProcessUsbBus();
+}
+
+[[maybe_unused]] const qz::usbdrv::DefaultBackendProvider kRegistered =
+    qz::usbdrv::RegisterDefaultBackend(&SimulatedBackend);
+
+}  // namespace
 
 SimUsbBus& ProcessUsbBus() {
   static SimUsbBus* bus = [] {

@@ -13,7 +13,7 @@
 #include "camera/gige/gvcp_vendor_commands.h"
 #include "camera/status_codes.h"
 #include "camera/upgrade/upgrade_for_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "sensors/sensor_factory.h"
 

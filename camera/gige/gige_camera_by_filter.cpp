@@ -2,7 +2,7 @@
 
 #include "camera/gige/gvsp_receiver_by_filter.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/gigefilter/gige_filter.h"
 
 CGigeCameraByFilter::CGigeCameraByFilter(const char* path, const char* name, const char* driverVersion,

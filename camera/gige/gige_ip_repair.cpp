@@ -7,7 +7,7 @@
 #include "camera/gige/gige_camera.h"
 #include "camera/gige_ip_config_prompt.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/net/net_provider.h"
 
 int CGigeCamera::RepairIpConflict() {

@@ -12,7 +12,7 @@
 #include "camera/status_codes.h"
 #include "camera/storage/storage_factory.h"
 #include "camera/timer_mng.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 using namespace gige;
 

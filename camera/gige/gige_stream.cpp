@@ -17,7 +17,7 @@
 #include "camera/gige/gvsp_packet.h"
 #include "camera/status_codes.h"
 #include "camera/timer_mng.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 using namespace gige;
 using YQComponent::SocketAddress;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace gige;

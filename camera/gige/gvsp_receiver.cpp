@@ -1,7 +1,7 @@
 #include "camera/gige/gvsp_receiver.h"
 
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 using YQComponent::SocketAddress;
 using YQComponent::SocketException;

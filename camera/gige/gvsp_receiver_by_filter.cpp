@@ -8,7 +8,7 @@
 #include "camera/gige/gvsp_camera_host.h"
 #include "camera/gige/gvsp_packet.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace gige;

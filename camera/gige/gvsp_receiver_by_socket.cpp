@@ -10,7 +10,7 @@
 #include "camera/gige/gige_camera.h"
 #include "camera/gige/gvsp_camera_host.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace gige;

@@ -5,7 +5,7 @@
 #include "camera/frame_bucket.h"
 #include "camera/frame_writer.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace gige;

@@ -5,7 +5,7 @@
 #include "camera/storage/eeprom_data.h"
 #include "camera/storage/flash_data.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace {
 

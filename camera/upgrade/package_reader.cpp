@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 UpgradePackageReader::~UpgradePackageReader() { Close(); }
 

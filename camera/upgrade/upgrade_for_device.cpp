@@ -7,7 +7,7 @@
 #include "camera/upgrade/upgrade_u2_camera.h"
 #include "camera/upgrade/upgrade_u3_camera.h"
 #include "camera/usb/usb_camera.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 int UpgradeUsbCamera(CUsbCamera* camera, const char* file, UpgradeProgressCallback progress, int user) {
   if (camera == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;

@@ -11,7 +11,7 @@
 
 #include "camera/status_codes.h"
 #include "camera/usb/fpga_embedded_images.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace qz::usb {
 namespace {

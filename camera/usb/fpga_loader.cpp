@@ -13,7 +13,7 @@
 #include "camera/usb/fpga_image_table.h"
 #include "camera/usb/usb_camera.h"
 #include "camera/usb/usb_vendor_requests.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace qz::usb;

@@ -8,7 +8,7 @@
 #include "camera/upgrade/upgrade_for_device.h"
 #include "camera/usb/usb_cooler.h"
 #include "camera/usb/usb_vendor_requests.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
 using namespace qz::usb;

@@ -8,7 +8,7 @@
 #include "camera/status_codes.h"
 #include "camera/usb/usb_transport_records.h"
 #include "camera/wq_device.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "platform/usbdrv/usb_driver.h"
 

@@ -7,7 +7,7 @@
 #include "camera/storage/storage_factory.h"
 #include "camera/usb/usb_transport_records.h"
 #include "camera/usb/usb_vendor_requests.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/usbdrv/usb_driver.h"
 #include "platform/usbdrv/usb_driver_records.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // What stands behind the USB driver stand-in: a bus of devices that answer control
-// calls and fill pipe reads. The default backend is the simulated USB bus (sim/),
-// which holds only the cameras that the QZCAM_SIM setting lists; tests install their
-// own bus with ScopedBackend.
+// calls and fill pipe reads. The default backend is whatever registered itself
+// (RegisterDefaultBackend), else an empty bus; tests install their own bus with
+// ScopedBackend.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,7 +72,13 @@ class ScopedBackend {
   UsbBackend* previous_;
 };
 
-// The default backend (defined by the simulated bus).
+// What stands behind the driver when no backend is installed: a provider registered
+// by whoever can offer one (the simulated bus, when the QZCAM_SIM setting asks for
+// simulated cameras), asked at every use; null from it, or no provider, means a bus
+// with no devices. This layer knows no particular backend.
+using DefaultBackendProvider = UsbBackend* (*)();
+// Registers the provider (null removes it); returns the previous one.
+DefaultBackendProvider RegisterDefaultBackend(DefaultBackendProvider provider);
 UsbBackend& DefaultBackend();
 
 }  // namespace qz::usbdrv

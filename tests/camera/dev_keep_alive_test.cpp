@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "platform/debugout/debug_out.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "tests/fixtures/recording_device.h"
 #include "tests/fixtures/stub_sensor.h"

@@ -17,7 +17,7 @@
 #include "camera/status_codes.h"
 #include "camera/usb/win_usb_camera.h"
 #include "control/camera_control.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "platform/usbdrv/usb_driver.h"
 #include "sim/usb_bus.h"

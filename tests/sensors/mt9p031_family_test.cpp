@@ -4,7 +4,7 @@
 
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "sensors/mt9v024_family.h"
 #include "sensors/tables/mt9p031_family_tables.h"

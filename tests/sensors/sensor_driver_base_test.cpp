@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "tests/fixtures/recording_device.h"
 

@@ -13,7 +13,7 @@
 #include "camera/storage/eeprom_data.h"
 #include "camera/storage/flash_data.h"
 #include "camera/storage/storage_factory.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "sim/storage_builder.h"
 #include "tests/camera/storage/sim_memory_device.h"

@@ -36,6 +36,16 @@ TEST(UsbDriverDefaultBackend, ShowsTheCamerasOfTheSimSetting) {
   unsetenv("QZCAM_SIM");
 }
 
+// Without the setting nothing stands behind the driver: no devices, and no path opens.
+TEST(UsbDriverDefaultBackend, WithoutTheSimSettingThereAreNoDevices) {
+  unsetenv("QZCAM_SIM");
+  std::vector<DeviceInterface> list(1);
+  ASSERT_TRUE(EnumerateInterfaces(&list));
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(OpenFile("\\\\?\\usb#vid_1234#SIM0001#{guid}", false), nullptr);
+  EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(UsbDriver, NullArgumentsAreRefused) {
   EXPECT_FALSE(EnumerateInterfaces(nullptr));
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);

@@ -1,4 +1,4 @@
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 #include <cstdarg>
 #include <cstdio>
