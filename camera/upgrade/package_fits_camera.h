@@ -6,6 +6,7 @@
 #include "camera/wq_device.h"
 
 // Reads the compatibility table from the reader (which must have just read the
-// header). False when anything needed cannot be read: the device record, the
-// storage's configuration block or sensor type, or the table itself.
-bool PackageFitsCamera(CWQDevice* device, UpgradePackageReader& reader, const UpgradePackageHeader& header);
+// header). 0 when the package fits; -4 when it is for another camera or the camera's
+// record, configuration block or sensor type cannot be read; -54 when the table
+// itself runs past the end of the file (a damaged package).
+int PackageFitsCamera(CWQDevice* device, UpgradePackageReader& reader, const UpgradePackageHeader& header);

@@ -1,7 +1,7 @@
 #include "camera/upgrade/package_loader.h"
 
 #include "camera/status_codes.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 int LoadPackageElements(UpgradePackageReader& reader, const UpgradePackageHeader& header,
                         const DestinationOf& destinationOf, const PayloadCheck& check,
@@ -27,9 +27,11 @@ int LoadPackageElements(UpgradePackageReader& reader, const UpgradePackageHeader
       continue;
     }
     if (element.mLength > destination.capacity) {
+      // No genuine package holds more than its area: it is damaged, and nothing of it
+      // is written.
       DebugTraceA("upgrade element type %u: %u bytes do not fit in %llu\n", element.mType, element.mLength,
                   static_cast<unsigned long long>(destination.capacity));
-      return CAMERA_STATUS_UPGRADE_WRITE_FAILED;
+      return CAMERA_STATUS_PACKAGE_READ_FAILED;
     }
     if (reader.ReadElementPayload(element, &e.payload) != 0) return CAMERA_STATUS_PACKAGE_READ_FAILED;
     if (check && check(element.mType, e.payload) != 0) {

@@ -3,8 +3,8 @@
 // a single byte reaches the camera: a bad file never gets as far as an erase.
 //
 // An element is refused when the file ends before the header's element count is
-// reached or inside an element (-54), or when its payload is larger than its
-// destination or fails the destination's own check (-55).
+// reached or inside an element, or when its payload is larger than its destination
+// (-54, a damaged package), or when it fails the destination's own check (-55).
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "camera/status_codes.h"
 #include "camera/upgrade/package_fits_camera.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ int MapOpenResult(int status) {
     case -2:
       return CAMERA_STATUS_FILE_OPEN_FAILED;
     default:
-      return CAMERA_STATUS_UNSUPPORTED;
+      // A header whose magic is wrong is a damaged package, not another camera's.
+      return CAMERA_STATUS_PACKAGE_READ_FAILED;
   }
 }
 
@@ -32,7 +33,8 @@ int CUpgrade::Upgrade(const char* file, UpgradeProgressCallback progress, int us
   UpgradePackageHeader header{};
   const int opened = MapOpenResult(reader.OpenPackage(file, &header));
   if (opened != CAMERA_STATUS_SUCCESS) return opened;
-  if (!PackageFitsCamera(mDevice, reader, header)) return CAMERA_STATUS_UNSUPPORTED;
+  const int fits = PackageFitsCamera(mDevice, reader, header);
+  if (fits != CAMERA_STATUS_SUCCESS) return fits;
 
   mCallback = progress;
   mUser = user;
@@ -48,6 +50,12 @@ int CUpgrade::Upgrade(const char* file, UpgradeProgressCallback progress, int us
       &elements);
   reader.Close();
   if (status != CAMERA_STATUS_SUCCESS) return status;
+  // A package with nothing this camera takes would change nothing: that is no
+  // finished upgrade.
+  if (std::all_of(elements.begin(), elements.end(), [](const PackageElement& e) { return e.skipped; })) {
+    DebugTraceA("upgrade package holds nothing for this camera\n");
+    return CAMERA_STATUS_UNSUPPORTED;
+  }
 
   for (PackageElement& e : elements) {
     if (e.skipped) {

@@ -6,11 +6,12 @@
 //   CUpgradeU3Camera upgrade(device);           // lives for one upgrade
 //   int status = upgrade.Upgrade(path, OnProgress, user);
 //
-// Results: 0; -22 the file cannot be opened; -23 its header cannot be read; -4
-// wrong magic, or the package is not meant for this camera; -54 an element cannot be
-// read (also: fewer elements than the header counts); -55 an element does not fit
-// its destination or writing it failed. Nothing is written unless every element of
-// the package has been read and checked.
+// Results: 0; -22 the file cannot be opened; -23 its header cannot be read; -4 the
+// package is not meant for this camera, or holds nothing this camera takes; -54 a
+// damaged package: wrong magic, a compatibility table or an element that the file
+// does not hold, fewer elements than the header counts, an element larger than its
+// destination; -55 an element fails its destination's check or writing it failed.
+// Nothing is written unless every element of the package has been read and checked.
 #include <cstdint>
 #include <vector>
 

@@ -49,9 +49,10 @@ const char* ResultText(int status) {
     case CAMERA_STATUS_FILE_OPEN_FAILED:
       return "the package header cannot be read";
     case CAMERA_STATUS_UNSUPPORTED:
-      return "the package is not meant for this camera, or the camera cannot be upgraded";
+      return "the package is not meant for this camera, holds nothing for it, or the camera cannot be upgraded "
+             "(the camera was not changed)";
     case CAMERA_STATUS_PACKAGE_READ_FAILED:
-      return "the package is damaged: an element cannot be read (the camera was not changed)";
+      return "the package is damaged (the camera was not changed)";
     case CAMERA_STATUS_UPGRADE_WRITE_FAILED:
       return "an element could not be written to the camera";
     default:

@@ -16,7 +16,7 @@
 #include "camera/upgrade/upgrade_gige_camera.h"
 #include "camera/upgrade/upgrade_package.h"
 #include "camera/upgrade/upgrade_u3_camera.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "tests/camera/upgrade/flash_camera.h"
 #include "tests/camera/upgrade/package_builder.h"
@@ -128,7 +128,7 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
   const Case cases[] = {
       {"10-byte file", std::vector<uint8_t>(10, 0xD1), CAMERA_STATUS_FILE_OPEN_FAILED},
       {"empty file", {}, CAMERA_STATUS_FILE_OPEN_FAILED},
-      {"wrong magic", GigePackage().Magic(0xBB7863D2).Element(1, image).Bytes(), CAMERA_STATUS_UNSUPPORTED},
+      {"wrong magic", GigePackage().Magic(0xBB7863D2).Element(1, image).Bytes(), CAMERA_STATUS_PACKAGE_READ_FAILED},
       {"other camera type", PackageBuilder(0x1301).Compatible(kSensor, kBoard).Element(1, image).Bytes(),
        CAMERA_STATUS_UNSUPPORTED},
       {"board not listed", PackageBuilder(kGigeType).Compatible(kSensor, kBoard + 1).Element(1, image).Bytes(),
@@ -137,7 +137,7 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
        CAMERA_STATUS_UNSUPPORTED},
       {"no compatibility entries", PackageBuilder(kGigeType).Element(1, image).Bytes(), CAMERA_STATUS_UNSUPPORTED},
       {"compatibility table beyond the file", GigePackage().CompatibilityCount(0x20000000).Bytes(),
-       CAMERA_STATUS_UNSUPPORTED},
+       CAMERA_STATUS_PACKAGE_READ_FAILED},
       {"fewer elements than counted", GigePackage().Count(2).Element(1, image).Bytes(),
        CAMERA_STATUS_PACKAGE_READ_FAILED},
       {"last payload cut short", truncatedPayload, CAMERA_STATUS_PACKAGE_READ_FAILED},
@@ -154,7 +154,11 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
        }()).Bytes(),
        CAMERA_STATUS_PACKAGE_READ_FAILED},
       {"image larger than its area", GigePackage().Element(1, image).Element(1, std::vector<uint8_t>(0x14001)).Bytes(),
-       CAMERA_STATUS_UPGRADE_WRITE_FAILED},
+       CAMERA_STATUS_PACKAGE_READ_FAILED},
+      // Nothing this camera takes: no upgrade happened, so none is reported finished.
+      {"every element of an unknown type", GigePackage().Element(7, image).Element(9, image).Bytes(),
+       CAMERA_STATUS_UNSUPPORTED},
+      {"no element at all", GigePackage().Bytes(), CAMERA_STATUS_UNSUPPORTED},
   };
   for (const Case& c : cases) {
     FlashCamera camera(kGigeType, kSensor, kBoard);

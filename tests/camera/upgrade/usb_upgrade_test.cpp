@@ -14,7 +14,7 @@
 #include "camera/status_codes.h"
 #include "camera/upgrade/upgrade_u2_camera.h"
 #include "camera/usb/win_usb_camera.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "platform/debugout/debug_out.h"
 #include "platform/usbdrv/usb_backend.h"
@@ -141,8 +141,8 @@ TEST(UsbUpgrade, Usb3RefusalsAndFailures) {
     bool anythingWritten;
   };
   const Case cases[] = {
-      {"firmware reaching the factory block", 1, 0x10001, 0, CAMERA_STATUS_UPGRADE_WRITE_FAILED, false},
-      {"image reaching the bulk data", 2, 0xA0001, 0, CAMERA_STATUS_UPGRADE_WRITE_FAILED, false},
+      {"firmware reaching the factory block", 1, 0x10001, 0, CAMERA_STATUS_PACKAGE_READ_FAILED, false},
+      {"image reaching the bulk data", 2, 0xA0001, 0, CAMERA_STATUS_PACKAGE_READ_FAILED, false},
       {"stuck flash bit", 2, 5000, 0x20000 + 3000, CAMERA_STATUS_UPGRADE_WRITE_FAILED, true},
   };
   for (const Case& c : cases) {
@@ -179,7 +179,7 @@ TEST(UsbUpgrade, Usb2EepromImageIsWrittenIn1024BytePieces) {
 
   // An image that would reach the identity at 0x3800 is refused whole.
   rig.sim->Hardware().ClearMemoryLog();
-  EXPECT_EQ(rig.Upgrade(rig.Package().Element(1, PatternBytes(0x3801, 5)).Bytes()), CAMERA_STATUS_UPGRADE_WRITE_FAILED);
+  EXPECT_EQ(rig.Upgrade(rig.Package().Element(1, PatternBytes(0x3801, 5)).Bytes()), CAMERA_STATUS_PACKAGE_READ_FAILED);
   EXPECT_TRUE(rig.Writes().empty());
   // The largest image ends right below it.
   const std::vector<uint8_t> largest = PatternBytes(0x3800, 6);
