@@ -16,8 +16,10 @@
 
 #include "camera/device_records.h"
 #include "camera/gige/gige_camera.h"
+#include "camera/gige/gige_registers.h"
 #include "camera/gige_camera_factory.h"
 #include "camera/gige_camera_factory_by_filter.h"
+#include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "camera/wq_device_mgr.h"
 #include "platform/gigefilter/gige_filter.h"
@@ -116,6 +118,45 @@ TEST_F(GigeDiscovery, CameraOnLoopbackIsListedOnAHostWithAnAddressedDefaultRoute
     if (r.command == GVCP_DISCOVERY_CMD) senders.insert(r.fromIp);
   }
   EXPECT_EQ(senders, (std::set<uint32_t>{inet_addr("127.0.0.1")}));
+}
+
+// A standard GigE Vision camera of another maker fills the maker-specific part of its
+// acknowledge with its own bytes: here a status byte that would read "held open", a
+// camera type and a link code. It is listed as a GigE camera, not opened, with its
+// model and serial number, and opening it is refused as unsupported before anything
+// is sent to it.
+TEST_F(GigeDiscovery, AnotherMakersCameraIsListedButNotOpened) {
+  qzsim::SimGigeNetwork network;
+  qzsim::SimGigeCameraConfig config = qzt::SimConfig("127.0.0.2", "OTHER-7");
+  config.manufacturer = "Other Maker Inc.";
+  config.modelName = "OM-100";
+  config.cameraType = 0x1234;
+  config.linkCode = 1;
+  config.appRunning = 0;
+  qzsim::SimGigeCamera camera(config, qzt::GigeHardware(), &network);
+  ASSERT_TRUE(network.Running() && camera.Running());
+  camera.SetRegister(REG_CCP, 2);  // its status byte now has the "held" bits set
+  ASSERT_NE(camera.CurrentAck().mStatus & 3, 0);
+  setenv(qz::net::kGigeAdaptersSetting, "lo", 1);
+  {
+    CWQDeviceMgr manager;
+    ASSERT_EQ(manager.EnumerateDevices(), 0);
+    ASSERT_EQ(manager.DeviceCount(), 1u);
+    DeviceInfo info = {};
+    ASSERT_EQ(manager.GetDeviceInfo(0, &info), 0);
+    EXPECT_EQ(info.mCameraType, static_cast<uint32_t>(DEVICE_TYPE_GIGE));
+    EXPECT_STREQ(info.mSerialNumber, "OTHER-7");
+    EXPECT_STREQ(info.mModelName, "OM-100");
+    EXPECT_STREQ(info.mFriendlyName, "cam");  // no "(boot)" from a byte that is not ours
+    EXPECT_STREQ(info.mInterfaceText, "GigE");
+    EXPECT_FALSE(manager.IsDeviceOpened(0));
+    std::shared_ptr<CWQDevice> device;
+    ASSERT_EQ(manager.GetDevice(0, &device), 0);  // not "already open" (-18)
+    camera.ClearRequests();
+    EXPECT_EQ(device->OpenDevice(nullptr), CAMERA_STATUS_UNSUPPORTED);
+    for (const auto& r : camera.Requests()) EXPECT_EQ(r.number, 0u) << "control command " << r.command;
+  }
+  unsetenv(qz::net::kGigeAdaptersSetting);
 }
 
 TEST_F(GigeDiscovery, CameraSeenThroughTwoAdaptersIsListedOnce) {

@@ -14,7 +14,7 @@
 #include "camera/gige/gige_camera_by_socket.h"
 #include "camera/gige/gige_net_info.h"
 #include "camera/gige/gige_registers.h"
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "platform/net/adapter_allow_list.h"
 #include "sim/gige/sim_gige_camera.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/debug_trace.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "camera/frame_bucket.h"
 #include "camera/gige/gvsp_packet.h"

@@ -1,0 +1,78 @@
+// camtool run as a user runs it: streaming a simulated GigE camera served by the
+// qzcam-sim daemon on loopback, and refusing output targets it must not replace.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/tool_runner.h"
+
+namespace {
+
+std::string Env(const std::string& sim) { return "QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo "; }
+
+TEST(CamtoolStream, GigeCameraShowsItsSensor) {
+  const std::string log = ::testing::TempDir() + "camtool_gige_sim.log";
+  qzt::BackgroundTool sim(qzt::ToolPath("qzcam-sim"), {"--camera", "gige:imx290:201:SIMG1", "--seconds", "120"},
+                          log);
+  ASSERT_TRUE(sim.WaitFor("at 127.0.0.2")) << sim.Log();
+  const qzt::ToolResult r =
+      qzt::RunTool(Env("gige:imx290:201:SIMG1") + qzt::ToolPath("camtool") + " stream --camera SIMG1 --frames 2");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("camera SIMG1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("sensor IMX290"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("sensor ?"), std::string::npos) << r.output;
+  // The daemon ends on SIGTERM.
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// The save replaces its target by a rename: only a regular file may be replaced.
+// Everything here lies in a folder of the test's own, so a failure spoils nothing else.
+TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+  const std::filesystem::path dir = ::testing::TempDir() + "camtool_outputs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "target.raw") << "keep";
+  std::filesystem::create_symlink(dir / "target.raw", dir / "link.raw");
+  ASSERT_EQ(::mkfifo((dir / "fifo.raw").c_str(), 0600), 0);
+  const bool device = ::mknod((dir / "device.raw").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;  // as /dev/null
+
+  struct Case {
+    std::string name;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{"folder", "a folder"}, {"link.raw", "a symbolic link"}, {"fifo.raw", "a pipe"}};
+  if (device) cases.push_back({"device.raw", "a device"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path target = dir / c.name;
+    struct stat before {};
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+    const qzt::ToolResult r = qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") +
+                                           " stream --frames 1 --output '" + target.string() + "'");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find(std::string("it is ") + c.kind + ", not a regular file"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("streaming"), std::string::npos) << r.output;  // refused before any camera
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  std::ifstream kept(dir / "target.raw");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+
+  // A regular file (or a new name) is written.
+  const qzt::ToolResult ok = qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") +
+                                          " stream --frames 1 --output '" + (dir / "target.raw").string() + "'");
+  EXPECT_EQ(ok.exitCode, 0) << ok.output;
+  EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
