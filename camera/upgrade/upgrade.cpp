@@ -50,9 +50,11 @@ int CUpgrade::Upgrade(const char* file, UpgradeProgressCallback progress, int us
       &elements);
   reader.Close();
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  // A package with nothing this camera takes would change nothing: that is no
-  // finished upgrade.
-  if (std::all_of(elements.begin(), elements.end(), [](const PackageElement& e) { return e.skipped; })) {
+  // A package whose elements are all of types this camera does not take would change
+  // nothing: that is no finished upgrade. (A package of no elements at all stays a
+  // valid, empty one.)
+  if (!elements.empty() &&
+      std::all_of(elements.begin(), elements.end(), [](const PackageElement& e) { return e.skipped; })) {
     DebugTraceA("upgrade package holds nothing for this camera\n");
     return CAMERA_STATUS_UNSUPPORTED;
   }

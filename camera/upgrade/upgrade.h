@@ -7,7 +7,8 @@
 //   int status = upgrade.Upgrade(path, OnProgress, user);
 //
 // Results: 0; -22 the file cannot be opened; -23 its header cannot be read; -4 the
-// package is not meant for this camera, or holds nothing this camera takes; -54 a
+// package is not meant for this camera, or all its elements are of types this camera
+// does not take; -54 a
 // damaged package: wrong magic, a compatibility table or an element that the file
 // does not hold, fewer elements than the header counts, an element larger than its
 // destination; -55 an element fails its destination's check or writing it failed.

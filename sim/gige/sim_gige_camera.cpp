@@ -719,8 +719,12 @@ void SimGigeCamera::RunRegisterList(uint16_t command, const uint8_t* p, size_t n
 }
 
 bool SimGigeCamera::PauseMs(uint32_t ms) {
-  // The camera really pauses before going on, in real time, and lets go when it is
-  // being shut down.
+  // Under a test's clock the pause is only recorded, as every wait of the stack is.
+  if (&qz::CurrentClock() != &qz::SystemClock()) {
+    qz::SleepMs(ms);
+    return !mStopping.load();
+  }
+  // The camera really pauses before going on, and lets go when it is shut down.
   constexpr uint32_t kSliceMs = 10;
   for (uint32_t waited = 0; waited < ms; waited += kSliceMs) {
     if (mStopping.load()) return false;

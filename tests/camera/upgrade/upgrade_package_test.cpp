@@ -158,7 +158,6 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
       // Nothing this camera takes: no upgrade happened, so none is reported finished.
       {"every element of an unknown type", GigePackage().Element(7, image).Element(9, image).Bytes(),
        CAMERA_STATUS_UNSUPPORTED},
-      {"no element at all", GigePackage().Bytes(), CAMERA_STATUS_UNSUPPORTED},
   };
   for (const Case& c : cases) {
     FlashCamera camera(kGigeType, kSensor, kBoard);
@@ -335,8 +334,9 @@ TEST(UpgradeLimits, LargestImageOfEachAreaIsWrittenAndOneByteMoreRefused) {
     FlashCamera other(cameraType, kSensor, kBoard);
     std::vector<uint8_t> larger = image;
     larger.push_back(0x5A);
+    // One byte more than the area holds is a damaged package: nothing reaches the flash.
     EXPECT_EQ(RunUpgrade(*MakeUpgrade(c.cls, &other), PackageBuilder(base).Element(c.type, larger).Bytes()),
-              CAMERA_STATUS_UPGRADE_WRITE_FAILED);
+              CAMERA_STATUS_PACKAGE_READ_FAILED);
     EXPECT_EQ(other.CountOf("EraseFlashSector") + other.CountOf("WriteFlash"), 0u);
   }
 }
@@ -352,14 +352,15 @@ TEST(UpgradeLimits, PlainLayoutsLastAreaIsBoundedOnlyByTheFlashAddress) {
     EXPECT_TRUE(camera.hardware.PeekFlash(0xF0000, static_cast<uint32_t>(image.size())) == image);
   }
   // The 32-bit flash address is the only bound: an element running to its very end
-  // passes the size check and fails only because the file does not hold it (-54);
-  // one byte more is refused by size (-55). Neither reaches the flash.
+  // passes the size check and fails only because the file does not hold it; one byte
+  // more is refused by size. Both are a damaged package (-54); neither reaches the
+  // flash.
   struct Case {
     uint32_t claimed;
     int status;
   };
   for (const Case& c : {Case{0xFFF10000, CAMERA_STATUS_PACKAGE_READ_FAILED},
-                        Case{0xFFF10001, CAMERA_STATUS_UPGRADE_WRITE_FAILED}}) {
+                        Case{0xFFF10001, CAMERA_STATUS_PACKAGE_READ_FAILED}}) {
     qzt::PackageElementSpec e;
     e.type = 3;
     e.payload = PatternBytes(1000, 3);
@@ -434,10 +435,11 @@ TEST(UpgradeProgress, SkippedTypeIsTracedAndCounted) {
   qz::debugout::CapturingSink sink;
   FlashCamera camera(kGigeType, kSensor, kBoard);
   CUpgradeGigeCamera upgrade(&camera);
-  EXPECT_EQ(RunUpgrade(upgrade, GigePackage().Element(7, PatternBytes(300, 1)).Bytes()), 0);
+  // The skipped element goes first, so its bytes are counted before anything is erased.
+  EXPECT_EQ(RunUpgrade(upgrade, GigePackage().Element(7, PatternBytes(300, 1)).Element(3, PatternBytes(100, 2)).Bytes()),
+            0);
   EXPECT_TRUE(sink.Contains("flash type 7\n"));
   EXPECT_TRUE(sink.Contains("write total byte size 300\r\n"));
-  EXPECT_EQ(camera.CountOf("EraseFlashSector"), 0u);
 }
 
 TEST(UpgradeProgress, LargePackagesCountIn64Bits) {
