@@ -199,6 +199,13 @@ class CameraControl : public CWQCamObject,
   // Through the registered dialog provider; -4 when none is registered.
   int CameraShowConfigDialog(uint8_t show);
   void SetConfigDialogParent(void* window) { mDialogParent = window; }
+  // The pages the dialog creates (bit n: page n) and the page it opens on, taken
+  // the next time it is shown.
+  void SetConfigPages(int32_t pageMask, int32_t firstPage) {
+    std::lock_guard<CameraStateLock> lock(mStateLock);
+    mPageMask = pageMask;
+    mFirstPage = firstPage;
+  }
   void* ConfigDialogParent() const { return mDialogParent; }
   int32_t ConfigPageMask() const { return mPageMask; }
   int32_t ConfigFirstPage() const { return mFirstPage; }
