@@ -34,6 +34,10 @@ constexpr int32_t kFrameDarkest = 21;     // whole-frame candidates: 21 <= Y <= 
 constexpr int32_t kBrightest = 199;       // candidates: Y < 200
 constexpr int32_t kThresholdStart = 200;  // the brightness threshold is sought from here down
 
+// The row loops are built for the machine's vector width where it is wider than the
+// baseline (chosen once, when the library loads).
+#define QZ_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
 inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
   if (!twelve) return row[x];
   return static_cast<int32_t>(static_cast<uint32_t>(row[2 * x]) | static_cast<uint32_t>(row[2 * x + 1]) << 8);
@@ -42,8 +46,8 @@ inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
 // One row of cells on the 8-bit scale: R, G = (Gr + Gb) / 2 and B. 12-bit samples
 // are brought to 8 bits, a container holding more than 12 bits capped at 255.
 template <bool kTwelve>
-void CellRow(const uint8_t* row0, const uint8_t* row1, int64_t left, int64_t cells, int32_t* r, int32_t* g,
-             int32_t* b) {
+QZ_ROW_LOOP void CellRow(const uint8_t* __restrict row0, const uint8_t* __restrict row1, int64_t left, int64_t cells,
+             int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b) {
   for (int64_t j = 0; j < cells; ++j) {
     const int64_t x = left + 2 * j;
     const int32_t gr = Sample(row0, x, kTwelve), red = Sample(row0, x + 1, kTwelve);
@@ -61,8 +65,9 @@ void CellRow(const uint8_t* row0, const uint8_t* row1, int64_t left, int64_t cel
 }
 
 // Y, U, V of one row of cells into the planes; the row's chroma sums.
-void LumaChromaRow(const int32_t* r, const int32_t* g, const int32_t* b, int64_t cells, uint8_t* y, int8_t* u,
-                   int16_t* v, int64_t* sumU, int64_t* sumV) {
+QZ_ROW_LOOP void LumaChromaRow(const int32_t* __restrict r, const int32_t* __restrict g, const int32_t* __restrict b,
+                   int64_t cells, uint8_t* __restrict y, int8_t* __restrict u, int16_t* __restrict v, int64_t* sumU,
+                   int64_t* sumV) {
   int32_t su = 0, sv = 0;  // a row's sums fit 32 bits (|U|, |V| < 160 per cell)
   for (int64_t j = 0; j < cells; ++j) {
     const int32_t cu = (111 * b[j] - 37 * r[j] - 74 * g[j]) >> 8;
@@ -79,7 +84,7 @@ void LumaChromaRow(const int32_t* r, const int32_t* g, const int32_t* b, int64_t
 
 // Sum of |c - mean| over the cells where it is not 0, and their number.
 template <typename T>
-void DeviationRow(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
+QZ_ROW_LOOP void DeviationRow(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
   uint32_t s = 0, n = 0;  // a row's sums fit 32 bits
   for (int64_t j = 0; j < cells; ++j) {
     const int32_t d = std::abs(static_cast<int32_t>(c[j]) - mean);
@@ -95,15 +100,49 @@ struct Candidates {
 };
 
 // 1 for a white-dot candidate, else 0, for one row of cells.
-void CandidateRow(const uint8_t* y, const int8_t* u, const int16_t* v, int64_t cells, const Candidates& c,
-                  uint8_t* out) {
-  const auto span = static_cast<uint32_t>(kBrightest - c.darkest);
+QZ_ROW_LOOP void CandidateRow(const uint8_t* __restrict y, const int8_t* __restrict u, const int16_t* __restrict v,
+                  int64_t cells, const Candidates& c, uint8_t* __restrict out) {
+  // The rule in locals: the flags written are bytes, which could otherwise alias it.
+  const int32_t darkest = c.darkest, refU = c.refU, refV = c.refV, limitU = c.limitU, limitV = c.limitV;
+  const auto span = static_cast<uint32_t>(kBrightest - darkest);
   for (int64_t j = 0; j < cells; ++j) {
-    const bool bright = static_cast<uint32_t>(y[j] - c.darkest) <= span;
-    const bool nearU = std::abs(u[j] - c.refU) <= c.limitU;
-    const bool nearV = std::abs(v[j] - c.refV) <= c.limitV;
+    const bool bright = static_cast<uint32_t>(y[j] - darkest) <= span;
+    const bool nearU = std::abs(u[j] - refU) <= limitU;
+    const bool nearV = std::abs(v[j] - refV) <= limitV;
     out[j] = static_cast<uint8_t>(bright & nearU & nearV);
   }
+}
+
+struct Sums {
+  uint64_t count = 0, r = 0, g = 0, b = 0;
+};
+
+// The sums of one row's candidates at or above the threshold, and of those at it.
+QZ_ROW_LOOP void SumRow(const uint8_t* __restrict flags, const uint8_t* __restrict y, const int32_t* __restrict r,
+                        const int32_t* __restrict g, const int32_t* __restrict b, int64_t cells, int32_t threshold,
+                        Sums* atOrAbove, Sums* at) {
+  uint32_t n1 = 0, n2 = 0;
+  uint64_t r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+  for (int64_t j = 0; j < cells; ++j) {
+    const uint32_t above = flags[j] & static_cast<uint32_t>(y[j] >= threshold);
+    const uint32_t equal = flags[j] & static_cast<uint32_t>(y[j] == threshold);
+    n1 += above;
+    r1 += above * static_cast<uint32_t>(r[j]);
+    g1 += above * static_cast<uint32_t>(g[j]);
+    b1 += above * static_cast<uint32_t>(b[j]);
+    n2 += equal;
+    r2 += equal * static_cast<uint32_t>(r[j]);
+    g2 += equal * static_cast<uint32_t>(g[j]);
+    b2 += equal * static_cast<uint32_t>(b[j]);
+  }
+  atOrAbove->count += n1;
+  atOrAbove->r += r1;
+  atOrAbove->g += g1;
+  atOrAbove->b += b1;
+  at->count += n2;
+  at->r += r2;
+  at->g += g2;
+  at->b += b2;
 }
 
 // |d| < limit for a whole |d| and the single-precision limit max(3, 1.5 x deviation):
@@ -123,10 +162,6 @@ uint16_t ClampGain(int64_t gain, int32_t lo, int32_t hi) {
   }
   return static_cast<uint16_t>(gain);
 }
-
-struct Sums {
-  uint64_t count = 0, r = 0, g = 0, b = 0;
-};
 
 }  // namespace
 
@@ -270,28 +305,7 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
     const uint8_t* y = planeY + i * cw;
     CandidateRow(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
     cellRow(i);
-    uint32_t n1 = 0, n2 = 0;
-    uint64_t r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
-    for (int64_t j = 0; j < cw; ++j) {
-      const uint32_t above = rowFlags[j] & static_cast<uint8_t>(y[j] >= threshold);
-      const uint32_t equal = rowFlags[j] & static_cast<uint8_t>(y[j] == threshold);
-      n1 += above;
-      r1 += above * static_cast<uint32_t>(rowR[j]);
-      g1 += above * static_cast<uint32_t>(rowG[j]);
-      b1 += above * static_cast<uint32_t>(rowB[j]);
-      n2 += equal;
-      r2 += equal * static_cast<uint32_t>(rowR[j]);
-      g2 += equal * static_cast<uint32_t>(rowG[j]);
-      b2 += equal * static_cast<uint32_t>(rowB[j]);
-    }
-    atOrAbove.count += n1;
-    atOrAbove.r += r1;
-    atOrAbove.g += g1;
-    atOrAbove.b += b1;
-    at.count += n2;
-    at.r += r2;
-    at.g += g2;
-    at.b += b2;
+    SumRow(rowFlags, y, rowR, rowG, rowB, cw, threshold, &atOrAbove, &at);
   }
   Sums chosen = atOrAbove;
   if (area.window && atOrAbove.count > at.count) {
