@@ -34,9 +34,7 @@ constexpr int32_t kFrameDarkest = 21;     // whole-frame candidates: 21 <= Y <= 
 constexpr int32_t kBrightest = 199;       // candidates: Y < 200
 constexpr int32_t kThresholdStart = 200;  // the brightness threshold is sought from here down
 
-// The row loops are built for the machine's vector width where it is wider than the
-// baseline (chosen once, when the library loads).
-#define QZ_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#define QZ_ROW_LOOP
 
 inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
   if (!twelve) return row[x];
