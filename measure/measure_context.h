@@ -16,6 +16,9 @@
 namespace qz::gdi {
 class Dc;
 }
+namespace qz::measure {
+class PenRenderer;
+}
 
 struct MeasureContext {
   std::recursive_mutex lock;
@@ -64,6 +67,7 @@ struct MeasureContext {
   std::vector<MeasureResultLine> mOutLines;  // the 18-line buffer behind mMeasureOut.Lines
   std::vector<tMeasureOut> mAllOut;
   std::vector<std::vector<MeasureResultLine>> mAllOutLines;
+  std::vector<qz::measure::PointList> mAllOutPoints;  // the points mAllOut records point to
 
   // Label font: created by the drawing on first use.
   bool mHasFont = false;
@@ -90,6 +94,9 @@ struct MeasureContext {
   double mArrowLength = 0.0;
   double mArrowHeadLength = 0.0;
   double mArrowHeadAngle = 0.0;
+
+  // Draws the pens; null: the library's GDI renderer.
+  qz::measure::PenRenderer* renderer = nullptr;
 
   // Exports running on this context (callbacks may re-enter), and whether it was
   // unregistered meanwhile: it is then destroyed when the outermost one returns.

@@ -91,46 +91,46 @@ int GetAllPensMeasureMessageBody(MeasureContext& ctx, tMeasureOut** out, int32_t
     *countOut = 0;
     return 0;
   }
-  ctx.mOldPens.clear();
-  ctx.mOldPens.reserve(ctx.mPens.size());
-  for (const MeasurePen* pen : ctx.mPens) {
-    if (pen->Data.Complete == 1) ctx.mOldPens.push_back(*pen);
-  }
-  ctx.mAllOut.assign(live, tMeasureOut{});
-  ctx.mAllOutLines.assign(live, {});
-
-  // First every copy is measured and given its slot, so a reference to a pen
-  // listed later still finds its position.
-  std::vector<int> lineCounts(ctx.mOldPens.size(), 0);
+  // The arrays of the previous call are reused: they stay valid until this one.
+  ctx.mAllOut.resize(live);
+  ctx.mAllOutLines.resize(live);
+  ctx.mAllOutPoints.resize(live);
   std::unordered_map<const MeasurePen*, int32_t> position;
-  int32_t filled = 0;
-  for (size_t i = 0; i < ctx.mOldPens.size(); ++i) {
-    MeasurePen& copy = ctx.mOldPens[i];
-    Remeasure(ctx, copy.Points, copy.Data, copy.Data.Canvas);
-    if (copy.Data.Deleted != 0) continue;
-    lineCounts[i] = BuildMeasureOut(ctx, copy.Points, copy.Data);
-    if (lineCounts[i] > 0) position.emplace(copy.Data.Pen, filled++);
-  }
+  position.reserve(live);
+  std::vector<int32_t> distances;  // slots of Object distance records
+  PenData scratch;  // each pen measured with the current unit, the pen itself left alone
   int32_t slot = 0;
-  for (size_t i = 0; i < ctx.mOldPens.size(); ++i) {
-    MeasurePen& copy = ctx.mOldPens[i];
-    if (copy.Data.Deleted != 0 || lineCounts[i] == 0) continue;
-    if (copy.Data.Type == PEN_TYPE_OBJECT_DISTANCE) {
-      // Reference points carry the records' positions; -1 for a pen without a record.
-      for (size_t r = 0; r < copy.Data.Refs.size() && r + 1 < copy.Points.size(); ++r) {
-        const MeasurePen* target = PenAt(ctx, copy.Data.Refs[r]);
-        auto it = target != nullptr ? position.find(target) : position.end();
-        copy.Points[r + 1].X = it != position.end() ? it->second : -1;
-        if (it == position.end()) DebugTraceW("GetAll: reference %zu of pen %zu has no record\n", r, i);
-      }
-    }
-    BuildMeasureOut(ctx, copy.Points, copy.Data);
+  const size_t n = ctx.mPens.size();
+  for (size_t i = 0; i < n; ++i) {
+    const MeasurePen& pen = *ctx.mPens[i];
+    if (!IsLive(pen)) continue;
+    scratch = pen.Data;
+    Remeasure(ctx, pen.Points, scratch, scratch.Canvas);
+    PointList& points = ctx.mAllOutPoints[static_cast<size_t>(slot)];
+    points = pen.Points;
+    if (BuildMeasureOut(ctx, points, scratch) == 0) continue;
     tMeasureOut& rec = ctx.mAllOut[static_cast<size_t>(slot)];
     rec = ctx.mMeasureOut;
     auto& lines = ctx.mAllOutLines[static_cast<size_t>(slot)];
     lines.assign(ctx.mOutLines.begin(), ctx.mOutLines.begin() + rec.LineCount);
     rec.Lines = lines.data();
+    position.emplace(pen.Data.Pen, slot);
+    if (pen.Data.Type == PEN_TYPE_OBJECT_DISTANCE) distances.push_back(slot);
     ++slot;
+  }
+  // Reference points carry the positions of the referenced pens' records (a
+  // pen listed later included); -1 for a pen without a record.
+  for (int32_t s : distances) {
+    tMeasureOut& rec = ctx.mAllOut[static_cast<size_t>(s)];
+    const MeasurePen* od = rec.Pen;
+    PointList& points = ctx.mAllOutPoints[static_cast<size_t>(s)];
+    const auto& refs = od->Data.Refs;
+    for (size_t r = 0; r < refs.size() && r + 1 < points.size(); ++r) {
+      const MeasurePen* target = PenAt(ctx, refs[r]);
+      auto it = target != nullptr ? position.find(target) : position.end();
+      points[r + 1].X = it != position.end() ? it->second : -1;
+      if (it == position.end()) DebugTraceW("GetAll: reference %zu of record %d has no record\n", r, s);
+    }
   }
   *countOut = slot;
   *out = ctx.mAllOut.data();
