@@ -1,23 +1,24 @@
-// Placing, dragging, hovering and drawing arrive with the interaction layer; until
-// then the mouse and paint exports change nothing.
+// Drawing arrives with the renderer and the on-draw cycle; until then pens are
+// not drawn and the paint export changes nothing.
 #include "measure/interaction.h"
+#include "measure/pen_renderer.h"
 
 namespace qz::measure {
 
-int TrigerStep(MeasureContext&, int32_t, int32_t, MeasurePen** createdOut) {
-  if (createdOut != nullptr) *createdOut = nullptr;
-  return 0;
+namespace {
+class NoRenderer : public PenRenderer {
+ public:
+  void DrawPen(MeasureContext&, gdi::Dc*, const CanvasAttribute&, std::u16string_view, double, PointList*, PenData*,
+               PointList*, int, int, int) override {}
+  void ErasePen(MeasureContext&, gdi::Dc*, const PenDrawRecord&, const PointList*, int) override {}
+};
+}  // namespace
+
+PenRenderer& GdiPenRenderer() {
+  static NoRenderer r;
+  return r;
 }
-int UpdatePointBody(MeasureContext& ctx, int32_t x, int32_t y) {
-  ctx.mCurPt = {double(x), double(y)};
-  return 0;
-}
-int TrigerCompleteBody(MeasureContext&) { return DRAWGRAPH_STATUS_NOTHING; }
-int DragStep(MeasureContext&) { return 0; }
-int ChoosePen(MeasureContext&, MeasurePen** out) {
-  if (out != nullptr) *out = nullptr;
-  return DRAWGRAPH_STATUS_NOTHING;
-}
+
 int OnDrawBody(MeasureContext& ctx, gdi::Dc* dc, int32_t) {
   ctx.mDC = dc;
   return DRAWGRAPH_STATUS_UNCHANGED;
