@@ -21,8 +21,15 @@
 #include "sim/usb_bus.h"
 #include "tests/camera/gige_peer_rig.h"
 #include "tests/camera/stand_in_camera.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
+
+// Enumerations are not free: look every 20 ms.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  return qzt::WaitUntil(condition, qzt::kWaitBound, std::chrono::milliseconds(20));
+}
 
 qzsim::SimUsbCameraConfig UsbCamera(const char* serial, DeviceModelCode model = 110) {
   qzsim::SimUsbCameraConfig c;
@@ -50,15 +57,6 @@ std::string SerialOf(CameraObject* camera) {
   DeviceInfo info = {};
   device->GetDeviceInfo(&info, nullptr);
   return info.mSerialNumber;
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 15000) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
 }
 
 // USB cameras on a bus of the test's own; GigE finds nothing unless a test links a peer.

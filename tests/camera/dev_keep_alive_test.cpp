@@ -9,20 +9,12 @@
 #include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 #include "platform/debugout/debug_out.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds bound = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using qzt::WaitUntil;
 
 // Pauses pass in test time; each costs a real millisecond so the worker does not spin.
 class PacedClock : public qz::Clock {

@@ -11,21 +11,13 @@
 
 #include "platform/debugout/debug_trace.h"
 #include "platform/debugout/debug_out.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
 using namespace qz::iocp;
 using namespace std::chrono_literals;
-
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds bound = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using qzt::WaitUntil;
 
 int CountLines(const qz::debugout::CapturingSink& sink, const std::string& text) {
   int n = 0;

@@ -21,34 +21,17 @@
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 #include "tests/control/stepping_clock.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qzt::ScriptedCameraDevice;
 
-// Moves the test clock quickly along real time, so frame waits end in a few
-// milliseconds; the registry's worker sleeps its passes on the same clock.
-class FastTicker {
- public:
-  explicit FastTicker(qzt::SteppingClock& clock) : clock_(clock) {
-    thread_ = std::thread([this, stop = stop_] {
-      while (!stop->load()) {
-        std::this_thread::sleep_for(1ms);
-        clock_.AdvanceMs(25);
-      }
-    });
-  }
-  ~FastTicker() {
-    stop_->store(true);
-    thread_.join();
-  }
-
- private:
-  qzt::SteppingClock& clock_;
-  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread_;
-};
+// The ticker moves the test clock quickly along real time (25 ms a millisecond), so
+// frame waits end in a few milliseconds; the registry's worker sleeps its passes on
+// the same clock.
+using FastTicker = qzt::ClockTicker<qzt::SteppingClock>;
 
 // Ends the process when the run stops making progress: a deadlock fails the test
 // instead of hanging the suite.
@@ -95,7 +78,7 @@ class CameraControlConcurrency : public testing::Test {
   qzt::TempConfigHome home;
   qzt::SteppingClock clock;
   qz::ScopedClock scoped{clock};
-  FastTicker ticker{clock};
+  FastTicker ticker{clock, 25ms};
   qzt::TestKeepAliveRegistry registry;
 };
 

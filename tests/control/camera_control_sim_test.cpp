@@ -23,6 +23,7 @@
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/stepping_clock.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -38,38 +39,11 @@ class NoSoftTriggerCamera : public CWinUsbCamera {
   }
 };
 
-// Moves the test clock along with real time, so that frame waits end; sleeps on the
-// clock (the registry's one-second passes, the lost camera's polls) are quick.
-class ClockTicker {
- public:
-  explicit ClockTicker(qzt::SteppingClock& clock) : clock_(clock) {
-    thread_ = std::thread([this, stop = stop_] {
-      while (!stop->load()) {
-        std::this_thread::sleep_for(1ms);
-        clock_.AdvanceMs(1);
-      }
-    });
-  }
-  ~ClockTicker() {
-    stop_->store(true);
-    thread_.join();
-  }
-
- private:
-  qzt::SteppingClock& clock_;
-  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread_;
-};
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+// A ticker moves the test clock along with real time, a millisecond per millisecond,
+// so that frame waits end; sleeps on the clock (the registry's one-second passes, the
+// lost camera's polls) are quick.
+using Ticker = qzt::ClockTicker<qzt::SteppingClock>;
+using qzt::WaitUntil;
 
 struct SimRig {
   explicit SimRig(bool noSoftTrigger = false, bool frameWaitingAtStart = false) : scoped(bus) {
@@ -108,7 +82,7 @@ struct SimRig {
   qzt::TempConfigHome home;
   qzt::SteppingClock clock;
   qz::ScopedClock scopedClock{clock};
-  ClockTicker ticker{clock};
+  Ticker ticker{clock, 1ms};
   qzsim::SimUsbBus bus;
   qz::usbdrv::ScopedBackend scoped;
   CIOPoolMgr pool;

@@ -9,8 +9,10 @@
 #include "camera/usb/usb_vendor_requests.h"
 #include "tests/camera/usb/recording_usb_camera.h"
 #include "tests/fixtures/stub_sensor.h"
+#include "tests/fixtures/wait_until.h"
 
 using qzt::RecordingUsbCamera;
+using qzt::WaitUntil;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -19,16 +21,6 @@ namespace {
 
 // Waits (without a time assertion) until the condition holds; false after a
 // generous deadline, so a broken thread fails the test instead of hanging it.
-template <typename F>
-bool Eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 class HotSensor : public qzt::StubSensor {
  public:
   HotSensor(CWQDevice* device) : StubSensor(73, device) {}
@@ -131,8 +123,8 @@ TEST(UsbCoolerStream, RegulationThreadRunsAndStopsOnModel107) {
   EXPECT_EQ(cam.SetCoolerEnable(true), 0);  // a second start keeps the one thread
   // First round: 2 degrees above the target raises the level by 2 and switches the
   // drive bit on.
-  ASSERT_TRUE(Eventually([&] { return cam.CoolerLevel() == 2; }));
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] { return cam.CoolerLevel() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] {
     std::vector<std::string> log = cam.Log();
     return log.size() >= 6;
   }));
@@ -157,7 +149,7 @@ TEST(UsbCoolerStream, StreamCloseStopsTheThreadAndKeepsTheLevel) {
   EXPECT_EQ(cam.GetExtParam(13, &running), 0);
   EXPECT_EQ(running, 1);
   // 25 C against a target of 0 C: +3 on the first round.
-  ASSERT_TRUE(Eventually([&] { return cam.CoolerLevel() == 53; }));
+  ASSERT_TRUE(WaitUntil([&] { return cam.CoolerLevel() == 53; }));
   EXPECT_THAT(cam.Log(), Contains("DA v=0xd i=0xd in=1 out=[]"));  // the start level, 50 %
   // Meanwhile the camera's other users keep sending requests.
   for (int i = 0; i < 50; ++i) ASSERT_EQ(cam.WriteSensorReg(0x3000, static_cast<uint16_t>(i)), 0);
@@ -172,7 +164,7 @@ TEST(UsbCoolerStream, StreamCloseStopsTheThreadAndKeepsTheLevel) {
 TEST(UsbCoolerStream, DestroyingTheCameraStopsARunningCooler) {
   auto cam = std::make_unique<RecordingUsbCamera>(107);
   ASSERT_EQ(cam->SetCoolerEnable(true), 0);
-  ASSERT_TRUE(Eventually([&] { return cam->RequestCount() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return cam->RequestCount() >= 3; }));
   cam.reset();  // joins the thread; sanitizers catch any use after free
 }
 
