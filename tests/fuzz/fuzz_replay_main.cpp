@@ -1,6 +1,8 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line (or
 // found in a named folder), then a fixed set of pseudo-random inputs, each through
-// LLVMFuzzerTestOneInput. A crash or sanitizer report fails the run.
+// LLVMFuzzerTestOneInput. A crash or sanitizer report fails the run, and so does a
+// named path that is missing or a named folder that holds no file: a corpus that was
+// moved or emptied must not leave the replay passing on random inputs alone.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,12 +27,21 @@ int main(int argc, char** argv) {
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path p(argv[i]);
-    if (std::filesystem::is_directory(p)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(p, error)) {
+      const size_t before = count;
       for (const auto& entry : std::filesystem::directory_iterator(p)) {
         if (entry.is_regular_file()) RunFile(entry.path(), &count);
       }
-    } else if (std::filesystem::is_regular_file(p)) {
+      if (count == before) {
+        std::fprintf(stderr, "corpus folder %s holds no file\n", argv[i]);
+        return 1;
+      }
+    } else if (std::filesystem::is_regular_file(p, error)) {
       RunFile(p, &count);
+    } else {
+      std::fprintf(stderr, "no corpus file or folder at %s\n", argv[i]);
+      return 1;
     }
   }
   uint64_t state = 0x9E3779B97F4A7C15ull;
