@@ -7,6 +7,7 @@
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gige_ext_params.h"
 #include "camera/gige/gige_registers.h"
+#include "camera/gige/gvcp_ack.h"
 #include "camera/gige/gvcp_forceip.h"
 #include "camera/gige/gvcp_packet_resend.h"
 #include "camera/gige/gvcp_register_access.h"
@@ -100,24 +101,11 @@ int CGigeCamera::GvcpReceiveAck(uint16_t answer, void* reply, uint32_t* replySiz
       }
       // Only the camera's control address and port may answer; anything else, and
       // acknowledges of other requests, are skipped.
-      GvcpAckHeader h;
       const bool fromCamera = from.ip() == mControlIp.load() && from.port() == mControlPort;
-      if (fromCamera && ReadAckHeader(mGvcpBuffer, static_cast<size_t>(got), &h) && h.ackId == mRequestId &&
-          h.answer == answer) {
-        if (kGvcpHeaderBytes + h.length > static_cast<size_t>(got)) {
-          DebugTraceA("GigeCamera receive ack error\r\n");
-          return CAMERA_STATUS_BAD_REPLY;
-        }
-        if (h.status != GVCP_STATUS_SUCCESS) return CAMERA_STATUS_FAILED;
-        if (reply != nullptr && replySize != nullptr) {
-          if (h.length > *replySize) {
-            DebugTraceA("GigeCamera receive ack error\r\n");
-            return CAMERA_STATUS_BAD_REPLY;
-          }
-          if (h.length > 0) std::memcpy(reply, mGvcpBuffer + kGvcpHeaderBytes, h.length);
-        }
-        if (replySize != nullptr) *replySize = h.length;
-        return CAMERA_STATUS_SUCCESS;
+      int status = CAMERA_STATUS_SUCCESS;
+      if (fromCamera && ReadGvcpAck(mGvcpBuffer, static_cast<size_t>(got), mRequestId, answer, reply, replySize,
+                                    &status) == GvcpAckMatch::kAnswered) {
+        return status;
       }
       if (qz::NowMs() - start >= kStaleAckWindowMs) {
         DebugTraceA("GigeCamera receive ack timeout\r\n");
