@@ -417,14 +417,14 @@ void SimGigeCamera::HandleControl(const uint8_t* data, size_t length, uint32_t f
         }
       }
       if (has(GigeFault::kWrongCodeAcks, &value)) {
+        // The right acknowledge follows the burst.
         wrongCodeMs = value;
         wrongCode = Encode(GVCP_STATUS_SUCCESS, static_cast<uint16_t>(r.answer ^ 0x0100), h.requestId, {});
-      } else {
-        Outgoing o{datagram};
-        has(GigeFault::kDelay, &o.delayMs);
-        o.wrongSender = has(GigeFault::kWrongSender);
-        out.push_back(o);
       }
+      Outgoing o{datagram};
+      has(GigeFault::kDelay, &o.delayMs);
+      o.wrongSender = has(GigeFault::kWrongSender);
+      out.push_back(o);
     }
   }
   // Waits and sends happen outside the camera's lock so broadcasts are still served.

@@ -12,7 +12,8 @@ struct GigeFault {
     kDelay,          // the answer leaves `value` ms late
     kNak,            // answered with status `value` instead of being executed
     kStaleAcks,      // `value` acknowledges of the previous request id come first
-    kWrongCodeAcks,  // for `value` ms: acknowledges with the right id and a wrong code, every 20 ms
+    kWrongCodeAcks,  // for `value` ms: acknowledges with the right id and a wrong code, every 20 ms;
+                     // then the right acknowledge
     kShortReply,     // `value` bytes less reply data (the header agrees)
     kLongReply,      // `value` bytes more reply data (the header agrees)
     kLyingLength,    // the header claims `value` bytes more than the datagram carries

@@ -72,8 +72,9 @@ TEST_F(GvcpClient, AcknowledgesWithAnotherCodeAreSkippedForOneSecond) {
   uint8_t payload[4] = {0, 0, 0, 22};
   uint8_t reply[4];
   uint32_t size = sizeof(reply);
-  // Each wait is short, and acknowledges keep arriving within it: only the one-second
-  // bound on skipped acknowledges ends the try.
+  // Each wait is short, and acknowledges keep arriving within it; the right one comes
+  // after 1.5 s of them. Only the one-second bound on skipped acknowledges ends the
+  // try before it.
   EXPECT_EQ(rig.camera->GvcpTransact(VENDOR_CMD_FPGA_READ, payload, 4, VENDOR_CMD_FPGA_READ, reply, &size, 300, 1),
             CAMERA_STATUS_TIMEOUT);
 }
