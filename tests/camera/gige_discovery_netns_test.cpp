@@ -377,8 +377,9 @@ TEST_F(GigeDiscovery, WithTheFilterDriverNoDiscoveryIsSent) {
     DeviceInfo info = {};
     ASSERT_EQ(manager.GetDeviceInfo(0, &info), 0);
     EXPECT_STREQ(info.mSerialNumber, "SER-F");
-    // Longer than a discovery pass of the socket factory.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The filter factory is the only GigE factory: none with a discovery thread of
+    // its own runs beside it, so what was sent so far is all there is.
+    EXPECT_NE(dynamic_cast<CGigeCameraFactoryByFilter*>(manager.GigeFactory()), nullptr);
     manager.EnumerateDevices();
   }
   qz::gigefilter::SetFilterDevice(nullptr);

@@ -7,24 +7,13 @@
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "tests/fixtures/timer_passes.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls until pred holds or a generous real-time bound passed.
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds bound = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Lets the worker run a few real ticks.
-void LetTicksPass() { std::this_thread::sleep_for(50ms); }
+using qzt::WaitUntil;
 
 struct Counter {
   std::atomic<int> calls{0};
@@ -47,17 +36,20 @@ TEST_F(TimerMngTest, FirstCallComesOneIntervalAfterAddThenEveryInterval) {
   Counter c;
   TimerHandle h = timers_.AddTimer({&Counter::Callback, 3000, &c});
   ASSERT_NE(h, nullptr);
-  LetTicksPass();
-  EXPECT_EQ(c.calls.load(), 0) << "never in the first ticks";
-  clock_.Advance(2999ms);
-  LetTicksPass();
-  EXPECT_EQ(c.calls.load(), 0);
-  clock_.Advance(1ms);
-  ASSERT_TRUE(WaitUntil([&] { return c.calls.load() == 1; }));
-  LetTicksPass();
-  EXPECT_EQ(c.calls.load(), 1);
-  clock_.Advance(3000ms);
-  ASSERT_TRUE(WaitUntil([&] { return c.calls.load() == 2; }));
+  {
+    qzt::TimerPasses passes(&timers_);
+    ASSERT_TRUE(passes.WaitForWholePass());
+    EXPECT_EQ(c.calls.load(), 0) << "never in the first ticks";
+    clock_.Advance(2999ms);
+    ASSERT_TRUE(passes.WaitForWholePass());
+    EXPECT_EQ(c.calls.load(), 0);
+    clock_.Advance(1ms);
+    ASSERT_TRUE(WaitUntil([&] { return c.calls.load() == 1; }));
+    ASSERT_TRUE(passes.WaitForWholePass());
+    EXPECT_EQ(c.calls.load(), 1);
+    clock_.Advance(3000ms);
+    ASSERT_TRUE(WaitUntil([&] { return c.calls.load() == 2; }));
+  }
   timers_.RemoveTimer(h);
   ASSERT_TRUE(WaitUntil([&] { return timers_.LiveThreadCount() == 0; }));
 }
@@ -65,10 +57,11 @@ TEST_F(TimerMngTest, FirstCallComesOneIntervalAfterAddThenEveryInterval) {
 TEST_F(TimerMngTest, SetTimerIntervalCountsFromNow) {
   Counter c;
   TimerHandle h = timers_.AddTimer({&Counter::Callback, 3000, &c});
+  qzt::TimerPasses passes(&timers_);
   clock_.Advance(2000ms);
   timers_.SetTimerInterval(h, 1000);
   clock_.Advance(999ms);
-  LetTicksPass();
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(c.calls.load(), 0) << "not at the old interval's end";
   clock_.Advance(1ms);
   ASSERT_TRUE(WaitUntil([&] { return c.calls.load() == 1; }));
@@ -81,9 +74,14 @@ TEST_F(TimerMngTest, NegativeResultRemovesTheTimerAndTheLastOneStopsTheWorker) {
   TimerHandle h = timers_.AddTimer({&Counter::Callback, 100, &c});
   clock_.Advance(100ms);
   ASSERT_TRUE(WaitUntil([&] { return timers_.LiveThreadCount() == 0; }));
-  clock_.Advance(1000ms);
-  LetTicksPass();
   EXPECT_EQ(c.calls.load(), 1);
+  {
+    // A new worker, long past the interval: the removed timer is not called again.
+    qzt::TimerPasses passes(&timers_);
+    clock_.Advance(1000ms);
+    ASSERT_TRUE(passes.WaitForWholePass());
+    EXPECT_EQ(c.calls.load(), 1);
+  }
   timers_.RemoveTimer(h);  // already gone: ignored, not deleted twice
   timers_.SetTimerInterval(h, 10);
   timers_.RemoveTimer(nullptr);
@@ -98,12 +96,13 @@ TEST_F(TimerMngTest, RemoveThenAddWithinOneTickLeavesOneWorker) {
   ASSERT_TRUE(WaitUntil([&] { return timers_.LiveThreadCount() == 1; }));
   timers_.RemoveTimer(a);
   TimerHandle b = timers_.AddTimer({&Counter::Callback, 100, &second});
+  // Two workers until the old one has seen its own token; it never runs again.
   ASSERT_TRUE(WaitUntil([&] { return timers_.LiveThreadCount() == 1; }));
-  LetTicksPass();
-  EXPECT_EQ(timers_.LiveThreadCount(), 1);
+  qzt::TimerPasses passes(&timers_);
   clock_.Advance(100ms);
   ASSERT_TRUE(WaitUntil([&] { return second.calls.load() == 1; }));
-  LetTicksPass();
+  ASSERT_TRUE(passes.WaitForWholePass());
+  EXPECT_EQ(timers_.LiveThreadCount(), 1);
   EXPECT_EQ(second.calls.load(), 1) << "one worker calls it once per interval";
   EXPECT_EQ(first.calls.load(), 0);
   timers_.RemoveTimer(b);

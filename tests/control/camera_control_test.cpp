@@ -6,9 +6,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 #include "tests/control/stepping_clock.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -345,8 +348,10 @@ struct SlowHandler {
   std::atomic<int> calls{0};
   std::atomic<bool> inside{false};
   std::atomic<int> width{0};
+  std::atomic<pid_t> thread{0};  // the kernel's id of the thread that ran the handler
   static int32_t Handle(CameraControl*, uint8_t* data, FrameHead* head, void* context) {
     auto* self = static_cast<SlowHandler*>(context);
+    self->thread = gettid();
     self->inside = true;
     self->width = data != nullptr ? head->mWidth : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -376,10 +381,13 @@ TEST_F(CameraControlTest, PauseJoinsASlowCallback) {
   const int calls = handler.calls.load();
   EXPECT_GE(calls, 1);
   EXPECT_EQ(handler.width.load(), 1280);
-  device->PushFrame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(handler.calls.load(), calls);
+  // The thread that ran it is gone (it was joined, not left running), so a frame
+  // arriving now reaches no handler.
   EXPECT_FALSE(cam->CallbackThreadRunning());
+  const std::string task = "/proc/self/task/" + std::to_string(handler.thread.load());
+  EXPECT_TRUE(qzt::WaitUntil([&] { return !std::filesystem::exists(task); })) << task;
+  device->PushFrame();
+  EXPECT_EQ(handler.calls.load(), calls);
   // Every frame the thread took went back to the pool.
   for (size_t i = 0; i < kFramePoolSlots; ++i) {
     EXPECT_EQ(device->Writer()->Bucket().Slot(i)->mReaderCount.load(), 0);

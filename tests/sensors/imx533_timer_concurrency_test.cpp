@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "sensors/imx533_family.h"
 #include "tests/fixtures/recording_device.h"
+#include "tests/fixtures/timer_passes.h"
 #include "tests/sensors/sensor_init_checks.h"
 
 namespace {
@@ -71,6 +72,9 @@ void ExerciseWhileTheTimerRuns(SensorTypeCode code, DeviceModelCode model, const
   qz::ManualClock clock;
   qz::ScopedClock scope(clock);
   CTimerMng manager;
+  // Each step of the clock is followed by a whole pass of the timer service, so the
+  // procedure has run at the new time before the next step or check.
+  qzt::TimerPasses passes(&manager);
   TimerMngExposureService service(&manager);
   {
     Driver driver(code, &device);
@@ -91,7 +95,7 @@ void ExerciseWhileTheTimerRuns(SensorTypeCode code, DeviceModelCode model, const
       // Time runs on past the readout pause and the exposure.
       for (int step = 0; step < 4; ++step) {
         clock.Advance(std::chrono::seconds(3));
-        std::this_thread::sleep_for(15ms);
+        ASSERT_TRUE(passes.WaitForWholePass());
       }
       ++round;
     }
@@ -102,7 +106,7 @@ void ExerciseWhileTheTimerRuns(SensorTypeCode code, DeviceModelCode model, const
   // Nothing runs on the driver after it is gone.
   const int after = device.acquisitions.load();
   clock.Advance(std::chrono::seconds(10));
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(device.acquisitions.load(), after);
 }
 

@@ -7,23 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/timer_mng.h"
 #include "platform/clock/clock.h"
 #include "tests/camera/usb/recording_usb_camera.h"
 #include "tests/camera/usb/usb_stream_rig.h"
+#include "tests/fixtures/timer_passes.h"
+#include "tests/fixtures/wait_until.h"
 
 using qzt::UsbStreamRig;
+using qzt::WaitUntil;
+using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool Eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 // Reads frames until told to stop; counts what it got.
 struct ReaderThread {
@@ -66,7 +61,7 @@ TEST(UsbStreamConcurrency, CloseStreamWithReadsPendingFreesEverything) {
     ASSERT_EQ(rig.cam->StartCapture(), 0);
     ASSERT_EQ(rig.cam->Img_Enable(), 0);
     const int before = reader.frames.load();
-    ASSERT_TRUE(Eventually([&] { return reader.frames.load() >= before + 3; })) << round;
+    ASSERT_TRUE(WaitUntil([&] { return reader.frames.load() >= before + 3; })) << round;
     ASSERT_GT(rig.cam->Receiver()->PendingCount(), 0u);
     // Close while frames arrive and reads are queued.
     EXPECT_EQ(rig.cam->CloseStream(), 0);
@@ -87,7 +82,7 @@ TEST(UsbStreamConcurrency, StopAndStartCaptureWhileFramesFlow) {
   rig.sim->SetAutoFrames(true);
   for (int round = 0; round < 10; ++round) {
     const int before = reader.frames.load();
-    ASSERT_TRUE(Eventually([&] { return reader.frames.load() > before; })) << round;
+    ASSERT_TRUE(WaitUntil([&] { return reader.frames.load() > before; })) << round;
     ASSERT_EQ(rig.cam->StopCapture(), 0);
     rig.cam->Receiver()->WaitIdle();
     ASSERT_EQ(rig.cam->StartCapture(), 0);
@@ -102,40 +97,56 @@ TEST(UsbStreamConcurrency, UnplugWithAReaderWaiting) {
   ASSERT_EQ(rig.Start(), 0);
   ReaderThread reader(rig.reader);
   rig.sim->SetAutoFrames(true);
-  ASSERT_TRUE(Eventually([&] { return reader.frames.load() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return reader.frames.load() >= 2; }));
   rig.sim->Unplug();
-  ASSERT_TRUE(Eventually([&] { return reader.lost.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return reader.lost.load(); }));
   EXPECT_EQ(rig.cam->CloseStream(), 0);
   EXPECT_EQ(rig.cam->CloseDevice(), 0);
 }
 
-int gDisconnects = 0;
+// Calls of the disconnect callback; every one must come with the arguments 0, 0.
 std::atomic<int> gDisconnectCalls{0};
-void* gDisconnectUser = nullptr;
+std::atomic<int> gDisconnectCallsWithOtherArguments{0};
+std::atomic<void*> gDisconnectUser{nullptr};
 void OnDisconnect(int a, int b, void* user) {
-  gDisconnects += (a == 0 && b == 0) ? 1 : 100;
+  if (a != 0 || b != 0) gDisconnectCallsWithOtherArguments.fetch_add(1);
   gDisconnectUser = user;
   gDisconnectCalls.fetch_add(1);
 }
 
+void ResetDisconnects() {
+  gDisconnectCalls = 0;
+  gDisconnectCallsWithOtherArguments = 0;
+  gDisconnectUser = nullptr;
+}
+
+// The poll runs on the process-wide timer service, on the test's clock: each check
+// that no call came waits for a whole pass of the service after the clock moved.
 TEST(UsbStreamConcurrency, LinkPollCallsTheDisconnectCallbackAfterUnplug) {
+  qz::ManualClock clock;
+  qz::ScopedClock scoped(clock);
   UsbStreamRig rig(100);
   ASSERT_EQ(rig.Start(), 0);
-  gDisconnectCalls = 0;
+  qzt::TimerPasses passes(GetTimerMng());
+  ResetDisconnects();
   int marker = 0;
   ASSERT_EQ(rig.cam->SetDisconnectCallback(&OnDisconnect, &marker), 0);
   EXPECT_TRUE(rig.cam->LinkPollArmed());
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  clock.Advance(600ms);
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(gDisconnectCalls.load(), 0);  // a present camera answers the poll
   rig.sim->Unplug();
-  ASSERT_TRUE(Eventually([] { return gDisconnectCalls.load() > 0; }));
-  EXPECT_EQ(gDisconnectUser, &marker);
+  clock.Advance(600ms);
+  ASSERT_TRUE(WaitUntil([] { return gDisconnectCalls.load() > 0; }));
+  EXPECT_EQ(gDisconnectUser.load(), &marker);
   // A null callback removes the poll; the callback is not called any more.
   ASSERT_EQ(rig.cam->SetDisconnectCallback(nullptr, nullptr), 0);
   EXPECT_FALSE(rig.cam->LinkPollArmed());
   const int calls = gDisconnectCalls.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  clock.Advance(1200ms);
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(gDisconnectCalls.load(), calls);
+  EXPECT_EQ(gDisconnectCallsWithOtherArguments.load(), 0);
 }
 
 TEST(UsbStreamConcurrency, LinkPollRunsEveryHalfSecondOfTheClock) {
@@ -143,25 +154,27 @@ TEST(UsbStreamConcurrency, LinkPollRunsEveryHalfSecondOfTheClock) {
   qz::ScopedClock scoped(clock);
   qzt::RecordingUsbCamera cam(100);
   cam.FailAlways(qz::usb::kReqDeviceType);  // the camera is gone
-  gDisconnectCalls = 0;
+  qzt::TimerPasses passes(GetTimerMng());
+  ResetDisconnects();
   ASSERT_EQ(cam.SetDisconnectCallback(&OnDisconnect, nullptr), 0);
-  clock.Advance(std::chrono::milliseconds(490));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  clock.Advance(490ms);
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(gDisconnectCalls.load(), 0);
-  clock.Advance(std::chrono::milliseconds(20));
-  ASSERT_TRUE(Eventually([] { return gDisconnectCalls.load() == 1; }));
+  clock.Advance(20ms);
+  ASSERT_TRUE(WaitUntil([] { return gDisconnectCalls.load() == 1; }));
   // Set again while armed: still one poll.
   ASSERT_EQ(cam.SetDisconnectCallback(&OnDisconnect, nullptr), 0);
-  clock.Advance(std::chrono::milliseconds(510));
-  ASSERT_TRUE(Eventually([] { return gDisconnectCalls.load() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  clock.Advance(510ms);
+  ASSERT_TRUE(WaitUntil([] { return gDisconnectCalls.load() == 2; }));
+  ASSERT_TRUE(passes.WaitForWholePass());
   EXPECT_EQ(gDisconnectCalls.load(), 2);
+  EXPECT_EQ(gDisconnectCallsWithOtherArguments.load(), 0);
   // Destroying the camera with the poll armed removes it (sanitizers watch).
 }
 
 TEST(UsbStreamConcurrency, PollWhileTheCameraIsBusy) {
   qzt::RecordingUsbCamera cam(111);
-  gDisconnectCalls = 0;
+  ResetDisconnects();
   ASSERT_EQ(cam.SetDisconnectCallback(&OnDisconnect, nullptr), 0);
   ASSERT_EQ(cam.SetCoolerEnable(true), 0);
   std::thread user([&] {
