@@ -11,6 +11,7 @@
 #include "camera/dev_keep_alive.h"
 #include "camera/io_pool.h"
 #include "camera/timer_mng.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ TEST(RuntimeServicesConcurrency, TimersAddedAndRemovedFromManyThreads) {
     });
   }
   for (auto& t : threads) t.join();
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (timers.LiveThreadCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
-  EXPECT_EQ(timers.LiveThreadCount(), 0);
+  EXPECT_TRUE(qzt::WaitUntil([&] { return timers.LiveThreadCount() == 0; }));
   EXPECT_EQ(once.load(), kThreads / 2 * kTimersEach);
 }
 
@@ -69,6 +66,7 @@ class QuietMgr : public CDevKeepAliveMgr {
     ++enums;  // touched only by the worker: two workers at once would race here
     return 0;
   }
+  // Plain counts for the same reason; read by the test once no worker is left.
   void OnMonitorStart() override { ++starts; }
   void OnMonitorStop() override { ++stops; }
   int enums = 0, starts = 0, stops = 0;
@@ -98,6 +96,10 @@ TEST(RuntimeServicesConcurrency, CamerasComeAndGoWhilePassesRun) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(mgr.RegisteredCount(), 0u);
+  // Every worker that started has ended, through its stop hook.
+  ASSERT_TRUE(qzt::WaitUntil([&] { return mgr.LiveThreadCount() == 0; }));
+  EXPECT_GE(mgr.starts, 1);
+  EXPECT_EQ(mgr.starts, mgr.stops);
 }
 
 TEST(RuntimeServicesConcurrency, PoolWorkersDeliverInParallel) {
@@ -118,10 +120,7 @@ TEST(RuntimeServicesConcurrency, PoolWorkersDeliverInParallel) {
       while (qz::iocp::Overlapped* ov = handle.ClaimNext()) handle.CompleteIo(ov, qz::iocp::STATUS_SUCCESS, 1);
     });
     device.join();
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (obj.total.load() < ops.size() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(qzt::WaitUntil([&] { return obj.total.load() >= ops.size(); }));
     EXPECT_EQ(obj.total.load(), ops.size());
   }
 }
