@@ -8,6 +8,8 @@
 
 #include "camera/status_codes.h"
 #include "platform/clock/clock.h"
+#include "tests/fixtures/counting_clock.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -238,25 +240,63 @@ TEST(FrameBuffer, DataBufferOnlyGrows) {
   EXPECT_EQ(slot.Pixels(), slot.Data() + 16);
 }
 
-TEST(FrameBucketWait, CommitWakesAWaitingReader) {
-  auto bucket = std::make_shared<CFrameBucket>(6);
-  FrameReader* reader = bucket->AddReader();
-  std::atomic<int> result{1};
-  FramePtr got;
-  std::thread waiter([&] {
-    // The wait ends at the first frame or after a second; retry so a slow start
-    // of this thread cannot fail the test.
-    int r;
-    do r = reader->GetFrame(&got, 0);
-    while (r == CAMERA_STATUS_TIMEOUT);
-    result = r;
-  });
-  FramePtr f = bucket->GetWriter()->AcquireFrame();
+// On a test clock the wait only ends by a frame or by the clock passing its limit, so
+// each of these waits is a single try: no retry hides a frame that never arrives.
+class FrameBucketWait : public ::testing::Test {
+ protected:
+  // Starts one GetFrame on another thread and waits until it is waiting (it has read
+  // the clock for its deadline).
+  void StartWaiting() {
+    const uint64_t reads = clock_.Reads();
+    waiter_ = std::thread([this] {
+      result_ = reader_->GetFrame(&got_, 0);
+      done_ = true;
+    });
+    ASSERT_TRUE(clock_.WaitForReads(reads, 1, [&] { return done_.load(); }));
+    ASSERT_FALSE(done_.load()) << "nothing was committed, yet the wait ended";
+  }
+  void TearDown() override {
+    if (waiter_.joinable()) {
+      clock_.Advance(std::chrono::seconds(10));  // ends a wait a failed check left behind
+      waiter_.join();
+    }
+  }
+
+  qzt::CountingClock clock_;
+  qz::ScopedClock scoped_{clock_};
+  std::shared_ptr<CFrameBucket> bucket_ = std::make_shared<CFrameBucket>(6);
+  FrameReader* reader_ = bucket_->AddReader();
+  std::thread waiter_;
+  std::atomic<int> result_{1};
+  std::atomic<bool> done_{false};
+  FramePtr got_;
+};
+
+TEST_F(FrameBucketWait, AFrameCommittedWhileAReaderWaitsEndsTheWait) {
+  StartWaiting();
+  FramePtr f = bucket_->GetWriter()->AcquireFrame();
+  ASSERT_TRUE(f);
   f->mFrameNumber = 99;
-  bucket->GetWriter()->CommitFrame(f);
-  waiter.join();
-  EXPECT_EQ(result.load(), 0);
-  EXPECT_EQ(got->mFrameNumber, 99u);
+  bucket_->GetWriter()->CommitFrame(f);
+  waiter_.join();
+  EXPECT_EQ(result_.load(), 0);
+  ASSERT_TRUE(got_);
+  EXPECT_EQ(got_->mFrameNumber, 99u);
+}
+
+TEST_F(FrameBucketWait, AWaitWithoutAFrameEndsAfter1000MsOfTheClock) {
+  StartWaiting();
+  // 999 ms on: three more reads of the clock mean the reader looked at the new time at
+  // least twice and waits on (a reader whose wait ended reads it no more).
+  clock_.Advance(std::chrono::milliseconds(999));
+  const uint64_t reads = clock_.Reads();
+  ASSERT_TRUE(clock_.WaitForReads(reads, 3, [&] { return done_.load(); }));
+  EXPECT_FALSE(done_.load()) << "the wait ended before 1000 ms";
+  clock_.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(qzt::WaitUntil([&] { return done_.load(); }));
+  waiter_.join();
+  EXPECT_EQ(result_.load(), CAMERA_STATUS_TIMEOUT);
+  EXPECT_FALSE(got_);
 }
 
 }  // namespace

@@ -20,10 +20,15 @@
 #include "camera/gige/gige_net_info.h"
 #include "camera/gige/gige_open_settings.h"
 #include "camera/status_codes.h"
+#include "camera/timer_mng.h"
+#include "platform/clock/clock.h"
 #include "platform/net/fake_net.h"
 #include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/fixtures/scripted_ip_config_dlg.h"
 #include "tests/fixtures/stub_sensor.h"
+#include "tests/fixtures/timer_passes.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -46,7 +51,9 @@ TEST(GigeOpenSettings, HeartbeatValuesAndIniFile) {
               {"x", 5000}};
   for (const Row& r : rows) EXPECT_EQ(gige::HeartbeatTimeoutFromSetting(r.value), r.ms) << (r.value ? r.value : "unset");
 
-  const std::string path = ::testing::TempDir() + "qzconfig_test.ini";
+  qzt::ScopedTempDir dir("qzcam-gige-ini");
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.File("qzconfig_test.ini");
   std::ofstream(path) << "; settings\n[Other]\nShowIpDialog=7\n[parameter]\n  showipdialog = 0 \n";
   EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "ShowIpDialog", 1), 0);
   EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "Missing", 1), 1);
@@ -128,15 +135,16 @@ TEST(GigeOpen, FailuresLeaveControlReleased) {
   }
   {
     // With ShowIpDialog=0 in ./QZConfig.ini nobody is asked and nothing probed first.
-    const std::filesystem::path old = std::filesystem::current_path();
-    const std::filesystem::path dir = ::testing::TempDir() + "gige_open_ini";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "QZConfig.ini") << "[Parameter]\nShowIpDialog=0\n";
-    std::filesystem::current_path(dir);
+    qzt::ScopedTempDir dir("qzcam-gige-open");
+    ASSERT_TRUE(dir.Ok());
+    std::ofstream(dir.File("QZConfig.ini")) << "[Parameter]\nShowIpDialog=0\n";
     qzt::OpenRig rig;
     rig.sim->ScriptFaults({{1, GigeFault::kSilence, 0}});
-    EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_FAILED);
-    std::filesystem::current_path(old);
+    {
+      qzt::ScopedWorkingDirectory cwd(dir.Path());
+      ASSERT_TRUE(cwd.Ok());
+      EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_FAILED);
+    }
     EXPECT_EQ(no.TimesAsked(), 1);
     const auto requests = rig.sim->Requests();
     ASSERT_FALSE(requests.empty());
@@ -294,6 +302,55 @@ TEST(GigeStreamSourcePort, ZeroMeansNotGiven) {
     reader->ReturnFrame(std::move(frame));
   }
   bucket->RemoveReader(reader);
+  rig.camera->CloseDevice();
+}
+
+// Heartbeats sent to the camera so far: reads of its control-privilege register.
+size_t Heartbeats(const qzsim::SimGigeCamera& sim) {
+  size_t n = 0;
+  for (const auto& r : sim.Requests()) {
+    if (r.command == 0x0080 && r.payload == std::vector<uint8_t>{0, 0, 0x0A, 0}) ++n;
+  }
+  return n;
+}
+
+// On the test's clock: the heartbeat timer runs every 3000 ms from the open, and every
+// heartbeat time-out minus 2000 ms once a stream set its own; a healthy camera gets a
+// heartbeat at each of those times and none in between. Each check that none came
+// waits for a whole pass of the timer service after the clock moved.
+TEST(GigeHeartbeatCadence, TheTimerFollowsTheTimeOutLess2000Ms) {
+  qz::ManualClock clock;
+  qz::ScopedClock scoped(clock);
+  qzt::ScopedStubSensorClass stub("CIMX178");
+  qzt::OpenRig rig;
+  ASSERT_TRUE(rig.Ready());
+  qzt::TimerPasses passes(GetTimerMng());
+  ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+  rig.sim->ClearRequests();
+  struct Step {
+    int advanceMs;
+    size_t heartbeats;
+  };
+  auto run = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.advanceMs);
+      clock.Advance(std::chrono::milliseconds(step.advanceMs));
+      ASSERT_TRUE(qzt::WaitUntil([&] { return Heartbeats(*rig.sim) >= step.heartbeats; }));
+      ASSERT_TRUE(passes.WaitForWholePass());
+      EXPECT_EQ(Heartbeats(*rig.sim), step.heartbeats);
+    }
+  };
+  run({{2999, 0}, {1, 1}, {2999, 1}, {1, 2}});
+
+  auto bucket = std::make_shared<CFrameBucket>(4);
+  SensorInitParams p = StreamParams(1500, 20000);
+  ASSERT_EQ(rig.camera->OpenStream(bucket->GetWriter(), &p), 0);
+  EXPECT_EQ(rig.sim->Register(kRegHeartbeat), 20000u);
+  rig.sim->ClearRequests();
+  run({{17999, 0}, {1, 1}, {17999, 1}, {1, 2}});
+  EXPECT_EQ(rig.camera->HeartbeatFailures(), 0);
+  EXPECT_EQ(rig.Ccp(), 2u);  // the camera still holds our control privilege
+  EXPECT_EQ(bucket->Status(), 0);
   rig.camera->CloseDevice();
 }
 
