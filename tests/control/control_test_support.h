@@ -7,6 +7,8 @@
 #include <string>
 
 #include "camera/dev_keep_alive.h"
+#include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace qzt {
 
@@ -37,32 +39,21 @@ class TestKeepAliveRegistry : public CDevKeepAliveMgr {
 };
 
 // Points the user's configuration folder at a fresh temporary folder while it lives.
+// When no folder could be made the setting points at a path that does not exist, so
+// nothing the camera saves lands in the shared temporary folder.
 class TempConfigHome {
  public:
-  TempConfigHome() {
-    char pattern[] = "/tmp/qzcam-control-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made != nullptr ? made : "/tmp";
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
-  }
-  ~TempConfigHome() {
-    if (hadOld_) {
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code error;
-    if (path_ != "/tmp") std::filesystem::remove_all(path_, error);
-  }
-  const std::string& Path() const { return path_; }
+  TempConfigHome() : env_("XDG_CONFIG_HOME", Target(dir_).c_str()) {}
+  const std::string& Path() const { return dir_.Path(); }
+  bool Ok() const { return dir_.Ok(); }
 
  private:
-  std::string path_;
-  std::string old_;
-  bool hadOld_ = false;
+  static std::string Target(const ScopedTempDir& dir) {
+    return dir.Ok() ? dir.Path() : "/nonexistent/qzcam-control-config";
+  }
+
+  ScopedTempDir dir_{"qzcam-control"};  // made before the setting points at it
+  ScopedEnv env_;
 };
 
 }  // namespace qzt

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/scoped_temp_dir.h"
+
 namespace {
 
 using qzsim::SimCameraEntry;
@@ -70,24 +73,25 @@ TEST(SimSetting, RejectsBadEntriesWithAClearMessage) {
 TEST(SimSetting, ReadsTheEnvironmentOrAFile) {
   std::vector<SimCameraEntry> out;
   std::string error;
-  unsetenv("QZCAM_SIM");
+  qzt::ScopedEnv sim("QZCAM_SIM", nullptr);
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0);
   EXPECT_TRUE(out.empty());
-  setenv("QZCAM_SIM", "usb:imx178:110:SIM0001", 1);
+  sim.Set("usb:imx178:110:SIM0001");
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0);
   ASSERT_EQ(out.size(), 1u);
-  const std::string path = ::testing::TempDir() + "qzcam_sim_setting.txt";
+  qzt::ScopedTempDir dir("qzcam-sim-setting");
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.File("qzcam_sim_setting.txt");
   {
     std::ofstream file(path);
     file << "usb:17:110:F1\nusb:21:111:F2\n";
   }
-  setenv("QZCAM_SIM", ("@" + path).c_str(), 1);
+  sim.Set(("@" + path).c_str());
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0) << error;
   EXPECT_EQ(out.size(), 2u);
   std::remove(path.c_str());
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), -6);
   EXPECT_NE(error.find("cannot read"), std::string::npos);
-  unsetenv("QZCAM_SIM");
 }
 
 // Only a regular file of at most 64 KiB is read; everything else is refused with the

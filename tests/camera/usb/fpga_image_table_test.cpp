@@ -17,6 +17,7 @@
 #include "camera/usb/fpga_image_store.h"
 #include "camera/usb/fpga_image_table.h"
 #include "sim/usb/fpga_placeholder.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 using qz::usb::FpgaImagePurpose;
 
@@ -161,9 +162,11 @@ TEST(EmbeddedFpgaImages, InflateToTheirPlaceholders) {
 // table's size.
 TEST(EmbeddedFpgaImages, PythonZlibInflatesEachToItsTableSize) {
   if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 with zlib missing";
-  char pattern[] = "/tmp/qzcam_fpga_py_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  // The images in a folder of their own, the script beside them in another.
+  qzt::ScopedTempDir images("qzcam-fpga-py");
+  qzt::ScopedTempDir scripts("qzcam-fpga-py");
+  ASSERT_TRUE(images.Ok() && scripts.Ok());
+  const std::string& dir = images.Path();
   std::map<std::string, uint32_t> expected;
   for (const auto& image : qz::usb::FpgaImages()) {
     const auto embedded = qz::usb::EmbeddedFpgaImageData(image.id);
@@ -178,9 +181,9 @@ TEST(EmbeddedFpgaImages, PythonZlibInflatesEachToItsTableSize) {
       "for n in sorted(os.listdir(d)):\n"
       "    raw = zlib.decompress(open(os.path.join(d, n), 'rb').read())\n"
       "    print(n[:-5], len(raw), raw[16:56].rstrip(b'\\0').decode())\n";
-  // The script sits beside the folder, so that the folder holds only the images.
-  std::ofstream(dir + ".py") << script;
-  FILE* pipe = popen(("python3 " + dir + ".py " + dir + " 2>&1").c_str(), "r");
+  const std::string scriptPath = scripts.File("inflate.py");
+  std::ofstream(scriptPath) << script;
+  FILE* pipe = popen(("python3 " + scriptPath + " " + dir + " 2>&1").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::map<std::string, uint32_t> got;
   char line[256];
@@ -195,8 +198,6 @@ TEST(EmbeddedFpgaImages, PythonZlibInflatesEachToItsTableSize) {
     }
   }
   EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
-  std::filesystem::remove_all(dir);
-  std::filesystem::remove(dir + ".py");
   EXPECT_EQ(got, expected);
 }
 

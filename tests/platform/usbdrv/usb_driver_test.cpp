@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sim/usb_bus.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using namespace qz::usbdrv;
 
 TEST(UsbDriverDefaultBackend, ShowsTheCamerasOfTheSimSetting) {
   // The process bus reads the setting once, at its first use in this process.
-  setenv("QZCAM_SIM", "usb:imx178:110:SIM0001;gige:imx290:201:G1", 1);
+  qzt::ScopedEnv sim("QZCAM_SIM", "usb:imx178:110:SIM0001;gige:imx290:201:G1");
   std::vector<DeviceInterface> list;
   ASSERT_TRUE(EnumerateInterfaces(&list));
   ASSERT_EQ(list.size(), 1u);  // GigE entries are not on the USB bus
@@ -33,7 +34,6 @@ TEST(UsbDriverDefaultBackend, ShowsTheCamerasOfTheSimSetting) {
   EXPECT_EQ(camera->Config().sensorType, 17);
   const auto block = camera->Hardware().PeekFlash(0x10000 + 8, 32);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data())), "SIM0001");
-  unsetenv("QZCAM_SIM");
 }
 
 // Without the setting nothing stands behind the driver: no devices, and no path opens.

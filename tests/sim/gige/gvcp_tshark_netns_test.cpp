@@ -21,6 +21,7 @@
 #include "camera/gige/gige_registers.h"
 #include "camera/gige/gvcp_header.h"
 #include "platform/net/adapter_allow_list.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/sim/gige/gige_rig.h"
 
 namespace {
@@ -143,12 +144,11 @@ TEST(GvcpTshark, ScriptedSessionDecodesWithoutMalformedPackets) {
   unsetenv(qz::net::kGigeAdaptersSetting);
   capture.Stop();
   ASSERT_GT(capture.Frames(), 20u);
-  char path[] = "/tmp/qzcam-gvcp-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_TRUE(capture.WritePcap(path));
-  const std::string decode = "tshark -r " + std::string(path) + " -d udp.port==" + std::to_string(gige::kDefaultGvcpPort) + ",gvcp";
+  qzt::ScopedTempDir dir("qzcam-gvcp");
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.File("control.pcap");
+  ASSERT_TRUE(capture.WritePcap(path.c_str()));
+  const std::string decode = "tshark -r " + path + " -d udp.port==" + std::to_string(gige::kDefaultGvcpPort) + ",gvcp";
   const std::string malformed = Output(decode + " -Y '_ws.malformed || _ws.expert.severity >= \"error\"' 2>/dev/null");
   EXPECT_EQ(malformed, "");
   // Every command to the GVCP port decodes as GVCP; the acknowledges of the standard
@@ -162,7 +162,6 @@ TEST(GvcpTshark, ScriptedSessionDecodesWithoutMalformedPackets) {
   for (const char* ack : {"DISCOVERY_ACK", "READREG_ACK", "WRITEREG_ACK", "READMEM_ACK", "FORCEIP_ACK"}) {
     EXPECT_NE(info.find(ack), std::string::npos) << ack << "\n" << info;
   }
-  unlink(path);
 }
 
 }  // namespace
