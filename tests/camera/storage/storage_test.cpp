@@ -88,6 +88,36 @@ uint32_t EraseAddress(const qzsim::UsbRequestRecord& r) {
   return a;
 }
 
+// Every item a storage reads back holds what the builder wrote; the sensor type is
+// given apart, as not every layout stores it in a field of its own.
+void ExpectEveryItem(CStorageData& storage, const StorageContents& c, int sensorType) {
+  char text[32];
+  const std::string ids[] = {c.serial, c.idRecord1, c.idRecord2};
+  for (int type = 0; type < 3; ++type) {
+    ASSERT_EQ(storage.ReadIdRecord(text, type), 0) << type;
+    EXPECT_EQ(Text(text), ids[type]);
+  }
+  ASSERT_EQ(storage.ReadFriendlyName(text), 0);
+  EXPECT_EQ(Text(text), c.friendlyName);
+  ASSERT_EQ(storage.ReadSeriesName(text), 0);
+  EXPECT_EQ(Text(text), c.seriesName);
+  ASSERT_EQ(storage.ReadModelName(text), 0);
+  EXPECT_EQ(Text(text), c.modelName);
+  ASSERT_EQ(storage.ReadInterfaceText(text), 0);
+  EXPECT_EQ(Text(text), c.interfaceText);
+  uint32_t word = 0;
+  ASSERT_EQ(storage.ReadTypeWord(&word), 0);
+  EXPECT_EQ(word, c.typeWord);
+  ASSERT_EQ(storage.ReadStorageValue(&word), 0);
+  EXPECT_EQ(word, c.storageValue);
+  int sensor = 0;
+  ASSERT_EQ(storage.GetSensorType(&sensor), 0);
+  EXPECT_EQ(sensor, sensorType);
+  DevicePropertyConfig config;
+  ASSERT_EQ(storage.ReadPropertyConfig(&config), 0);
+  EXPECT_EQ(std::memcmp(&config, &c.config, sizeof(config)), 0);
+}
+
 // ---------------------------------------------------------------- EEPROM
 
 class EepromLayouts : public ::testing::TestWithParam<int> {};
@@ -102,32 +132,8 @@ TEST_P(EepromLayouts, ReadsEveryItemOfABuilderImage) {
   ASSERT_NE(storage, nullptr);
   EXPECT_EQ(typeid(*storage), layout == 1 ? typeid(CEEPromData1) : typeid(CEEPromData0));
 
-  char record[32];
-  const std::string ids[] = {c.serial, c.idRecord1, c.idRecord2};
-  for (int type = 0; type < 3; ++type) {
-    ASSERT_EQ(storage->ReadIdRecord(record, type), 0);
-    EXPECT_EQ(Text(record), ids[type]);
-  }
-  char name[32];
-  ASSERT_EQ(storage->ReadFriendlyName(name), 0);
-  EXPECT_EQ(Text(name), c.friendlyName);
-  ASSERT_EQ(storage->ReadSeriesName(name), 0);
-  EXPECT_EQ(Text(name), c.seriesName);
-  ASSERT_EQ(storage->ReadModelName(name), 0);
-  EXPECT_EQ(Text(name), c.modelName);
-  ASSERT_EQ(storage->ReadInterfaceText(name), 0);
-  EXPECT_EQ(Text(name), c.interfaceText);
-  uint32_t word = 0;
-  ASSERT_EQ(storage->ReadTypeWord(&word), 0);
-  EXPECT_EQ(word, c.typeWord);
-  ASSERT_EQ(storage->ReadStorageValue(&word), 0);
-  EXPECT_EQ(word, c.storageValue);
-  int sensor = 0;
-  ASSERT_EQ(storage->GetSensorType(&sensor), 0);
-  EXPECT_EQ(sensor, layout == 1 ? c.sensorType : 0x15);  // layout 0: low half of the type word
-  DevicePropertyConfig config;
-  ASSERT_EQ(storage->ReadPropertyConfig(&config), 0);
-  EXPECT_EQ(std::memcmp(&config, &c.config, sizeof(config)), 0);
+  // Layout 0 has no sensor field: the low half of the type word stands for it.
+  ExpectEveryItem(*storage, c, layout == 1 ? c.sensorType : 0x15);
 }
 
 TEST_P(EepromLayouts, WritesTheBuilderImage) {
@@ -301,31 +307,7 @@ TEST(FlashStorage, ReadsEveryItemOfBuilderBlocks) {
   auto storage = CreateStorage(rig.device.get(), nullptr);
   ASSERT_NE(storage, nullptr);
   EXPECT_EQ(typeid(*storage), typeid(CFlashData));
-  char text[32];
-  const std::string ids[] = {c.serial, c.idRecord1, c.idRecord2};
-  for (int type = 0; type < 3; ++type) {
-    ASSERT_EQ(storage->ReadIdRecord(text, type), 0);
-    EXPECT_EQ(Text(text), ids[type]);
-  }
-  ASSERT_EQ(storage->ReadFriendlyName(text), 0);
-  EXPECT_EQ(Text(text), c.friendlyName);
-  ASSERT_EQ(storage->ReadModelName(text), 0);
-  EXPECT_EQ(Text(text), c.modelName);
-  ASSERT_EQ(storage->ReadSeriesName(text), 0);
-  EXPECT_EQ(Text(text), c.seriesName);
-  ASSERT_EQ(storage->ReadInterfaceText(text), 0);
-  EXPECT_EQ(Text(text), c.interfaceText);
-  uint32_t word;
-  ASSERT_EQ(storage->ReadTypeWord(&word), 0);
-  EXPECT_EQ(word, c.typeWord);
-  ASSERT_EQ(storage->ReadStorageValue(&word), 0);
-  EXPECT_EQ(word, c.storageValue);
-  int sensor;
-  ASSERT_EQ(storage->GetSensorType(&sensor), 0);
-  EXPECT_EQ(sensor, 17);
-  DevicePropertyConfig config;
-  ASSERT_EQ(storage->ReadPropertyConfig(&config), 0);
-  EXPECT_EQ(std::memcmp(&config, &c.config, sizeof(config)), 0);
+  ExpectEveryItem(*storage, c, 17);
   EXPECT_EQ(storage->GetUserDataSize(), 0xB000u);
 }
 
