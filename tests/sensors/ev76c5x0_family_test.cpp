@@ -259,49 +259,13 @@ TEST(Ev76c5x0, StandbyStreamingAndTrigger) {
   EXPECT_EQ(WritesTo(plain, 0x8B), (std::vector<int64_t>{0x144, 5}));
 }
 
-TEST(Ev76c5x0, IdentityCapabilityAndDefaults) {
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    const char* description;
-    int32_t width, height, resolution;
-    uint64_t mask;
-    std::vector<uint32_t> types;
-  } cases[] = {
-      {24, 100, "EV76C560", "CMOS_1.3M10B", 1280, 1024, 9, 0x200, {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12}},
-      {25, 0, "EV76C560", "CMOS_1.3M10B", 1280, 1024, 9, 0x200, {CAMERA_MEDIA_TYPE_MONO8}},
-      {26, 205, "EV76C570", "CMOS_2M10B", 1600, 1200, 10, 0x400, {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12}},
-      {27, 305, "EV76C570", "CMOS_2M10B", 1600, 1200, 10, 0x400, {CAMERA_MEDIA_TYPE_MONO8, CAMERA_MEDIA_TYPE_MONO12}},
-      {24, 205, "EV76C560", "CMOS_1.3M10B", 1280, 1024, 9, 0x200, {CAMERA_MEDIA_TYPE_BAYGR8}},  // not its camera
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    RecordingDevice device(c.model, c.code);
-    auto driver = aptt::Make(c.code, device);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, c.code);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, c.description);
-    SensorCapability cap{};
-    ASSERT_EQ(driver->GetSensorCapability(&cap), 0);
-    EXPECT_EQ(cap.mGainMin, 1000);
-    EXPECT_EQ(cap.mGainMax, 30000);
-    EXPECT_EQ(cap.mMaxWidth, c.width);
-    EXPECT_EQ(cap.mMaxHeight, c.height);
-    EXPECT_EQ(cap.mMinWidth, 32);
-    EXPECT_EQ(cap.mDecimationModes, 7u);
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mMono, c.code % 2 == 1 ? 1 : 0);
-    EXPECT_EQ(d.mDefaultResolution, c.resolution);
-    EXPECT_EQ(d.mResolutionMask, c.mask);
-    EXPECT_EQ(d.mMediaTypes, c.types);
-    EXPECT_EQ(driver->PixelFormat(), c.types.front());
-    double frameUs = 0;
-    driver->GetFramePeriod(&frameUs);
-    EXPECT_DOUBLE_EQ(frameUs, 200000.0);
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
+TEST(Ev76c5x0, BlackLevelKeepsItsLowByte) {
+  const std::pair<SensorTypeCode, DeviceModelCode> cameras[] = {{24, 100}, {25, 0}, {26, 205}, {27, 305}, {24, 205}};
+  for (const auto& [code, model] : cameras) {
+    SCOPED_TRACE(code);
+    RecordingDevice device(model, code);
+    auto driver = aptt::Make(code, device);
     int black = -1;
     EXPECT_EQ(driver->SetBlackLevel(0x1FF), 0);
     driver->GetBlackLevel(&black);

@@ -1,16 +1,18 @@
 // The driver factory over every sensor type code 1 to 74 with the real driver classes:
-// the class each code gets (or none), whether the chip is probed first, and the static
-// type texts. The expectations are written out here, independently of the factory's
+// the class each code gets (or none), whether the chip is probed first, the static
+// type texts, and what each driver says of itself on the camera models it meets. The expectations are written out here, independently of the factory's
 // own tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "sensors/sensor_factory.h"
 #include "sim/hardware_model.h"
@@ -202,6 +204,226 @@ TEST(FactoryAllCodes, ProbeOrNoProbe) {
       EXPECT_EQ(CreateSensorDriver(c.code, &device), nullptr);
       EXPECT_GE(device.CountOf("ReadSensorReg"), 1u);
     }
+  }
+}
+
+// ---------------------------------------------------------------- identity and defaults
+
+constexpr uint32_t kMono8 = CAMERA_MEDIA_TYPE_MONO8;
+constexpr uint32_t kMono12 = CAMERA_MEDIA_TYPE_MONO12;
+constexpr uint32_t kBayer8 = CAMERA_MEDIA_TYPE_BAYGR8;
+constexpr uint32_t kBayer12 = CAMERA_MEDIA_TYPE_BAYGR12;
+
+// What a driver made for a code on a camera model says of itself before anything
+// touches the camera: its own name, capability, defaults and media types (which
+// depend on the model: 12-bit types only where the camera carries them). A column
+// left empty is not checked for that row.
+struct FactsCase {
+  SensorTypeCode code;
+  DeviceModelCode model;
+  const char* ownName;  // the name in the driver's own SensorInfo
+  std::optional<int32_t> gainMin, gainMax;
+  std::optional<uint32_t> linesMin, linesMax;  // exposure lines
+  std::optional<int32_t> aeTargetMin, aeTargetMax;
+  std::optional<int32_t> maxWidth, maxHeight, minWidth, minHeight;
+  std::optional<uint32_t> decimationModes;
+  std::optional<int32_t> defaultResolution;
+  std::optional<uint64_t> resolutionMask;
+  std::optional<int> red, green, blue;  // white-balance gains
+  std::optional<uint8_t> mono;
+  std::optional<std::vector<uint32_t>> media;
+  std::optional<uint32_t> pixelFormat;  // the type in force before InitSensor
+  std::optional<double> framePeriodUs;
+  std::optional<int> frameSpeed;
+};
+
+const std::vector<FactsCase>& Facts() {
+  static const std::vector<FactsCase> facts = {
+      // OV5640 and OV7725
+      {.code = 15, .model = 303, .ownName = "OV5640", .gainMax = 8000, .linesMax = 15552, .aeTargetMin = 10,
+       .maxWidth = 2592, .maxHeight = 1944, .defaultResolution = 11, .resolutionMask = 0x800,
+       .media = {{kBayer8}}, .framePeriodUs = 200000.0},
+      {.code = 18, .model = 0, .ownName = "OV7725", .gainMin = 0, .gainMax = 32000, .linesMax = 510,
+       .maxWidth = 640, .maxHeight = 480, .defaultResolution = 1, .resolutionMask = 2, .media = {{kBayer8}}},
+      // IMX178 and IMX225
+      {.code = 17, .model = 110, .ownName = "IMX178", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 16384, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 3072, .maxHeight = 2048,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 20,
+       .resolutionMask = 0x100850, .red = 172, .green = 100, .blue = 187, .mono = 0, .media = {{kBayer8, kBayer12}},
+       .pixelFormat = kBayer8, .framePeriodUs = 200000.0, .frameSpeed = 2},
+      {.code = 17, .model = 100, .ownName = "IMX178", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 16384, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 3072, .maxHeight = 2048,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 20,
+       .resolutionMask = 0x100850, .red = 172, .green = 100, .blue = 187, .mono = 0, .media = {{kBayer8}},
+       .pixelFormat = kBayer8, .framePeriodUs = 200000.0, .frameSpeed = 2},
+      {.code = 21, .model = 205, .ownName = "IMX178", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 16384, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 3072, .maxHeight = 2048,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 20,
+       .resolutionMask = 0x100850, .red = 100, .green = 100, .blue = 100, .mono = 1, .media = {{kMono8, kMono12}},
+       .pixelFormat = kMono8, .framePeriodUs = 200000.0, .frameSpeed = 2},
+      {.code = 21, .model = 0, .ownName = "IMX178", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 16384, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 3072, .maxHeight = 2048,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 20,
+       .resolutionMask = 0x100850, .red = 100, .green = 100, .blue = 100, .mono = 1, .media = {{kMono8}},
+       .pixelFormat = kMono8, .framePeriodUs = 200000.0, .frameSpeed = 2},
+      {.code = 51, .model = 8, .ownName = "IMX225", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 7680, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 1280, .maxHeight = 960,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 5, .resolutionMask = 0x32,
+       .red = 100, .green = 100, .blue = 100, .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8,
+       .framePeriodUs = 200000.0, .frameSpeed = 2},
+      {.code = 51, .model = 104, .ownName = "IMX225", .gainMin = 1000, .gainMax = 30000, .linesMin = 1,
+       .linesMax = 7680, .aeTargetMin = 60, .aeTargetMax = 160, .maxWidth = 1280, .maxHeight = 960,
+       .minWidth = 32, .minHeight = 32, .decimationModes = 3, .defaultResolution = 5, .resolutionMask = 0x32,
+       .red = 100, .green = 100, .blue = 100, .mono = 0, .media = {{kBayer8}}, .pixelFormat = kBayer8,
+       .framePeriodUs = 200000.0, .frameSpeed = 2},
+      // IMX206, IMX183 and IMX226
+      {.code = 16, .model = 103, .ownName = "IMX206", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 27648, .decimationModes = 7, .defaultResolution = 18, .resolutionMask = 0x70000, .red = 134,
+       .blue = 152, .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 16, .model = 0, .ownName = "IMX206", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 27648, .decimationModes = 7, .defaultResolution = 18, .resolutionMask = 0x70000, .red = 134,
+       .blue = 152, .mono = 0, .media = {{kBayer8}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 22, .model = 100, .ownName = "IMX183", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 29184, .decimationModes = 7, .defaultResolution = 22, .resolutionMask = 0xC400000, .red = 214,
+       .blue = 174, .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 23, .model = 205, .ownName = "IMX183", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 29184, .decimationModes = 7, .defaultResolution = 22, .resolutionMask = 0xC400000, .red = 100,
+       .blue = 100, .mono = 1, .media = {{kMono8, kMono12}}, .pixelFormat = kMono8, .framePeriodUs = 200000.0},
+      {.code = 23, .model = 4, .ownName = "IMX183", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 29184, .decimationModes = 7, .defaultResolution = 22, .resolutionMask = 0xC400000, .red = 100,
+       .blue = 100, .mono = 1, .media = {{kMono8}}, .pixelFormat = kMono8, .framePeriodUs = 200000.0},
+      {.code = 30, .model = 110, .ownName = "IMX226", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 96000, .decimationModes = 7, .defaultResolution = 24, .resolutionMask = 0x1000000, .red = 204,
+       .blue = 176, .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 31, .model = 9, .ownName = "IMX226", .gainMin = 1000, .gainMax = 16000, .linesMin = 4,
+       .linesMax = 96000, .decimationModes = 7, .defaultResolution = 24, .resolutionMask = 0x1000000, .red = 100,
+       .blue = 100, .mono = 1, .media = {{kMono8}}, .pixelFormat = kMono8, .framePeriodUs = 200000.0},
+      // EV76C560 and EV76C570 (the last row: a camera that is not theirs)
+      {.code = 24, .model = 100, .ownName = "EV76C560", .gainMin = 1000, .gainMax = 30000, .maxWidth = 1280,
+       .maxHeight = 1024, .minWidth = 32, .decimationModes = 7, .defaultResolution = 9, .resolutionMask = 0x200,
+       .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 25, .model = 0, .ownName = "EV76C560", .gainMin = 1000, .gainMax = 30000, .maxWidth = 1280,
+       .maxHeight = 1024, .minWidth = 32, .decimationModes = 7, .defaultResolution = 9, .resolutionMask = 0x200,
+       .mono = 1, .media = {{kMono8}}, .pixelFormat = kMono8, .framePeriodUs = 200000.0},
+      {.code = 26, .model = 205, .ownName = "EV76C570", .gainMin = 1000, .gainMax = 30000, .maxWidth = 1600,
+       .maxHeight = 1200, .minWidth = 32, .decimationModes = 7, .defaultResolution = 10, .resolutionMask = 0x400,
+       .mono = 0, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      {.code = 27, .model = 305, .ownName = "EV76C570", .gainMin = 1000, .gainMax = 30000, .maxWidth = 1600,
+       .maxHeight = 1200, .minWidth = 32, .decimationModes = 7, .defaultResolution = 10, .resolutionMask = 0x400,
+       .mono = 1, .media = {{kMono8, kMono12}}, .pixelFormat = kMono8, .framePeriodUs = 200000.0},
+      {.code = 24, .model = 205, .ownName = "EV76C560", .gainMin = 1000, .gainMax = 30000, .maxWidth = 1280,
+       .maxHeight = 1024, .minWidth = 32, .decimationModes = 7, .defaultResolution = 9, .resolutionMask = 0x200,
+       .mono = 0, .media = {{kBayer8}}, .pixelFormat = kBayer8, .framePeriodUs = 200000.0},
+      // PYTHON1300 (the last row: a camera that is not its own)
+      {.code = 28, .model = 100, .ownName = "PYTHON1300", .gainMax = 8000, .linesMax = 1000000, .minWidth = 4,
+       .minHeight = 4, .defaultResolution = 9, .resolutionMask = 0x200, .mono = 0, .media = {{kBayer8, kBayer12}},
+       .pixelFormat = kBayer8},
+      {.code = 29, .model = 203, .ownName = "PYTHON1300", .gainMax = 8000, .linesMax = 1000000, .minWidth = 4,
+       .minHeight = 4, .defaultResolution = 9, .resolutionMask = 0x200, .mono = 1, .media = {{kMono8, kMono12}},
+       .pixelFormat = kMono8},
+      {.code = 29, .model = 0, .ownName = "PYTHON1300", .gainMax = 8000, .linesMax = 1000000, .minWidth = 4,
+       .minHeight = 4, .defaultResolution = 9, .resolutionMask = 0x200, .mono = 1, .media = {{kMono8}},
+       .pixelFormat = kMono8},
+      {.code = 28, .model = 205, .ownName = "PYTHON1300", .gainMax = 8000, .linesMax = 1000000, .minWidth = 4,
+       .minHeight = 4, .defaultResolution = 9, .resolutionMask = 0x200, .mono = 0, .media = {{kBayer8}},
+       .pixelFormat = kBayer8},
+      // IMX264 and IMX265: one preset each, the only one in the mask
+      {.code = 32, .model = 100, .ownName = "IMX264", .gainMax = 30000, .maxWidth = 2448, .defaultResolution = 23,
+       .resolutionMask = 1ull << 23, .red = 100, .blue = 100, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8},
+      {.code = 33, .model = 4, .ownName = "IMX264", .gainMax = 30000, .maxWidth = 2448, .defaultResolution = 23,
+       .resolutionMask = 1ull << 23, .red = 100, .blue = 100, .media = {{kMono8}}, .pixelFormat = kMono8},
+      {.code = 34, .model = 205, .ownName = "IMX265", .gainMax = 30000, .maxWidth = 2048, .defaultResolution = 7,
+       .resolutionMask = 1ull << 7, .red = 144, .blue = 205, .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8},
+      {.code = 35, .model = 203, .ownName = "IMX265", .gainMax = 30000, .maxWidth = 2048, .defaultResolution = 7,
+       .resolutionMask = 1ull << 7, .red = 100, .blue = 100, .media = {{kMono8, kMono12}}, .pixelFormat = kMono8},
+      // IMX290: the mask follows the model (multi-channel cameras have their own presets)
+      {.code = 13, .model = 102, .ownName = "IMX290C_KRV", .gainMax = 3000000, .linesMax = 8640,
+       .defaultResolution = 15, .resolutionMask = 0x8100, .red = 181, .mono = 0, .media = {{kBayer8, kBayer12}}},
+      {.code = 14, .model = 0, .ownName = "IMX290C", .gainMax = 3000000, .linesMax = 8640, .defaultResolution = 15,
+       .resolutionMask = 0x8110, .red = 181, .mono = 0, .media = {{kBayer8}}},
+      {.code = 13, .model = 0, .ownName = "IMX290C_KRV", .gainMax = 3000000, .linesMax = 8640,
+       .defaultResolution = 15, .resolutionMask = 0x8100, .red = 181, .mono = 0, .media = std::vector<uint32_t>{}},
+      {.code = 36, .model = 204, .ownName = "IMX290M_KRV", .gainMax = 3000000, .linesMax = 8640,
+       .defaultResolution = 15, .resolutionMask = 0x8000, .red = 100, .mono = 1, .media = {{kBayer8}}},
+      {.code = 37, .model = 201, .ownName = "IMX290M", .gainMax = 3000000, .linesMax = 8640,
+       .defaultResolution = 15, .resolutionMask = 0x8110, .red = 100, .mono = 1, .media = {{kMono8, kMono12}}},
+      {.code = 37, .model = 106, .ownName = "IMX290M", .gainMax = 3000000, .linesMax = 8640,
+       .defaultResolution = 15, .resolutionMask = 0x8000, .red = 100, .mono = 1, .media = {{kBayer8}}},
+      // SC130GS
+      {.code = 53, .model = 110, .ownName = "SC130GSC", .gainMax = 10000, .linesMax = 7168, .aeTargetMin = 10,
+       .decimationModes = 1, .defaultResolution = 9, .resolutionMask = 0x200, .red = 185, .blue = 150, .mono = 0,
+       .media = {{kBayer8, kBayer12}}, .pixelFormat = kBayer8},
+      {.code = 54, .model = 201, .ownName = "SC130GSM", .gainMax = 10000, .linesMax = 7168, .aeTargetMin = 10,
+       .decimationModes = 1, .defaultResolution = 9, .resolutionMask = 0x200, .red = 100, .blue = 100, .mono = 1,
+       .media = {{kMono8, kMono12}}, .pixelFormat = kMono8},
+      {.code = 54, .model = 0, .ownName = "SC130GSM", .gainMax = 10000, .linesMax = 7168, .aeTargetMin = 10,
+       .decimationModes = 1, .defaultResolution = 9, .resolutionMask = 0x200, .red = 100, .blue = 100, .mono = 1,
+       .media = {{kMono8}}, .pixelFormat = kMono8},
+      {.code = 53, .model = 0, .ownName = "SC130GSC", .gainMax = 10000, .linesMax = 7168, .aeTargetMin = 10,
+       .decimationModes = 1, .defaultResolution = 9, .resolutionMask = 0x200, .red = 185, .blue = 150, .mono = 0,
+       .media = {{kBayer8}}, .pixelFormat = kBayer8},
+      // JXF28P: a colour request falls back to the mono type it has
+      {.code = 67, .model = 110, .ownName = "JXF28P", .gainMin = 1000, .gainMax = 30000, .linesMax = 60480,
+       .maxWidth = 1920, .maxHeight = 1080, .decimationModes = 3, .defaultResolution = 15, .resolutionMask = 0x8000,
+       .mono = 1, .media = {{kMono8, kMono12}}, .pixelFormat = kMono8},
+      {.code = 67, .model = 0, .ownName = "JXF28P", .gainMin = 1000, .gainMax = 30000, .linesMax = 60480,
+       .maxWidth = 1920, .maxHeight = 1080, .decimationModes = 3, .defaultResolution = 15, .resolutionMask = 0x8000,
+       .mono = 1, .media = {{kMono8}}, .pixelFormat = kMono8},
+  };
+  return facts;
+}
+
+TEST(FactoryAllCodes, DriverIdentityCapabilityAndDefaultsByModel) {
+  for (const FactsCase& f : Facts()) {
+    SCOPED_TRACE(std::to_string(f.code) + "/" + std::to_string(f.model));
+    const CodeCase* c = Find(f.code);
+    ASSERT_NE(c, nullptr);
+    qzt::RecordingDevice device(f.model, f.code);
+    std::unique_ptr<SensorInf> driver = CreateSensorDriverNoProbe(f.code, &device);
+    ASSERT_NE(driver, nullptr);
+    SensorInfo info{};
+    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
+    EXPECT_EQ(info.mTypeCode, f.code);
+    EXPECT_STREQ(info.mName, f.ownName);
+    EXPECT_STREQ(info.mDescription, c->description);
+    SensorCapability cap{};
+    ASSERT_EQ(driver->GetSensorCapability(&cap), 0);
+    auto check = [](const auto& expected, const auto& got, const char* what) {
+      if (expected) EXPECT_EQ(got, *expected) << what;
+    };
+    check(f.gainMin, cap.mGainMin, "gain min");
+    check(f.gainMax, cap.mGainMax, "gain max");
+    check(f.linesMin, cap.mExposureLinesMin, "exposure lines min");
+    check(f.linesMax, cap.mExposureLinesMax, "exposure lines max");
+    check(f.aeTargetMin, cap.mAeTargetMin, "AE target min");
+    check(f.aeTargetMax, cap.mAeTargetMax, "AE target max");
+    check(f.maxWidth, cap.mMaxWidth, "max width");
+    check(f.maxHeight, cap.mMaxHeight, "max height");
+    check(f.minWidth, cap.mMinWidth, "min width");
+    check(f.minHeight, cap.mMinHeight, "min height");
+    check(f.decimationModes, cap.mDecimationModes, "decimation modes");
+    SensorDefaults d;
+    driver->GetDefaults(&d);
+    check(f.defaultResolution, d.mDefaultResolution, "default resolution");
+    check(f.resolutionMask, d.mResolutionMask, "resolution mask");
+    check(f.red, d.mRedGain, "red gain");
+    check(f.green, d.mGreenGain, "green gain");
+    check(f.blue, d.mBlueGain, "blue gain");
+    check(f.mono, d.mMono, "mono");
+    check(f.media, d.mMediaTypes, "media types");
+    // The default type is replaced by the first listed one where it is not listed.
+    check(f.pixelFormat, driver->PixelFormat(), "pixel format");
+    if (f.framePeriodUs) {
+      double period = 0;
+      driver->GetFramePeriod(&period);
+      EXPECT_DOUBLE_EQ(period, *f.framePeriodUs);
+    }
+    if (f.frameSpeed) {
+      int speed = -1;
+      driver->GetFrameSpeed(&speed);
+      EXPECT_EQ(speed, *f.frameSpeed);
+    }
+    EXPECT_EQ(device.HardwareCallCount(), 0u);  // none of this touches the camera
   }
 }
 

@@ -567,70 +567,9 @@ TEST(Imx178Family, StandbyAndTriggerOnAndOffTheirModels) {
 
 // ---------------------------------------------------------------- identity and defaults
 
-TEST(Imx178Family, IdentityCapabilityAndDefaults) {
-  struct Case {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    const char* description;
-    int32_t resolution;
-    uint64_t mask;
-    int red, blue;
-    uint8_t mono;
-    std::vector<uint32_t> media;
-    int32_t maxWidth, maxHeight;
-    uint32_t linesMax;
-  } cases[] = {
-      {17, 110, "IMX178", "CMOS_6M", 20, 0x100850, 172, 187, 0, {kBayer8, kBayer12}, 3072, 2048, 16384},
-      {17, 100, "IMX178", "CMOS_6M", 20, 0x100850, 172, 187, 0, {kBayer8}, 3072, 2048, 16384},
-      {21, 205, "IMX178", "CMOS_6M", 20, 0x100850, 100, 100, 1, {kMono8, kMono12}, 3072, 2048, 16384},
-      {21, 0, "IMX178", "CMOS_6M", 20, 0x100850, 100, 100, 1, {kMono8}, 3072, 2048, 16384},
-      {51, 8, "IMX225", "CMOS_1.2M", 5, 0x32, 100, 100, 0, {kBayer8, kBayer12}, 1280, 960, 7680},
-      {51, 104, "IMX225", "CMOS_1.2M", 5, 0x32, 100, 100, 0, {kBayer8}, 1280, 960, 7680},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.model));
-    qzt::RecordingDevice device(c.model, c.code);
-    auto driver = CreateSensorDriverNoProbe(c.code, &device);
-    ASSERT_NE(driver, nullptr);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, c.code);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, c.description);
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mDefaultResolution, c.resolution);
-    EXPECT_EQ(d.mResolutionMask, c.mask);
-    EXPECT_EQ(d.mRedGain, c.red);
-    EXPECT_EQ(d.mGreenGain, 100);
-    EXPECT_EQ(d.mBlueGain, c.blue);
-    EXPECT_EQ(d.mMono, c.mono);
-    EXPECT_EQ(d.mMediaTypes, c.media);
-    // The default type is replaced by the first listed one where it is not listed.
-    EXPECT_EQ(driver->PixelFormat(), c.media.front());
-    SensorCapability cap{};
-    ASSERT_EQ(driver->GetSensorCapability(&cap), 0);
-    EXPECT_EQ(cap.mAeTargetMin, 60);
-    EXPECT_EQ(cap.mAeTargetMax, 160);
-    EXPECT_EQ(cap.mGainMin, 1000);
-    EXPECT_EQ(cap.mGainMax, 30000);
-    EXPECT_EQ(cap.mExposureLinesMin, 1u);
-    EXPECT_EQ(cap.mExposureLinesMax, c.linesMax);
-    EXPECT_EQ(cap.mMaxWidth, c.maxWidth);
-    EXPECT_EQ(cap.mMaxHeight, c.maxHeight);
-    EXPECT_EQ(cap.mMinWidth, 32);
-    EXPECT_EQ(cap.mMinHeight, 32);
-    EXPECT_EQ(cap.mDecimationModes, 3u);
-    double period = 0;
-    driver->GetFramePeriod(&period);
-    EXPECT_EQ(period, 200000.0);
-    int speed = 0;
-    driver->GetFrameSpeed(&speed);
-    EXPECT_EQ(speed, 2);
-    EXPECT_EQ(device.HardwareCallCount(), 0u);
-  }
-  // The IMX225 keeps the preset index of the window; the IMX178 does not need it.
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
+// The IMX225 keeps the preset index of the window; the IMX178 does not need it.
+TEST(Imx178Family, Imx225KeepsThePresetIndexOfItsWindow) {
   ResolutionEntry roi{};
   roi.mIndex = 4;
   roi.mWidth = 1280;

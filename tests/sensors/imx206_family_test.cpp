@@ -318,57 +318,6 @@ TEST(Imx206Family, StandbyTriggerAndOffsetOnAndOffTheirModels) {
   EXPECT_EQ(s.device.HardwareCallCount(), 0u);
 }
 
-TEST(Imx206Family, IdentityCapabilityAndDefaults) {
-  struct Case {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    const char* description;
-    int32_t option;
-    uint64_t mask;
-    int red, blue;
-    uint8_t mono;
-    std::vector<uint32_t> media;
-    uint32_t linesMax;
-  } cases[] = {
-      {16, 103, "IMX206", "CMOS_16M", 18, 0x70000, 134, 152, 0, {kBayer8, kBayer12}, 27648},
-      {16, 0, "IMX206", "CMOS_16M", 18, 0x70000, 134, 152, 0, {kBayer8}, 27648},
-      {22, 100, "IMX183", "CMOS_20M", 22, 0xC400000, 214, 174, 0, {kBayer8, kBayer12}, 29184},
-      {23, 205, "IMX183", "CMOS_20M", 22, 0xC400000, 100, 100, 1, {0x01080000, 0x01100005}, 29184},
-      {23, 4, "IMX183", "CMOS_20M", 22, 0xC400000, 100, 100, 1, {0x01080000}, 29184},
-      {30, 110, "IMX226", "CMOS_12M", 24, 0x1000000, 204, 176, 0, {kBayer8, kBayer12}, 96000},
-      {31, 9, "IMX226", "CMOS_12M", 24, 0x1000000, 100, 100, 1, {0x01080000}, 96000},
-  };
-  for (const Case& c : cases) {
-    qzt::RecordingDevice device(c.model, c.code);
-    auto driver = CreateSensorDriverNoProbe(c.code, &device);
-    ASSERT_NE(driver, nullptr);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, c.code);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, c.description);
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mDefaultResolution, c.option);
-    EXPECT_EQ(d.mResolutionMask, c.mask);
-    EXPECT_EQ(d.mRedGain, c.red);
-    EXPECT_EQ(d.mBlueGain, c.blue);
-    EXPECT_EQ(d.mMono, c.mono);
-    EXPECT_EQ(d.mMediaTypes, c.media) << c.code << "/" << c.model;
-    EXPECT_EQ(driver->PixelFormat(), c.media.front());
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mGainMin, 1000);
-    EXPECT_EQ(cap.mGainMax, 16000);
-    EXPECT_EQ(cap.mExposureLinesMin, 4u);
-    EXPECT_EQ(cap.mExposureLinesMax, c.linesMax);
-    EXPECT_EQ(cap.mDecimationModes, 7u);
-    double period = 0;
-    driver->GetFramePeriod(&period);
-    EXPECT_EQ(period, 200000.0);
-    EXPECT_EQ(device.HardwareCallCount(), 0u);
-  }
-}
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
 
 }  // namespace

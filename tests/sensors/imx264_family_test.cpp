@@ -232,44 +232,6 @@ TEST(Imx264Family, GainBlackLevelAndStandby) {
   EXPECT_EQ(other.HardwareCallCount(), 0u);
 }
 
-TEST(Imx264Family, IdentityAndDefaults) {
-  struct Case {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    const char* description;
-    int32_t resolution;
-    int red, blue;
-    std::vector<uint32_t> media;
-    int32_t maxWidth;
-  } cases[] = {
-      {32, 100, "IMX264", "CMOS_5M", 23, 100, 100, {kBayer8, kBayer12}, 2448},
-      {33, 4, "IMX264", "CMOS_5M", 23, 100, 100, {kMono8}, 2448},
-      {34, 205, "IMX265", "CMOS_3M", 7, 144, 205, {kBayer8, kBayer12}, 2048},
-      {35, 203, "IMX265", "CMOS_3M", 7, 100, 100, {kMono8, kMono12}, 2048},
-  };
-  for (const Case& c : cases) {
-    qzt::RecordingDevice device(c.model, c.code);
-    auto driver = CreateSensorDriverNoProbe(c.code, &device);
-    ASSERT_NE(driver, nullptr);
-    SensorInfo info{};
-    driver->GetSensorInfo(&info);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, c.description);
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mDefaultResolution, c.resolution);
-    EXPECT_EQ(d.mResolutionMask, 1ull << c.resolution);
-    EXPECT_EQ(d.mRedGain, c.red);
-    EXPECT_EQ(d.mBlueGain, c.blue);
-    EXPECT_EQ(d.mMediaTypes, c.media);
-    EXPECT_EQ(driver->PixelFormat(), c.media.front());
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mMaxWidth, c.maxWidth);
-    EXPECT_EQ(cap.mGainMax, 30000);
-    EXPECT_EQ(device.HardwareCallCount(), 0u);
-  }
-}
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
 
 }  // namespace

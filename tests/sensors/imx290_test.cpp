@@ -335,44 +335,6 @@ TEST(Imx290, StandbyTriggerAndSoftTrigger) {
   EXPECT_EQ(other.HardwareCallCount(), 0u);
 }
 
-TEST(Imx290, IdentityAndDefaults) {
-  struct Case {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    uint64_t mask;
-    int red;
-    uint8_t mono;
-    std::vector<uint32_t> media;
-  } cases[] = {
-      {13, 102, "IMX290C_KRV", 0x8100, 181, 0, {kBayer8, kBayer12}},
-      {14, 0, "IMX290C", 0x8110, 181, 0, {kBayer8}},
-      {13, 0, "IMX290C_KRV", 0x8100, 181, 0, {}},
-      {36, 204, "IMX290M_KRV", 0x8000, 100, 1, {kBayer8}},
-      {37, 201, "IMX290M", 0x8110, 100, 1, {kMono8, 0x01100005}},
-      {37, 106, "IMX290M", 0x8000, 100, 1, {kBayer8}},
-  };
-  for (const Case& c : cases) {
-    qzt::RecordingDevice device(c.model, c.code);
-    auto driver = CreateSensorDriverNoProbe(c.code, &device);
-    ASSERT_NE(driver, nullptr);
-    SensorInfo info{};
-    driver->GetSensorInfo(&info);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, "CMOS_2M");
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mResolutionMask, c.mask) << c.code << "/" << c.model;
-    EXPECT_EQ(d.mRedGain, c.red);
-    EXPECT_EQ(d.mMono, c.mono);
-    EXPECT_EQ(d.mDefaultResolution, 15);
-    EXPECT_EQ(d.mMediaTypes, c.media) << c.code << "/" << c.model;
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mGainMax, 3000000);
-    EXPECT_EQ(cap.mExposureLinesMax, 8640u);
-    EXPECT_EQ(device.HardwareCallCount(), 0u);
-  }
-}
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
 
 }  // namespace

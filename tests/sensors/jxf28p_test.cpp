@@ -202,33 +202,11 @@ TEST(Jxf28p, OnlyOnItsCamera) {
   EXPECT_EQ(aptt::ArgsOf(device, "ReadSensorReg"), (std::vector<std::vector<int64_t>>{{0x0A}, {0x0B}}));
 }
 
-TEST(Jxf28p, IdentityAndDefaults) {
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
+TEST(Jxf28p, BlackLevelKeepsItsLowByte) {
   for (DeviceModelCode model : {110, 0}) {
     RecordingDevice device(model, 67);
     auto driver = aptt::Make(67, device);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, 67);
-    EXPECT_STREQ(info.mName, "JXF28P");
-    EXPECT_STREQ(info.mDescription, "CMOS_2M");
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mMono, 1);
-    EXPECT_EQ(d.mDefaultResolution, 15);
-    EXPECT_EQ(d.mResolutionMask, 0x8000u);
-    const std::vector<uint32_t> types = model == 110
-                                            ? std::vector<uint32_t>{CAMERA_MEDIA_TYPE_MONO8, CAMERA_MEDIA_TYPE_MONO12}
-                                            : std::vector<uint32_t>{CAMERA_MEDIA_TYPE_MONO8};
-    EXPECT_EQ(d.mMediaTypes, types);
-    EXPECT_EQ(driver->PixelFormat(), CAMERA_MEDIA_TYPE_MONO8);  // the colour request falls back
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mGainMin, 1000);
-    EXPECT_EQ(cap.mGainMax, 30000);
-    EXPECT_EQ(cap.mExposureLinesMax, 60480u);
-    EXPECT_EQ(cap.mMaxWidth, 1920);
-    EXPECT_EQ(cap.mMaxHeight, 1080);
-    EXPECT_EQ(cap.mDecimationModes, 3u);
     int black = -1;
     EXPECT_EQ(driver->SetBlackLevel(0x345), 0);
     driver->GetBlackLevel(&black);

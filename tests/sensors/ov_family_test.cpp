@@ -120,29 +120,10 @@ TEST(Ov5640, GainQuantisedLikeTheMt9Code) {
   }
 }
 
-TEST(Ov5640, IdentityAndDefaults) {
+// Identity, capability and defaults: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
+TEST(Ov5640, InitWithoutParametersIsRefused) {
   RecordingDevice device(303, 15);
   auto driver = aptt::Make(15, device);
-  SensorInfo info{};
-  driver->GetSensorInfo(&info);
-  EXPECT_EQ(info.mTypeCode, 15);
-  EXPECT_STREQ(info.mName, "OV5640");
-  EXPECT_STREQ(info.mDescription, "CMOS_5M");
-  SensorCapability cap{};
-  driver->GetSensorCapability(&cap);
-  EXPECT_EQ(cap.mAeTargetMin, 10);
-  EXPECT_EQ(cap.mGainMax, 8000);
-  EXPECT_EQ(cap.mExposureLinesMax, 15552u);
-  EXPECT_EQ(cap.mMaxWidth, 2592);
-  EXPECT_EQ(cap.mMaxHeight, 1944);
-  SensorDefaults d;
-  driver->GetDefaults(&d);
-  EXPECT_EQ(d.mDefaultResolution, 11);
-  EXPECT_EQ(d.mResolutionMask, 0x800u);
-  EXPECT_EQ(d.mMediaTypes, std::vector<uint32_t>{CAMERA_MEDIA_TYPE_BAYGR8});
-  double frameUs = 0;
-  driver->GetFramePeriod(&frameUs);
-  EXPECT_DOUBLE_EQ(frameUs, 200000.0);
   EXPECT_EQ(driver->InitSensor(nullptr), CAMERA_STATUS_BAD_ARGUMENT);
 }
 
@@ -323,26 +304,9 @@ TEST(Ov7725, FrameHeadStandbyAndWindowMove) {
   EXPECT_TRUE(device.Log().empty());
 }
 
-TEST(Ov7725, IdentityAndDefaults) {
+TEST(Ov7725, BlackLevelKeepsItsLowByte) {
   RecordingDevice device(0, 18);
   auto driver = aptt::Make(18, device);
-  SensorInfo info{};
-  driver->GetSensorInfo(&info);
-  EXPECT_EQ(info.mTypeCode, 18);
-  EXPECT_STREQ(info.mName, "OV7725");
-  EXPECT_STREQ(info.mDescription, "CMOS_36W");
-  SensorCapability cap{};
-  driver->GetSensorCapability(&cap);
-  EXPECT_EQ(cap.mGainMin, 0);
-  EXPECT_EQ(cap.mGainMax, 32000);
-  EXPECT_EQ(cap.mExposureLinesMax, 510u);
-  EXPECT_EQ(cap.mMaxWidth, 640);
-  EXPECT_EQ(cap.mMaxHeight, 480);
-  SensorDefaults d;
-  driver->GetDefaults(&d);
-  EXPECT_EQ(d.mDefaultResolution, 1);
-  EXPECT_EQ(d.mResolutionMask, 2u);
-  EXPECT_EQ(d.mMediaTypes, std::vector<uint32_t>{CAMERA_MEDIA_TYPE_BAYGR8});
   int black = -1;
   EXPECT_EQ(driver->SetBlackLevel(0x123), 0);
   driver->GetBlackLevel(&black);

@@ -254,41 +254,7 @@ TEST(Python1300, ConfigurationListKeepsItsStructure) {
   EXPECT_EQ(kConfigList[121].mValue, 0x10B4);
 }
 
-TEST(Python1300, IdentityAndDefaults) {
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    std::vector<uint32_t> types;
-  } cases[] = {
-      {28, 100, {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12}},
-      {29, 203, {CAMERA_MEDIA_TYPE_MONO8, CAMERA_MEDIA_TYPE_MONO12}},
-      {29, 0, {CAMERA_MEDIA_TYPE_MONO8}},
-      {28, 205, {CAMERA_MEDIA_TYPE_BAYGR8}},
-  };
-  for (const auto& c : cases) {
-    RecordingDevice device(c.model, c.code);
-    auto driver = aptt::Make(c.code, device);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, c.code);
-    EXPECT_STREQ(info.mName, "PYTHON1300");
-    EXPECT_STREQ(info.mDescription, "CMOS_1.3M");
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mMono, c.code == 29 ? 1 : 0);
-    EXPECT_EQ(d.mDefaultResolution, 9);
-    EXPECT_EQ(d.mResolutionMask, 0x200u);
-    EXPECT_EQ(d.mMediaTypes, c.types);
-    EXPECT_EQ(driver->PixelFormat(), c.types.front());
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mGainMax, 8000);
-    EXPECT_EQ(cap.mExposureLinesMax, 1000000u);
-    EXPECT_EQ(cap.mMinWidth, 4);
-    EXPECT_EQ(cap.mMinHeight, 4);
-    EXPECT_EQ(device.HardwareCallCount(), 0u);
-  }
-}
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
 
 TEST(Python1300, InitSensorPropertiesOnEverySupportedModel) {
   const SensorInitParams crop = Params({640, 480, 100, 50}, 1, CAMERA_MEDIA_TYPE_MONO12);

@@ -275,46 +275,17 @@ TEST(Sc130gs, StreamingAndStandby) {
   EXPECT_EQ(gige203.LogLines(), std::vector<std::string>{"WriteSensorReg(0x100, 0x0)"});
 }
 
-TEST(Sc130gs, IdentityAndDefaults) {
-  const struct {
-    SensorTypeCode code;
-    DeviceModelCode model;
-    const char* name;
-    int32_t red, blue;
-    std::vector<uint32_t> types;
-  } cases[] = {
-      {53, 110, "SC130GSC", 185, 150, {CAMERA_MEDIA_TYPE_BAYGR8, CAMERA_MEDIA_TYPE_BAYGR12}},
-      {54, 201, "SC130GSM", 100, 100, {CAMERA_MEDIA_TYPE_MONO8, CAMERA_MEDIA_TYPE_MONO12}},
-      {54, 0, "SC130GSM", 100, 100, {CAMERA_MEDIA_TYPE_MONO8}},
-      {53, 0, "SC130GSC", 185, 150, {CAMERA_MEDIA_TYPE_BAYGR8}},
-  };
-  for (const auto& c : cases) {
-    RecordingDevice device(c.model, c.code);
-    auto driver = aptt::Make(c.code, device);
-    SensorInfo info{};
-    ASSERT_EQ(driver->GetSensorInfo(&info), 0);
-    EXPECT_EQ(info.mTypeCode, c.code);
-    EXPECT_STREQ(info.mName, c.name);
-    EXPECT_STREQ(info.mDescription, "CMOS_1.3M");
-    SensorDefaults d;
-    driver->GetDefaults(&d);
-    EXPECT_EQ(d.mMono, c.code == 54 ? 1 : 0);
-    EXPECT_EQ(d.mDefaultResolution, 9);
-    EXPECT_EQ(d.mResolutionMask, 0x200u);
-    EXPECT_EQ(d.mRedGain, c.red);
-    EXPECT_EQ(d.mBlueGain, c.blue);
-    EXPECT_EQ(d.mMediaTypes, c.types);
-    EXPECT_EQ(driver->PixelFormat(), c.types.front());
-    SensorCapability cap{};
-    driver->GetSensorCapability(&cap);
-    EXPECT_EQ(cap.mAeTargetMin, 10);
-    EXPECT_EQ(cap.mGainMax, 10000);
-    EXPECT_EQ(cap.mExposureLinesMax, 7168u);
-    EXPECT_EQ(cap.mDecimationModes, 1u);
+// Identity, capability and defaults per model: FactoryAllCodes.DriverIdentityCapabilityAndDefaultsByModel.
+TEST(Sc130gs, BlackLevelIsNotStored) {
+  const std::pair<SensorTypeCode, DeviceModelCode> cameras[] = {{53, 110}, {54, 201}, {54, 0}, {53, 0}};
+  for (const auto& [code, model] : cameras) {
+    SCOPED_TRACE(code);
+    RecordingDevice device(model, code);
+    auto driver = aptt::Make(code, device);
     int black = -1;
     EXPECT_EQ(driver->SetBlackLevel(40), 0);
     driver->GetBlackLevel(&black);
-    EXPECT_EQ(black, 0);  // stores nothing
+    EXPECT_EQ(black, 0);
     EXPECT_EQ(device.HardwareCallCount(), 0u);
   }
 }
