@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr uint64_t kBoundedCapacity = 0x10000;
-
-// Types 1 and 2 go to bounded areas, 3 is a fuse file, the rest is skipped.
+// Types 1 and 2 go to bounded areas, 3 is a fuse file, 4 goes to an area smaller
+// than most payloads, the rest is skipped.
 ElementDestination DestinationFor(uint32_t type) {
-  if (type == 1 || type == 2) return ElementDestination{.skipped = false, .capacity = kBoundedCapacity};
+  if (type == 1 || type == 2) return ElementDestination{.skipped = false, .capacity = 0x10000};
   if (type == 3) return ElementDestination{.skipped = false, .capacity = UINT32_MAX};
+  if (type == 4) return ElementDestination{.skipped = false, .capacity = 64};
   return ElementDestination{.skipped = true, .capacity = 0};
 }
 
