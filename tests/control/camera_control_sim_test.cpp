@@ -138,7 +138,8 @@ TEST(CameraControlSim, StreamsLosesTheDeviceAndGetsItBack) {
   EXPECT_TRUE(rig.cam->ReconnectRegistered());
 
   rig.sim->Replug();
-  ASSERT_TRUE(WaitUntil([&] { return !rig.cam->ReconnectRegistered(); }));
+  // The camera clears its mark before it leaves the registry: wait for both.
+  ASSERT_TRUE(WaitUntil([&] { return !rig.cam->ReconnectRegistered() && rig.registry.RegisteredCount() == 0; }));
   DebugTraceEnabled = 0;
   EXPECT_TRUE(rig.cam->Attached());
   EXPECT_EQ(rig.registry.RegisteredCount(), 0u);
