@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The recording device with one lock around every call the drivers make from either
 // thread; counts the procedure's acquisition writes.
 class LockedDevice : public qzt::RecordingDevice {
@@ -82,9 +80,9 @@ void ExerciseWhileTheTimerRuns(SensorTypeCode code, DeviceModelCode model, const
     SensorInitParams p = params;
     ASSERT_EQ(driver.InitSensor(&p), 0);
 
-    const auto end = std::chrono::steady_clock::now() + 10s;  // a bound, not a measurement
+    // Bounded in rounds, not in time: each step waits for the timer service itself.
     int round = 0;
-    while (device.acquisitions.load() < 20 && std::chrono::steady_clock::now() < end) {
+    while (device.acquisitions.load() < 20 && round < 200) {
       // Exposure changes re-arm the running timer at phase 0; every eighth round
       // stops it with a short exposure and starts a new one.
       if (round % 8 == 7) {
