@@ -145,6 +145,12 @@ int CommonSocket::set_receive_buffer(int) {
   return setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0 ? 0 : -1;
 }
 
+int CommonSocket::receive_buffer_size() const {
+  int bytes = 0;
+  socklen_t length = sizeof(bytes);
+  return getsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : -1;
+}
+
 int CommonSocket::set_dontfragment() {
   int mode = IP_PMTUDISC_DO;
   return setsockopt(mSocket, IPPROTO_IP, IP_MTU_DISCOVER, &mode, sizeof(mode)) == 0 ? 0 : -1;

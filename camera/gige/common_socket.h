@@ -41,6 +41,9 @@ class CommonSocket {
   // Always asks for kStreamReceiveBuffer, whatever is passed; tries the privileged
   // form first so the request is not capped by the system default maximum.
   int set_receive_buffer(int ignored = 0);
+  // The receive buffer the system actually gave the socket, in bytes (Linux counts
+  // its own bookkeeping in: twice what was set); -1 when it cannot be read.
+  int receive_buffer_size() const;
   int set_dontfragment();
   // Restricts the socket to one interface: a per-adapter socket bound to 0.0.0.0
   // then receives broadcast replies on that adapter only.

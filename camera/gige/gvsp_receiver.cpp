@@ -38,6 +38,13 @@ int CGVSPReceiver::OpenStreamSocket() {
       return CAMERA_STATUS_FAILED;
     }
     mStreamSocket.set_receive_buffer(YQComponent::kStreamReceiveBuffer);
+    // A buffer smaller than asked (the privileged option refused and the system's
+    // maximum below it) loses packets of every burst larger than it: say so.
+    const int granted = mStreamSocket.receive_buffer_size();
+    if (granted >= 0 && granted < YQComponent::kStreamReceiveBuffer) {
+      DebugTraceA("GVSP receive buffer is %d bytes, %d were asked (raise net.core.rmem_max)\r\n", granted,
+                  YQComponent::kStreamReceiveBuffer);
+    }
     SocketAddress local;
     mLocalPort = mStreamSocket.get_address(local).port();
   } catch (const SocketException&) {

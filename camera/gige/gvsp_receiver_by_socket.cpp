@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -30,9 +31,28 @@ CGVSPReceiverBySocket::~CGVSPReceiverBySocket() {
   Release();
 }
 
+// The system call's records for one batch: message headers, their buffers and the
+// senders' addresses.
+struct BatchHeaders {
+  mmsghdr messages[CGVSPReceiverBySocket::kBatch];
+  iovec buffers[CGVSPReceiverBySocket::kBatch];
+  sockaddr_in senders[CGVSPReceiverBySocket::kBatch];
+};
+
 int CGVSPReceiverBySocket::Prepare(int payloadSize) {
   if (mHost == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
-  mPacket = std::make_unique<CGVSPPacket>(kGvspPacketBufferBytes);
+  mBuffers.clear();
+  for (size_t i = 0; i < kBatch; ++i) mBuffers.push_back(std::make_unique<CGVSPPacket>(kGvspPacketBufferBytes));
+  mBatch = std::make_unique<BatchHeaders>();
+  for (size_t i = 0; i < kBatch; ++i) {
+    BatchHeaders& b = *mBatch;
+    b.buffers[i] = {mBuffers[i]->Data(), mBuffers[i]->Capacity()};
+    msghdr& m = b.messages[i].msg_hdr;
+    m.msg_name = &b.senders[i];
+    m.msg_namelen = sizeof(b.senders[i]);
+    m.msg_iov = &b.buffers[i];
+    m.msg_iovlen = 1;
+  }
   // A packet never holds more image data than fits the receive buffer.
   const int most = static_cast<int>(kGvspPacketBufferBytes - kGvspHeaderBytes);
   if (payloadSize > most) payloadSize = most;
@@ -41,7 +61,8 @@ int CGVSPReceiverBySocket::Prepare(int payloadSize) {
 }
 
 int CGVSPReceiverBySocket::Release() {
-  mPacket.reset();
+  mBuffers.clear();
+  mBatch.reset();
   mAssembler.Release();
   return CAMERA_STATUS_SUCCESS;
 }
@@ -60,7 +81,7 @@ int CGVSPReceiverBySocket::Close() {
 
 int CGVSPReceiverBySocket::Start() {
   if (mRunning.load()) return CAMERA_STATUS_SUCCESS;
-  if (!mPacket || !mStreamSocket.is_open()) return CAMERA_STATUS_NOT_INITIALIZED;
+  if (mBuffers.empty() || !mStreamSocket.is_open()) return CAMERA_STATUS_NOT_INITIALIZED;
   // Counters are reset before the thread exists, so it never sees them change.
   mAssembler.ResetCounters();
   mRunning = true;
@@ -114,6 +135,23 @@ void CGVSPReceiverBySocket::OnIdle(uint64_t* lastDummyMs, uint64_t* lastHeartbea
   }
 }
 
+uint64_t CGVSPReceiverBySocket::ThreadCpuNowNs() const {
+  if (!mThreadClockSet.load()) return 0;
+  timespec t = {};
+  if (clock_gettime(mThreadClock.load(), &t) != 0) return 0;
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+int CGVSPReceiverBySocket::ReceiveBatch(int fd) {
+  BatchHeaders& b = *mBatch;
+  for (;;) {
+    const int n = ::recvmmsg(fd, b.messages, static_cast<unsigned>(kBatch), MSG_DONTWAIT, nullptr);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+}
+
 void CGVSPReceiverBySocket::ReceiveThread(std::stop_token stop) {
   struct CpuTime {
     std::atomic<uint64_t>& out;
@@ -123,11 +161,20 @@ void CGVSPReceiverBySocket::ReceiveThread(std::stop_token stop) {
       out = static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
     }
   } cpu{mThreadCpuNs};
+  clockid_t clock = 0;
+  if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+    mThreadClock = clock;
+    mThreadClockSet = true;
+  }
+  struct ClockGone {
+    std::atomic<bool>& set;
+    ~ClockGone() { set = false; }
+  } clockGone{mThreadClockSet};
   uint64_t lastDummy = qz::NowMs(), lastHeartbeat = lastDummy;
   const int fd = mStreamSocket.handle();
   const uint32_t cameraIp = mStreamEndpoint.ip();
   const uint16_t cameraPort = mStreamEndpoint.port();
-  CGVSPPacket& packet = *mPacket;
+  BatchHeaders& b = *mBatch;
   while (!stop.stop_requested()) {
     pollfd p = {fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kReceiveSliceMs);
@@ -140,35 +187,44 @@ void CGVSPReceiverBySocket::ReceiveThread(std::stop_token stop) {
       OnIdle(&lastDummy, &lastHeartbeat);
       continue;
     }
-    // Take everything queued before polling again.
+    // Take everything queued, a batch per system call, before polling again.
     while (!stop.stop_requested()) {
-      sockaddr_in from = {};
-      iovec io = {packet.Data(), packet.Capacity()};
-      msghdr msg = {};
-      msg.msg_name = &from;
-      msg.msg_namelen = sizeof(from);
-      msg.msg_iov = &io;
-      msg.msg_iovlen = 1;
-      const ssize_t got = ::recvmsg(fd, &msg, MSG_TRUNC | MSG_DONTWAIT);
-      if (got < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        if (errno == EINTR) continue;
+      const int n = ReceiveBatch(fd);
+      if (n < 0) {
         DebugTraceA("gvsp receive error\r\n");
         return;
       }
-      // A datagram that did not fit is dropped and counted; its packet comes again
-      // through a resend, and the stream goes on.
-      if ((msg.msg_flags & MSG_TRUNC) != 0 || static_cast<size_t>(got) > packet.Capacity()) {
-        mOversize.fetch_add(1, std::memory_order_relaxed);
-        continue;
+      if (n == 0) break;
+      uint64_t packets = 0, oversize = 0, foreign = 0;
+      for (int i = 0; i < n; ++i) {
+        const msghdr& m = b.messages[i].msg_hdr;
+        const size_t got = b.messages[i].msg_len;
+        CGVSPPacket& packet = *mBuffers[static_cast<size_t>(i)];
+        // A datagram that did not fit is dropped and counted; its packet comes again
+        // through a resend, and the stream goes on.
+        if ((m.msg_flags & MSG_TRUNC) != 0 || got > packet.Capacity()) {
+          ++oversize;
+          continue;
+        }
+        const sockaddr_in& from = b.senders[i];
+        if (from.sin_addr.s_addr != cameraIp || (cameraPort != 0 && ntohs(from.sin_port) != cameraPort)) {
+          ++foreign;
+          continue;
+        }
+        ++packets;
+        if (!packet.SetLength(got)) continue;
+        mAssembler.HandlePacket(packet);
       }
-      if (from.sin_addr.s_addr != cameraIp || (cameraPort != 0 && ntohs(from.sin_port) != cameraPort)) {
-        mForeign.fetch_add(1, std::memory_order_relaxed);
-        continue;
+      // The counters are shared with other threads: one update per batch.
+      // The system call rewrote what it filled in; the next batch starts afresh.
+      for (int i = 0; i < n; ++i) {
+        b.messages[i].msg_hdr.msg_namelen = sizeof(b.senders[i]);
+        b.messages[i].msg_hdr.msg_flags = 0;
       }
-      mPackets.fetch_add(1, std::memory_order_relaxed);
-      if (!packet.SetLength(static_cast<size_t>(got))) continue;
-      mAssembler.HandlePacket(packet);
+      if (packets) mPackets.fetch_add(packets, std::memory_order_relaxed);
+      if (oversize) mOversize.fetch_add(oversize, std::memory_order_relaxed);
+      if (foreign) mForeign.fetch_add(foreign, std::memory_order_relaxed);
+      if (static_cast<size_t>(n) < kBatch) break;  // the queue is empty for now
     }
   }
 }
