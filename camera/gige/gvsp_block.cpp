@@ -33,6 +33,9 @@ void GvspBlock::Reset(uint16_t id) {
   Touch();
   std::fill(mTable.begin(), mTable.end(), GvspPacketState{});
   mFrame.reset();
+  mFirstMissing = 0;
+  mGapsChanged = false;
+  mOldestPendingMs = kNoPending;
 }
 
 void GvspBlock::Touch() { mLastActivityNs = NowNs(); }
@@ -50,8 +53,15 @@ size_t GvspBlock::ResendEnd() const {
 bool GvspBlock::MarkReceived(uint32_t id) {
   if (id >= mTable.size()) return false;
   mTable[id].state = kReceived;
+  // Ids jumped over are new gaps.
+  if (id > mHighest + 1) mGapsChanged = true;
   mHighest = std::max(mHighest, id);
   return true;
+}
+
+bool GvspBlock::GapWalkDue(uint64_t nowMs, uint64_t intervalMs) const {
+  if (mGapsChanged) return true;
+  return mOldestPendingMs != kNoPending && nowMs - mOldestPendingMs >= intervalMs;
 }
 
 void GvspBlock::KeepEarly(const CGVSPPacket& packet) {
@@ -199,10 +209,19 @@ void GvspBlock::CheckResend(int percent, int intervalMs, int maxRequests) {
     return;
   }
 
-  // Gaps below the highest packet id seen.
-  if (mHighest + 1 != mPacketsReceived && mHighest != 0 && mPacketsReceived != 0) {
+  // Gaps below the highest packet id seen. Ids below the first missing one were all
+  // received, and a walk is made only when it could request something.
+  if (mHighest + 1 != mPacketsReceived && mHighest != 0 && mPacketsReceived != 0 && GapWalkDue(now, interval)) {
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(mHighest, mTable.size()));
-    uint32_t i = 0;
+    while (mFirstMissing < end && mTable[mFirstMissing].state == kReceived) ++mFirstMissing;
+    mGapsChanged = false;
+    mOldestPendingMs = kNoPending;
+    auto pending = [&](uint32_t from, uint32_t to) {
+      for (uint32_t k = from; k < to; ++k) {
+        if (mTable[k].state >= kRequested) mOldestPendingMs = std::min(mOldestPendingMs, mTable[k].requestMs);
+      }
+    };
+    uint32_t i = mFirstMissing;
     while (i < end) {
       GvspPacketState& e = mTable[i];
       if (expired(e)) {
@@ -210,12 +229,18 @@ void GvspBlock::CheckResend(int percent, int intervalMs, int maxRequests) {
         return;
       }
       if (e.state == kReceived || recent(e)) {
+        if (e.state >= kRequested) mOldestPendingMs = std::min(mOldestPendingMs, e.requestMs);
         ++i;
         continue;
       }
       uint32_t j = i + 1;
       while (j < end && mTable[j].state != kReceived) ++j;
-      if (mHost->SendPacketResend(mId, i, j - 1) == 0) MarkResent(i, j - 1, now, maxRequests);
+      if (mHost->SendPacketResend(mId, i, j - 1) == 0) {
+        MarkResent(i, j - 1, now, maxRequests);
+      } else {
+        mGapsChanged = true;  // not sent: the next check tries again
+      }
+      pending(i, j);
       i = j + 1;
     }
   }

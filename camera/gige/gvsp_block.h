@@ -108,6 +108,12 @@ class GvspBlock {
   // trailer once the leader told how many packets the block has.
   size_t ResendEnd() const;
 
+  // Whether the gap walk could request anything now: a gap opened (or a request
+  // failed) since the last walk, or the oldest pending request is due again. A walk
+  // that could find nothing is skipped, so a missing packet does not make every later
+  // packet of the block walk the whole table.
+  bool GapWalkDue(uint64_t nowMs, uint64_t intervalMs) const;
+
   GvspStreamHost* const mHost;
   const uint32_t mPayloadSize;
   uint16_t mId = 0;
@@ -126,4 +132,9 @@ class GvspBlock {
   uint64_t mTimeStamp = 0;
   std::shared_ptr<CFrameBuffer> mFrame;
   std::vector<GvspPacketState> mTable;
+  // Below this id every packet was received (the gap walk starts here).
+  uint32_t mFirstMissing = 0;
+  bool mGapsChanged = false;
+  static constexpr uint64_t kNoPending = UINT64_MAX;
+  uint64_t mOldestPendingMs = kNoPending;  // earliest last-request time within the walk
 };

@@ -362,6 +362,31 @@ TEST_F(Assembly, MissingPacketIsRequestedThreeTimesThenGivenUp) {
   EXPECT_TRUE(Exact(Committed(1), 1, 1000));
 }
 
+// A gap is asked for once while later packets keep coming, again once the interval
+// has passed, and a second gap opening meanwhile is asked for at once.
+TEST_F(Assembly, GapsAreAskedForOncePerIntervalWhilePacketsFlow) {
+  host_.frameBytes = 9800;
+  asm_->SetResendParams({1, 0, 30, 3});
+  auto packets = BlockPackets(1, 9800, kPayload);
+  Feed(packets[0]);
+  Feed(packets[1]);
+  for (size_t i = 3; i <= 40; ++i) Feed(packets[i]);  // 2 missing
+  EXPECT_EQ(host_.resends, (std::vector<Resend>{{1, 2, 2}}));
+  Advance(29);
+  for (size_t i = 41; i <= 50; ++i) Feed(packets[i]);
+  EXPECT_EQ(host_.resends.size(), 1u);
+  for (size_t i = 52; i <= 60; ++i) Feed(packets[i]);  // 51 missing: a new gap
+  EXPECT_EQ(host_.resends, (std::vector<Resend>{{1, 2, 2}, {1, 51, 51}}));
+  Advance(1);
+  Feed(packets[61]);  // 2 is due again, 51 is not
+  EXPECT_EQ(host_.resends, (std::vector<Resend>{{1, 2, 2}, {1, 51, 51}, {1, 2, 2}}));
+  Feed(packets[2]);
+  Feed(packets[51]);
+  for (size_t i = 62; i < packets.size(); ++i) Feed(packets[i]);
+  EXPECT_TRUE(Exact(Committed(1), 1, 9800));
+  EXPECT_EQ(host_.resends.size(), 3u);
+}
+
 TEST_F(Assembly, ResendBudgetCapabilityAndFailedRequests) {
   host_.frameBytes = 9800;  // 98 payload packets + leader + trailer = 100 expected
   asm_->SetResendParams({1, 10, 30, 3});  // at most 30 packet ids requested
