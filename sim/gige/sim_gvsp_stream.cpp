@@ -44,6 +44,24 @@ struct SimGvspStream::Outgoing {
   size_t count = 0;
 };
 
+namespace {
+
+// Bytes a batch takes on an Ethernet link: each datagram with its IP and UDP headers,
+// the Ethernet header and check sum, the preamble and the gap between frames.
+constexpr uint64_t kEthernetOverheadBytes = 14 + 4 + 8 + 12;
+
+}  // namespace
+
+uint64_t SimGvspStream::WireBytes(const Outgoing& o) {
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < o.count; ++i) {
+    const msghdr& m = o.msgs[i].msg_hdr;
+    for (size_t k = 0; k < m.msg_iovlen; ++k) bytes += m.msg_iov[k].iov_len;
+    bytes += kIpUdpHeaderBytes + kEthernetOverheadBytes;
+  }
+  return bytes;
+}
+
 uint8_t SimGvspStream::PatternByte(uint16_t blockId, size_t offset) {
   return static_cast<uint8_t>(offset * 7 + (offset >> 8) * 3 + (offset >> 16) + blockId * 13u);
 }
@@ -182,6 +200,18 @@ void SimGvspStream::Queue(const uint8_t* header, size_t headerLength, const uint
   m.msg_iovlen = dataLength > 0 ? 2 : 1;
 }
 
+void SimGvspStream::PaceLink(std::unique_lock<std::mutex>& lock, uint64_t wireBytes) {
+  const uint64_t rate = mSettings.linkBitsPerSecond;
+  if (rate == 0 || wireBytes == 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (mLinkFreeAt < now) mLinkFreeAt = now;  // an idle link does not save up time
+  mLinkFreeAt += std::chrono::nanoseconds(wireBytes * 8 * 1000000000ull / rate);
+  const auto until = mLinkFreeAt;
+  lock.unlock();
+  std::this_thread::sleep_until(until);
+  lock.lock();
+}
+
 void SimGvspStream::Flush() {
   Outgoing& o = *mOut;
   size_t done = 0;
@@ -232,10 +262,15 @@ void SimGvspStream::SendPackets(std::unique_lock<std::mutex>& lock, const std::s
     const int copies = fresh && Chance(mFaults.duplicateRate) ? 2 : 1;
     for (int c = 0; c < copies; ++c) {
       if (o.count + 2 > kBatch) {
+        const uint64_t wire = WireBytes(o);
         Flush();
         // Others may use the stream between batches; the block itself is not changed.
-        lock.unlock();
-        lock.lock();
+        if (mSettings.linkBitsPerSecond != 0) {
+          PaceLink(lock, wire);
+        } else {
+          lock.unlock();
+          lock.lock();
+        }
         o.to = {};
         o.to.sin_family = AF_INET;
         o.to.sin_port = htons(mDestPort);
@@ -268,7 +303,9 @@ void SimGvspStream::SendPackets(std::unique_lock<std::mutex>& lock, const std::s
     }
     if (fresh && !swapNext && Chance(mFaults.reorderRate)) swapNext = true;
   }
+  const uint64_t wire = WireBytes(o);
   Flush();
+  PaceLink(lock, wire);
 }
 
 void SimGvspStream::SendError(uint16_t blockId, uint32_t first, uint32_t) {

@@ -7,6 +7,7 @@
 // trigger enabled in the FPGA's trigger control word, a frame leaves only for a
 // software trigger.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ struct SimGvspSettings {
   bool renderEveryFrame = true;    // false: the first frame's bytes are sent again (patterns excepted)
   uint32_t maxFrames = 0;          // frames per acquisition start; 0 no limit
   uint16_t firstBlockId = 1;       // the next block id after an acquisition start
+  // Bits per second on the wire (each packet counted with its IP and UDP headers and
+  // the Ethernet framing); 0 sends each batch as fast as the socket takes it.
+  uint64_t linkBitsPerSecond = 0;
 };
 
 struct SimGvspFaults {
@@ -116,6 +120,10 @@ class SimGvspStream {
   void SendError(uint16_t blockId, uint32_t first, uint32_t last);
   bool Chance(double rate);
   void Flush();
+  // Waits (without the lock) until the batch just sent has left a link of the set
+  // rate, so the receiver sees the packets spaced as a real link spaces them.
+  void PaceLink(std::unique_lock<std::mutex>& lock, uint64_t wireBytes);
+  static uint64_t WireBytes(const Outgoing& o);
   void Queue(const uint8_t* header, size_t headerLength, const uint8_t* data, size_t dataLength);
 
   const std::shared_ptr<HardwareModel> mModel;
@@ -139,6 +147,8 @@ class SimGvspStream {
   std::vector<ResendRequest> mResends;
   // Send batch (under mMutex).
   std::unique_ptr<Outgoing> mOut;
+  // Link pacing: when the bytes sent since the link was last idle may leave.
+  std::chrono::steady_clock::time_point mLinkFreeAt{};
   std::jthread mThread;
 };
 
