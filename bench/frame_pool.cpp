@@ -1,14 +1,18 @@
-// Frame pool hand-off: one producer filling 8 MB frames into a six-slot pool and
-// one to three readers taking the newest frame. Reports frames per second and the
-// latency from commit to the reader's wake-up (median and 99th percentile), next
-// to a plain mutex + condition-variable hand-off of the same frames measured in
-// the same run, and the heap allocations per frame (the pool should make none).
+// Frame pool hand-off: one producer committing 8 MB frames into a six-slot pool and
+// one to three readers taking the newest frame, next to a bare mutex + condition
+// variable hand-off of the same frames, measured in the same run. Reports the
+// latency from the commit to the reader's wake-up (median and 99th percentile) and
+// the heap allocations per frame (the pool should make none).
 //
-// How the comparison is kept fair: both sides fill frames of the same size with
-// memset, into buffers allocated and written once before timing (so no timed frame
-// pays for the first touch of fresh pages), both run as many frames as Google
-// Benchmark needs for a stable time, and every case runs 10 repetitions whose median
-// is reported.
+// How the comparison is kept fair:
+// - Both producers fill the frame (touching every byte) before the clock starts, and
+//   both take the time stamp as the last thing before they publish.
+// - The producer is paced (one frame every 2 ms), so every reader is asleep in its
+//   wait when a frame is published: what is measured is the hand-off to a waiting
+//   reader, not how long a busy reader took to come back.
+// - Readers touch the frame's last byte on waking in both, and give it back.
+// - Warm-up frames are not counted; each case is measured 10 times (500 frames each)
+//   and the median of the ten medians and of the ten 99th percentiles is reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,37 +56,61 @@ namespace {
 
 constexpr size_t kFrameBytes = 8u << 20;
 constexpr size_t kSlots = 6;
-constexpr size_t kMaxSamples = 1 << 16;
+constexpr int kRepetitions = 10;
+constexpr int kWarmupFrames = 20;
+constexpr int kFramesPerRepetition = 500;
+constexpr auto kFramePeriod = std::chrono::milliseconds(2);
 
 int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-// Latency samples of one reader, allocated before the run.
+// Latency samples, allocated before the run.
 struct Samples {
-  Samples() { ns.reserve(kMaxSamples); }
-  void Add(int64_t v) {
-    if (ns.size() < kMaxSamples) ns.push_back(v);
-  }
+  Samples() { ns.reserve(kFramesPerRepetition + kWarmupFrames); }
   std::vector<int64_t> ns;
 };
 
-void Report(benchmark::State& state, std::vector<Samples>& readers, uint64_t frames, uint64_t allocs) {
-  std::vector<int64_t> all;
-  for (auto& r : readers) all.insert(all.end(), r.ns.begin(), r.ns.end());
-  std::sort(all.begin(), all.end());
-  if (!all.empty()) {
-    state.counters["latency_median_us"] = static_cast<double>(all[all.size() / 2]) / 1000.0;
-    state.counters["latency_p99_us"] = static_cast<double>(all[all.size() * 99 / 100]) / 1000.0;
+struct Percentiles {
+  double median = 0, p99 = 0;
+};
+
+Percentiles Of(std::vector<int64_t> v) {
+  Percentiles p;
+  if (v.empty()) return p;
+  std::sort(v.begin(), v.end());
+  p.median = static_cast<double>(v[v.size() / 2]) / 1000.0;
+  p.p99 = static_cast<double>(v[v.size() * 99 / 100]) / 1000.0;
+  return p;
+}
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Report(benchmark::State& state, const std::vector<Percentiles>& reps, uint64_t frames, uint64_t allocs) {
+  std::vector<double> medians, p99s;
+  for (const Percentiles& p : reps) {
+    medians.push_back(p.median);
+    p99s.push_back(p.p99);
   }
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["latency_median_us"] = MedianOf(medians);
+  state.counters["latency_p99_us"] = MedianOf(p99s);
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 
-void BM_FramePool(benchmark::State& state) {
-  const int readerCount = static_cast<int>(state.range(0));
+// The samples of every reader after the warm-up frames.
+std::vector<int64_t> Counted(const std::vector<Samples>& readers) {
+  std::vector<int64_t> all;
+  for (const Samples& r : readers) {
+    if (r.ns.size() > static_cast<size_t>(kWarmupFrames)) all.insert(all.end(), r.ns.begin() + kWarmupFrames, r.ns.end());
+  }
+  return all;
+}
+
+Percentiles RunPool(int readerCount, uint64_t* allocs) {
   auto bucket = std::make_shared<CFrameBucket>(kSlots);
   FrameWriter* writer = bucket->GetWriter();
   for (size_t i = 0; i < kSlots; ++i) {
@@ -102,38 +130,38 @@ void BM_FramePool(benchmark::State& state) {
         const int64_t woke = NowNs();
         const int64_t committed =
             static_cast<int64_t>(frame->mTimeStamp[0]) | (static_cast<int64_t>(frame->mTimeStamp[1]) << 32);
-        samples[r].Add(woke - committed);
+        samples[r].ns.push_back(woke - committed);
         benchmark::DoNotOptimize(frame->Data()[kFrameBytes - 1]);
         reader->ReturnFrame(std::move(frame));
       }
     });
   }
-
-  uint64_t frames = 0;
-  uint32_t number = 0;
   const uint64_t allocsBefore = g_allocations.load();
-  for (auto _ : state) {
+  auto next = std::chrono::steady_clock::now();
+  for (int n = 0; n < kWarmupFrames + kFramesPerRepetition; ++n) {
     std::shared_ptr<CFrameBuffer> frame = writer->AcquireFrame();
+    if (frame) {
+      std::memset(frame->Data(), n + 1, kFrameBytes);
+      frame->mFrameNumber = static_cast<uint32_t>(n);
+    }
+    next += kFramePeriod;
+    std::this_thread::sleep_until(next);
     if (!frame) continue;
-    std::memset(frame->Data(), static_cast<int>(++number), kFrameBytes);
-    frame->mFrameNumber = number;
     const auto stamp = static_cast<uint64_t>(NowNs());
     frame->mTimeStamp[0] = static_cast<uint32_t>(stamp);
     frame->mTimeStamp[1] = static_cast<uint32_t>(stamp >> 32);
     writer->CommitFrame(frame);
-    ++frames;
   }
-  const uint64_t allocs = g_allocations.load() - allocsBefore;
+  *allocs += g_allocations.load() - allocsBefore;
   bucket->SetStatus(CAMERA_STATUS_DEVICE_LOST);
   for (auto& t : readers) t.join();
-  Report(state, samples, frames, allocs);
+  return Of(Counted(samples));
 }
 
 // The reference: the producer fills one of two buffers and publishes it under a
-// mutex; readers wait on a condition variable for a newer sequence number and
-// read the published buffer under the same mutex.
-void BM_MutexCondvar(benchmark::State& state) {
-  const int readerCount = static_cast<int>(state.range(0));
+// mutex; readers wait on a condition variable for a newer sequence number and read
+// the published buffer.
+Percentiles RunCondvar(int readerCount, uint64_t* allocs) {
   std::vector<std::unique_ptr<uint8_t[]>> buffers;
   for (int i = 0; i < 2; ++i) {
     buffers.emplace_back(new uint8_t[kFrameBytes]);
@@ -155,51 +183,53 @@ void BM_MutexCondvar(benchmark::State& state) {
         cv.wait(lock, [&] { return done || sequence != seen; });
         if (done) return;
         seen = sequence;
-        samples[r].Add(NowNs() - stamp);
+        samples[r].ns.push_back(NowNs() - stamp);
         benchmark::DoNotOptimize(buffers[published][kFrameBytes - 1]);
       }
     });
   }
-
-  uint64_t frames = 0;
-  int next = 0;
   const uint64_t allocsBefore = g_allocations.load();
-  for (auto _ : state) {
-    std::memset(buffers[next].get(), static_cast<int>(frames + 1), kFrameBytes);
+  auto next = std::chrono::steady_clock::now();
+  int fill = 0;
+  for (int n = 0; n < kWarmupFrames + kFramesPerRepetition; ++n) {
+    std::memset(buffers[fill].get(), n + 1, kFrameBytes);
+    next += kFramePeriod;
+    std::this_thread::sleep_until(next);
     {
       std::lock_guard<std::mutex> lock(mutex);
-      published = next;
+      published = fill;
       stamp = NowNs();
       ++sequence;
     }
     cv.notify_all();
-    next ^= 1;
-    ++frames;
+    fill ^= 1;
   }
-  const uint64_t allocs = g_allocations.load() - allocsBefore;
+  *allocs += g_allocations.load() - allocsBefore;
   {
     std::lock_guard<std::mutex> lock(mutex);
     done = true;
   }
   cv.notify_all();
   for (auto& t : readers) t.join();
-  Report(state, samples, frames, allocs);
+  return Of(Counted(samples));
 }
 
-BENCHMARK(BM_FramePool)
-    ->DenseRange(1, 3)
-    ->ArgName("readers")
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_MutexCondvar)
-    ->DenseRange(1, 3)
-    ->ArgName("readers")
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+template <Percentiles (*Run)(int, uint64_t*)>
+void BM_HandOff(benchmark::State& state) {
+  const int readerCount = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<Percentiles> reps;
+    uint64_t allocs = 0;
+    for (int i = 0; i < kRepetitions; ++i) reps.push_back(Run(readerCount, &allocs));
+    Report(state, reps, static_cast<uint64_t>(kRepetitions) * (kWarmupFrames + kFramesPerRepetition), allocs);
+  }
+}
+
+void BM_FramePool(benchmark::State& state) { BM_HandOff<RunPool>(state); }
+void BM_MutexCondvar(benchmark::State& state) { BM_HandOff<RunCondvar>(state); }
+
+BENCHMARK(BM_FramePool)->DenseRange(1, 3)->ArgName("readers")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutexCondvar)->DenseRange(1, 3)->ArgName("readers")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,26 +1,36 @@
-// GVSP receive over loopback: the simulated camera sends 5 MP Mono8 frames as fast as
-// it can with 1500- and 8192-byte packets; the socket receiver assembles them (with
-// resends), and a plain recvmmsg loop receives the same stream in the same run as the
-// kernel's limit. Runs in a private network namespace of its own.
+// GVSP receive at line rate: a simulated camera sends 2 MP Mono8 frames paced at a
+// fixed link rate; the socket receiver assembles them into a frame pool (with
+// resends), and a plain recvmmsg loop receives the same stream as the reference.
+// Runs in a private network namespace of its own.
 //
-// Reported per run: MB/s, frames/s, receive-thread CPU per frame, lost and resent
-// packets, and heap allocations per packet while streaming (expected: 0).
+// How the comparison is kept fair:
+// - Both receive the same stream from the same camera: the same frames (rendered
+//   once, then sent again), packet size, link rate and seeded loss script. They take
+//   turns (receiver, reference, receiver, ...) so that whatever else the machine does
+//   falls on both alike.
+// - The sender is paced at the link rate, so the kernel drops nothing a real link
+//   would not; the socket buffers are the same size.
+// - Each run starts with frames that are not counted (warm-up: buffers allocated and
+//   touched, caches and the path warm); then 300 frames are counted.
+// - CPU is the receiving thread's own CPU time over the counted frames, its idle
+//   waits included, for both; every configuration runs 10 times and the median run is
+//   reported, with the ratio of the two medians.
 //
-// How the comparison is kept fair: both sides receive the same stream from the same
-// simulated camera, timed from their first frame (ours) or packet (the reference)
-// after their buffers were allocated and written; the sender is not paced, so both
-// face the same bursts and the kernel's drops show in the counters beside the times;
-// every case runs 10 repetitions whose median is reported.
+// Reported per configuration: lost frames (frames not delivered complete), resend
+// requests and packets resent, CPU ms per frame of both, their ratio, and heap
+// allocations per packet in the receiver while streaming (expected: 0).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -45,8 +55,11 @@ namespace {
 
 std::atomic<uint64_t> g_allocations{0};
 
-constexpr uint32_t kWidth = 2592, kHeight = 1944, kFrameBytes = kWidth * kHeight;
-constexpr uint32_t kFrames = 60;
+constexpr uint32_t kWidth = 1920, kHeight = 1080, kFrameBytes = kWidth * kHeight;
+constexpr uint32_t kWarmupFrames = 20;
+constexpr uint32_t kCountedFrames = 300;
+constexpr int kRuns = 10;
+constexpr uint16_t kSourcePort = 20202;
 
 bool EnterPrivateNetwork() {
   if (unshare(CLONE_NEWNET) != 0) return false;
@@ -66,6 +79,12 @@ uint64_t ThreadCpuNs() {
   return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 class Host : public GvspStreamHost {
  public:
   explicit Host(CGigeCamera* camera) : camera_(camera) {}
@@ -82,6 +101,12 @@ class Host : public GvspStreamHost {
 
  private:
   CGigeCamera* camera_;
+};
+
+struct Config {
+  uint32_t packetSize;
+  uint64_t linkBits;
+  double loss;
 };
 
 // One simulated camera with its storage, opened by a socket camera object.
@@ -113,157 +138,223 @@ struct Rig {
     c.ip = inet_addr("127.0.0.2");
     c.mask = inet_addr("255.0.0.0");
     c.serialNumber = "BENCH1";
+    c.streamSourcePort = kSourcePort;
     sim = std::make_unique<qzsim::SimGigeCamera>(c, hardware, &network);
-    qzsim::SimGvspSettings s;
-    s.noPacing = true;
-    s.renderEveryFrame = false;
-    s.maxFrames = kFrames;
-    sim->Stream().SetSettings(s);
     camera = std::make_shared<CGigeCameraBySocket>("BENCH1", "bench", "v1", "lo", sim->CurrentAck());
   }
   bool Open() { return network.Running() && sim->Running() && camera->OpenDevice(nullptr) == 0; }
-  void Start(uint16_t port, uint32_t packetSize) {
+  // Sends `frames` frames of the configuration to the port, then stops.
+  void Start(uint16_t port, const Config& c, uint32_t frames) {
+    qzsim::SimGvspSettings s;
+    s.noPacing = true;  // frames follow each other as fast as the link carries them
+    s.renderEveryFrame = false;
+    s.maxFrames = frames;
+    s.linkBitsPerSecond = c.linkBits;
+    s.historyBlocks = 16;
+    sim->Stream().SetSettings(s);
+    qzsim::SimGvspFaults f;
+    f.lossRate = c.loss;
+    f.seed = 7;
+    sim->Stream().ScriptFaults(f);
     camera->GvcpWriteRegs(
-        {gige::REG_SCPS0, packetSize, gige::REG_SCP0, port, gige::REG_SCDA0, camera->StreamHostAddress()});
+        {gige::REG_SCPS0, c.packetSize, gige::REG_SCP0, port, gige::REG_SCDA0, camera->StreamHostAddress()});
     camera->GvcpWriteReg(gige::REG_ACQUISITION_START, 1);
   }
-  void Stop() { camera->GvcpWriteReg(gige::REG_ACQUISITION_STOP, 1); }
+  void Stop() {
+    camera->GvcpWriteReg(gige::REG_ACQUISITION_STOP, 1);
+    camera->GvcpWriteRegs({gige::REG_SCP0, 0, gige::REG_SCDA0, 0});
+  }
+  uint64_t FramesSent() { return sim->Stream().Counters().framesSent; }
   ~Rig() {
     camera->CloseDevice();
     camera.reset();
   }
 };
 
-void BM_SocketReceiver(benchmark::State& state) {
-  const uint32_t packetSize = static_cast<uint32_t>(state.range(0));
+struct RunResult {
+  double framesPerSecond = 0;  // as the camera sent them
+  double cpuMsPerFrame = 0;
+  double lostFrames = 0;
+  double resendRequests = 0;
+  double packetsResent = 0;
+  double allocsPerPacket = 0;
+};
+
+// Waits until the camera has sent `frames` frames since `before`, then a little for
+// the last resends.
+void AwaitSent(Rig& rig, uint64_t before, uint64_t frames) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (rig.FramesSent() - before < frames && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+RunResult RunReceiver(Rig& rig, Host& host, const Config& c) {
+  auto bucket = std::make_shared<CFrameBucket>(6);
+  CGVSPReceiverBySocket receiver(rig.camera.get(), YQComponent::SocketAddress(inet_addr("127.0.0.2"), kSourcePort),
+                                 6, &host);
+  receiver.Prepare(static_cast<int>(c.packetSize - gige::kGvspPacketOverhead));
+  receiver.Open(bucket->GetWriter());
+  receiver.SetResendParam(1, 0, 30, 3);
+  // A reader takes every frame, as the camera control does.
+  FrameReader* reader = bucket->AddReader();
+  std::atomic<bool> stop{false};
+  std::thread take([&] {
+    while (!stop) {
+      std::shared_ptr<CFrameBuffer> frame;
+      if (reader->GetFrame(&frame, 100) == 0) reader->ReturnFrame(std::move(frame));
+    }
+  });
+  receiver.Start();
+  const uint64_t sentBefore = rig.FramesSent();
+  const auto countersBefore = rig.sim->Stream().Counters();
+  rig.Start(receiver.LocalPort(), c, kWarmupFrames + kCountedFrames);
+  // Warm-up frames: every frame buffer allocated and written once.
+  while (rig.FramesSent() - sentBefore < kWarmupFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const uint64_t committedBefore = receiver.Assembler().CommittedCount();
+  const uint64_t allocationsBefore = g_allocations.load();
+  const uint64_t packetsBefore = receiver.PacketsReceived();
+  const uint64_t cpuBefore = receiver.ThreadCpuNowNs();
+  const auto start = std::chrono::steady_clock::now();
+  AwaitSent(rig, sentBefore, kWarmupFrames + kCountedFrames);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - 0.2;
+  const uint64_t cpu = receiver.ThreadCpuNowNs() - cpuBefore;
+  const uint64_t packets = receiver.PacketsReceived() - packetsBefore;
+  const uint64_t allocations = g_allocations.load() - allocationsBefore;
+  receiver.Stop();
+  rig.Stop();
+  stop = true;
+  take.join();
+  const auto counters = rig.sim->Stream().Counters();
+  const uint64_t committed = receiver.Assembler().CommittedCount() - committedBefore;
+  RunResult r;
+  r.framesPerSecond = seconds > 0 ? kCountedFrames / seconds : 0;
+  r.cpuMsPerFrame = cpu / 1e6 / kCountedFrames;
+  r.lostFrames = static_cast<double>(kCountedFrames) - static_cast<double>(std::min<uint64_t>(committed, kCountedFrames));
+  r.resendRequests = static_cast<double>(counters.resendRequests - countersBefore.resendRequests);
+  r.packetsResent = static_cast<double>(counters.packetsResent - countersBefore.packetsResent);
+  r.allocsPerPacket = packets ? static_cast<double>(allocations) / static_cast<double>(packets) : 0;
+  bucket->RemoveReader(reader);
+  receiver.Close();
+  receiver.Release();
+  return r;
+}
+
+// The kernel's limit: the same stream into a socket read with recvmmsg; a frame
+// counts as delivered when every one of its packets came.
+RunResult RunReference(Rig& rig, const Config& c) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  int bytes = YQComponent::kStreamReceiveBuffer;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  constexpr int kBatch = 64;
+  std::vector<uint8_t> buffers(kBatch * gige::kGvspPacketBufferBytes, 0);
+  mmsghdr msgs[kBatch];
+  iovec iov[kBatch];
+  const uint32_t perFrame = gige::GvspPacketsForFrame(kFrameBytes, c.packetSize - gige::kGvspPacketOverhead);
+  std::vector<uint32_t> seen(65536, 0);
+  std::atomic<uint64_t> complete{0};
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> cpuNow{0};
+  std::thread receive([&] {
+    while (!stop) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 30) <= 0) {
+        cpuNow = ThreadCpuNs();
+        continue;
+      }
+      for (;;) {
+        for (int i = 0; i < kBatch; ++i) {
+          iov[i] = {buffers.data() + i * gige::kGvspPacketBufferBytes, gige::kGvspPacketBufferBytes};
+          msgs[i] = {};
+          msgs[i].msg_hdr.msg_iov = &iov[i];
+          msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = recvmmsg(fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i) {
+          const uint8_t* d = static_cast<const uint8_t*>(iov[i].iov_base);
+          if (msgs[i].msg_len < gige::kGvspHeaderBytes) continue;
+          const uint16_t block = static_cast<uint16_t>(d[2] << 8 | d[3]);
+          if (++seen[block] == perFrame) ++complete;
+        }
+      }
+      cpuNow = ThreadCpuNs();
+    }
+  });
+  const uint64_t sentBefore = rig.FramesSent();
+  rig.Start(ntohs(a.sin_port), c, kWarmupFrames + kCountedFrames);
+  while (rig.FramesSent() - sentBefore < kWarmupFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const uint64_t cpuBefore = cpuNow.load();
+  const uint64_t completeBefore = complete.load();
+  AwaitSent(rig, sentBefore, kWarmupFrames + kCountedFrames);
+  const uint64_t cpu = cpuNow.load() - cpuBefore;
+  rig.Stop();
+  stop = true;
+  receive.join();
+  close(fd);
+  RunResult r;
+  r.cpuMsPerFrame = cpu / 1e6 / kCountedFrames;
+  const uint64_t counted = complete.load() - completeBefore;
+  r.lostFrames = static_cast<double>(kCountedFrames) - static_cast<double>(std::min<uint64_t>(counted, kCountedFrames));
+  return r;
+}
+
+void BM_GvspReceive(benchmark::State& state) {
+  const Config c{static_cast<uint32_t>(state.range(0)), static_cast<uint64_t>(state.range(1)) * 1000000ull,
+                 static_cast<double>(state.range(2)) / 1000.0};
   Rig rig;
   if (!rig.Open()) {
     state.SkipWithError("simulated camera not reachable");
     return;
   }
   Host host(rig.camera.get());
-  auto bucket = std::make_shared<CFrameBucket>(6);
   for (auto _ : state) {
-    CGVSPReceiverBySocket receiver(rig.camera.get(), YQComponent::SocketAddress(inet_addr("127.0.0.2"), 20202), 6,
-                                   &host);
-    receiver.Prepare(static_cast<int>(packetSize - gige::kGvspPacketOverhead));
-    receiver.Open(bucket->GetWriter());
-    receiver.Start();
-    // A first frame fills the frame buffers; allocations are counted from then on.
-    const auto sentBefore = rig.sim->Stream().Counters();
-    rig.Start(receiver.LocalPort(), packetSize);
-    while (receiver.Assembler().CommittedCount() + bucket->LostCount() < 1) std::this_thread::yield();
-    const uint64_t allocationsBefore = g_allocations.load();
-    const uint64_t packetsBefore = receiver.PacketsReceived();
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(30);
-    while (rig.sim->Stream().Counters().framesSent - sentBefore.framesSent < kFrames &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::vector<double> rxCpu, refCpu, rxLost, refLost, resends, resent, allocs, rate;
+    for (int run = 0; run < kRuns; ++run) {
+      const RunResult rx = RunReceiver(rig, host, c);
+      const RunResult ref = RunReference(rig, c);
+      rxCpu.push_back(rx.cpuMsPerFrame);
+      rate.push_back(rx.framesPerSecond);
+      refCpu.push_back(ref.cpuMsPerFrame);
+      rxLost.push_back(rx.lostFrames);
+      refLost.push_back(ref.lostFrames);
+      resends.push_back(rx.resendRequests);
+      resent.push_back(rx.packetsResent);
+      allocs.push_back(rx.allocsPerPacket);
     }
-    // Let the last resends come in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const uint64_t packets = receiver.PacketsReceived() - packetsBefore;
-    const uint64_t allocations = g_allocations.load() - allocationsBefore;
-    receiver.Stop();
-    rig.Stop();
-    const auto c = rig.sim->Stream().Counters();
-    const double frames = receiver.Assembler().CommittedCount();
-    state.SetIterationTime(seconds);
-    state.counters["MB_per_s"] = frames * kFrameBytes / 1e6 / seconds;
-    state.counters["frames_per_s"] = frames / seconds;
-    state.counters["frames"] = frames;
-    state.counters["cpu_ms_per_frame"] = receiver.ThreadCpuNs() / 1e6 / (frames > 0 ? frames : 1);
-    state.counters["lost_frames"] = bucket->LostCount();
-    state.counters["packets_lost_by_kernel_or_script"] = static_cast<double>(c.packetsLost);
-    state.counters["resend_requests"] = static_cast<double>(c.resendRequests - sentBefore.resendRequests);
-    state.counters["packets_resent"] = static_cast<double>(c.packetsResent - sentBefore.packetsResent);
-    state.counters["allocs_per_packet"] = packets ? static_cast<double>(allocations) / packets : 0;
-    receiver.Close();
-    receiver.Release();
+    state.counters["frames_per_run"] = kCountedFrames;
+    state.counters["sent_frames_per_s"] = Median(rate);
+    state.counters["rx_cpu_ms_per_frame"] = Median(rxCpu);
+    state.counters["ref_cpu_ms_per_frame"] = Median(refCpu);
+    state.counters["cpu_ratio"] = Median(refCpu) > 0 ? Median(rxCpu) / Median(refCpu) : 0;
+    state.counters["rx_lost_frames_max"] = *std::max_element(rxLost.begin(), rxLost.end());
+    state.counters["ref_incomplete_frames_median"] = Median(refLost);
+    state.counters["resend_requests_median"] = Median(resends);
+    state.counters["packets_resent_median"] = Median(resent);
+    state.counters["allocs_per_packet_max"] = *std::max_element(allocs.begin(), allocs.end());
   }
 }
 
-// The kernel's limit: the same stream into a socket read with recvmmsg and nothing else.
-void BM_RecvmmsgReference(benchmark::State& state) {
-  const uint32_t packetSize = static_cast<uint32_t>(state.range(0));
-  Rig rig;
-  if (!rig.Open()) {
-    state.SkipWithError("simulated camera not reachable");
-    return;
-  }
-  for (auto _ : state) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    int bytes = 10 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
-    timeval tv = {0, 100000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    constexpr int kBatch = 64;
-    std::vector<uint8_t> buffers(kBatch * 9200);
-    mmsghdr msgs[kBatch];
-    iovec iov[kBatch];
-    for (int i = 0; i < kBatch; ++i) {
-      iov[i] = {buffers.data() + i * 9200, 9200};
-      msgs[i] = {};
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
-    }
-    const uint64_t expected = static_cast<uint64_t>(kFrames) * gige::GvspPacketsForFrame(kFrameBytes, packetSize - 36);
-    uint64_t packets = 0, payload = 0;
-    bool started = false;
-    std::chrono::steady_clock::time_point start;
-    uint64_t cpuStart = 0;
-    rig.Start(ntohs(a.sin_port), packetSize);
-    while (packets < expected) {
-      const int n = recvmmsg(fd, msgs, kBatch, 0, nullptr);
-      if (n <= 0) break;  // 100 ms of silence: the stream is over
-      if (!started) {
-        started = true;
-        start = std::chrono::steady_clock::now();
-        cpuStart = ThreadCpuNs();
-      }
-      packets += static_cast<uint64_t>(n);
-      for (int i = 0; i < n; ++i) payload += msgs[i].msg_len > 8 ? msgs[i].msg_len - 8 : 0;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpuMs = (ThreadCpuNs() - cpuStart) / 1e6;
-    rig.Stop();
-    close(fd);
-    state.SetIterationTime(seconds > 0 ? seconds : 1e-9);
-    state.counters["MB_per_s"] = payload / 1e6 / seconds;
-    state.counters["frames_per_s"] = static_cast<double>(payload) / kFrameBytes / seconds;
-    state.counters["cpu_ms_per_frame"] = cpuMs / (static_cast<double>(payload) / kFrameBytes);
-    state.counters["packets_missing"] = static_cast<double>(expected - std::min(expected, packets));
-  }
-}
-
-BENCHMARK(BM_SocketReceiver)
-    ->Arg(1500)
-    ->Arg(8192)
+// packet size, link rate in Mbit/s, injected loss in thousandths
+BENCHMARK(BM_GvspReceive)
+    ->ArgNames({"packet", "Mbps", "loss_permille"})
+    ->Args({1500, 1000, 0})
+    ->Args({8192, 5000, 0})
+    ->Args({1500, 1000, 10})
+    ->Args({8192, 5000, 10})
     ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecvmmsgReference)
-    ->Arg(1500)
-    ->Arg(8192)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
-// Counting replacements of the global allocation functions; GCC cannot tell that
-// these deletes pair with the news beside them.
+// Counting replacements of the global allocation functions. They pair malloc with
+// free by design, which the compiler cannot see through once it inlines them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
@@ -271,8 +362,11 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](size_t size) { return operator new(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
