@@ -19,6 +19,7 @@
 #include "camera/status_codes.h"
 #include "control/camera_white_balance.h"
 #include "control/debug_trace.h"
+#include "control/isp/isp_simd.h"
 
 // The area the statistics read: cells x cells, starting at an even frame column and
 // row; `window` selects the window's rules for candidates and the threshold.
@@ -34,7 +35,6 @@ constexpr int32_t kFrameDarkest = 21;     // whole-frame candidates: 21 <= Y <= 
 constexpr int32_t kBrightest = 199;       // candidates: Y < 200
 constexpr int32_t kThresholdStart = 200;  // the brightness threshold is sought from here down
 
-#define QZ_ROW_LOOP
 
 inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
   if (!twelve) return row[x];
@@ -44,7 +44,7 @@ inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
 // One row of cells on the 8-bit scale: R, G = (Gr + Gb) / 2 and B. 12-bit samples
 // are brought to 8 bits, a container holding more than 12 bits capped at 255.
 template <bool kTwelve>
-QZ_ROW_LOOP void CellRow(const uint8_t* __restrict row0, const uint8_t* __restrict row1, int64_t left, int64_t cells,
+inline __attribute__((always_inline)) void CellRowBody(const uint8_t* __restrict row0, const uint8_t* __restrict row1, int64_t left, int64_t cells,
              int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b) {
   for (int64_t j = 0; j < cells; ++j) {
     const int64_t x = left + 2 * j;
@@ -63,7 +63,7 @@ QZ_ROW_LOOP void CellRow(const uint8_t* __restrict row0, const uint8_t* __restri
 }
 
 // Y, U, V of one row of cells into the planes; the row's chroma sums.
-QZ_ROW_LOOP void LumaChromaRow(const int32_t* __restrict r, const int32_t* __restrict g, const int32_t* __restrict b,
+inline __attribute__((always_inline)) void LumaChromaRowBody(const int32_t* __restrict r, const int32_t* __restrict g, const int32_t* __restrict b,
                    int64_t cells, uint8_t* __restrict y, int8_t* __restrict u, int16_t* __restrict v, int64_t* sumU,
                    int64_t* sumV) {
   int32_t su = 0, sv = 0;  // a row's sums fit 32 bits (|U|, |V| < 160 per cell)
@@ -82,7 +82,7 @@ QZ_ROW_LOOP void LumaChromaRow(const int32_t* __restrict r, const int32_t* __res
 
 // Sum of |c - mean| over the cells where it is not 0, and their number.
 template <typename T>
-QZ_ROW_LOOP void DeviationRow(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
+inline __attribute__((always_inline)) void DeviationRowBody(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
   uint32_t s = 0, n = 0;  // a row's sums fit 32 bits
   for (int64_t j = 0; j < cells; ++j) {
     const int32_t d = std::abs(static_cast<int32_t>(c[j]) - mean);
@@ -98,7 +98,7 @@ struct Candidates {
 };
 
 // 1 for a white-dot candidate, else 0, for one row of cells.
-QZ_ROW_LOOP void CandidateRow(const uint8_t* __restrict y, const int8_t* __restrict u, const int16_t* __restrict v,
+inline __attribute__((always_inline)) void CandidateRowBody(const uint8_t* __restrict y, const int8_t* __restrict u, const int16_t* __restrict v,
                   int64_t cells, const Candidates& c, uint8_t* __restrict out) {
   // The rule in locals: the flags written are bytes, which could otherwise alias it.
   const int32_t darkest = c.darkest, refU = c.refU, refV = c.refV, limitU = c.limitU, limitV = c.limitV;
@@ -116,7 +116,7 @@ struct Sums {
 };
 
 // The sums of one row's candidates at or above the threshold, and of those at it.
-QZ_ROW_LOOP void SumRow(const uint8_t* __restrict flags, const uint8_t* __restrict y, const int32_t* __restrict r,
+inline __attribute__((always_inline)) void SumRowBody(const uint8_t* __restrict flags, const uint8_t* __restrict y, const int32_t* __restrict r,
                         const int32_t* __restrict g, const int32_t* __restrict b, int64_t cells, int32_t threshold,
                         Sums* atOrAbove, Sums* at) {
   uint32_t n1 = 0, n2 = 0;
@@ -141,6 +141,65 @@ QZ_ROW_LOOP void SumRow(const uint8_t* __restrict flags, const uint8_t* __restri
   at->r += r2;
   at->g += g2;
   at->b += b2;
+}
+
+// The row loops, built twice: for the baseline instruction set and for AVX2 (the
+// bodies above are inlined into each, so the compiler vectorises them for that width).
+// The variant is chosen at run time from what the processor offers, within the limit
+// the image processing's vector level sets.
+struct RowLoops {
+  void (*cell8)(const uint8_t*, const uint8_t*, int64_t, int64_t, int32_t*, int32_t*, int32_t*);
+  void (*cell12)(const uint8_t*, const uint8_t*, int64_t, int64_t, int32_t*, int32_t*, int32_t*);
+  void (*lumaChroma)(const int32_t*, const int32_t*, const int32_t*, int64_t, uint8_t*, int8_t*, int16_t*, int64_t*,
+                     int64_t*);
+  void (*deviationU)(const int8_t*, int64_t, int32_t, uint64_t*, uint64_t*);
+  void (*deviationV)(const int16_t*, int64_t, int32_t, uint64_t*, uint64_t*);
+  void (*candidate)(const uint8_t*, const int8_t*, const int16_t*, int64_t, const Candidates&, uint8_t*);
+  void (*sum)(const uint8_t*, const uint8_t*, const int32_t*, const int32_t*, const int32_t*, int64_t, int32_t, Sums*,
+              Sums*);
+};
+
+#define QZ_WB_ROW_LOOPS(NAME, ATTRIBUTES)                                                                           \
+  ATTRIBUTES void NAME##Cell8(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, int32_t* r, int32_t* g,  \
+                              int32_t* bl) {                                                                        \
+    CellRowBody<false>(a, b, l, n, r, g, bl);                                                                       \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##Cell12(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, int32_t* r, int32_t* g, \
+                               int32_t* bl) {                                                                       \
+    CellRowBody<true>(a, b, l, n, r, g, bl);                                                                        \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##LumaChroma(const int32_t* r, const int32_t* g, const int32_t* b, int64_t n, uint8_t* y,  \
+                                   int8_t* u, int16_t* v, int64_t* su, int64_t* sv) {                              \
+    LumaChromaRowBody(r, g, b, n, y, u, v, su, sv);                                                                 \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##DeviationU(const int8_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {             \
+    DeviationRowBody(c, n, m, s, k);                                                                                \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##DeviationV(const int16_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {            \
+    DeviationRowBody(c, n, m, s, k);                                                                                \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##Candidate(const uint8_t* y, const int8_t* u, const int16_t* v, int64_t n,                  \
+                                  const Candidates& c, uint8_t* out) {                                              \
+    CandidateRowBody(y, u, v, n, c, out);                                                                           \
+  }                                                                                                                 \
+  ATTRIBUTES void NAME##Sum(const uint8_t* f, const uint8_t* y, const int32_t* r, const int32_t* g, const int32_t* b, \
+                            int64_t n, int32_t t, Sums* a, Sums* e) {                                               \
+    SumRowBody(f, y, r, g, b, n, t, a, e);                                                                          \
+  }                                                                                                                 \
+  constexpr RowLoops k##NAME##RowLoops = {NAME##Cell8,      NAME##Cell12,    NAME##LumaChroma, NAME##DeviationU,   \
+                                          NAME##DeviationV, NAME##Candidate, NAME##Sum};
+
+QZ_WB_ROW_LOOPS(Baseline, )
+#if defined(__x86_64__) && defined(__GNUC__)
+QZ_WB_ROW_LOOPS(Avx2, __attribute__((target("avx2"))))
+#endif
+#undef QZ_WB_ROW_LOOPS
+
+const RowLoops& ActiveRowLoops() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (qz::isp::ActiveSimdLevel() == qz::isp::SimdLevel::Avx2) return kAvx2RowLoops;
+#endif
+  return kBaselineRowLoops;
 }
 
 // |d| < limit for a whole |d| and the single-precision limit max(3, 1.5 x deviation):
@@ -220,12 +279,13 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   int32_t* rowB = rowG + mRowCapacity;
   uint8_t* rowFlags = reinterpret_cast<uint8_t*>(rowB + mRowCapacity);
   const int64_t cw = area.cellsWide, ch = area.cellsHigh;
+  const RowLoops& loops = ActiveRowLoops();
   const auto rowOf = [&](int64_t i) { return data + (area.top + 2 * i) * stride; };
   const auto cellRow = [&](int64_t i) {
     if (twelve) {
-      CellRow<true>(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
+      loops.cell12(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
     } else {
-      CellRow<false>(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
+      loops.cell8(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
     }
   };
 
@@ -233,15 +293,15 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   int64_t sumU = 0, sumV = 0;
   for (int64_t i = 0; i < ch; ++i) {
     cellRow(i);
-    LumaChromaRow(rowR, rowG, rowB, cw, planeY + i * cw, planeU + i * cw, planeV + i * cw, &sumU, &sumV);
+    loops.lumaChroma(rowR, rowG, rowB, cw, planeY + i * cw, planeU + i * cw, planeV + i * cw, &sumU, &sumV);
   }
   const int64_t meanU = sumU / n, meanV = sumV / n;  // towards zero
 
   // Pass 2: the mean deviations from them (over the cells that deviate at all).
   uint64_t devSumU = 0, devCountU = 0, devSumV = 0, devCountV = 0;
   for (int64_t i = 0; i < ch; ++i) {
-    DeviationRow(planeU + i * cw, cw, static_cast<int32_t>(meanU), &devSumU, &devCountU);
-    DeviationRow(planeV + i * cw, cw, static_cast<int32_t>(meanV), &devSumV, &devCountV);
+    loops.deviationU(planeU + i * cw, cw, static_cast<int32_t>(meanU), &devSumU, &devCountU);
+    loops.deviationV(planeV + i * cw, cw, static_cast<int32_t>(meanV), &devSumV, &devCountV);
   }
   const uint64_t devU = devCountU == 0 ? 0 : devSumU / devCountU;
   const uint64_t devV = devCountV == 0 ? 0 : devSumV / devCountV;
@@ -258,7 +318,7 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   uint32_t histogram[2][512] = {};
   for (int64_t i = 0; i < ch; ++i) {
     const uint8_t* y = planeY + i * cw;
-    CandidateRow(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
+    loops.candidate(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
     uint32_t* even = histogram[0];
     uint32_t* odd = histogram[1];
     int64_t j = 0;
@@ -301,9 +361,9 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   Sums atOrAbove, at;
   for (int64_t i = 0; i < ch; ++i) {
     const uint8_t* y = planeY + i * cw;
-    CandidateRow(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
+    loops.candidate(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
     cellRow(i);
-    SumRow(rowFlags, y, rowR, rowG, rowB, cw, threshold, &atOrAbove, &at);
+    loops.sum(rowFlags, y, rowR, rowG, rowB, cw, threshold, &atOrAbove, &at);
   }
   Sums chosen = atOrAbove;
   if (area.window && atOrAbove.count > at.count) {

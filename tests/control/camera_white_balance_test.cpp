@@ -12,6 +12,7 @@
 #include "camera/media_types.h"
 #include "platform/debugout/debug_out.h"
 #include "control/debug_trace.h"
+#include "control/isp/isp_simd.h"
 
 namespace {
 
@@ -209,6 +210,29 @@ TEST(CameraWhiteBalance, OneShot) {
     EXPECT_EQ(std::vector<int>(gains, gains + 3), c.gains) << c.name;
     EXPECT_EQ(wb.ActiveSettings().mOneShot, 0) << c.name;
     EXPECT_EQ(wb.OneShotServed(), served + 1) << c.name;
+  }
+}
+
+TEST(CameraWhiteBalance, BaselineAndWideVectorLoopsAgree) {
+  // A textured, tinted scene whose row of cells is not a multiple of any vector width.
+  const auto scene = [](int x, int y) {
+    const int v = 30 + (x * 13 + y * 7) % 170;
+    return Rgb{v * 3 / 4, v, std::min(255, v + (x + y) % 9)};
+  };
+  for (bool twelve : {false, true}) {
+    std::vector<int> targets[2];
+    for (int i = 0; i < 2; ++i) {
+      qz::isp::LimitSimdLevel(i == 0 ? qz::isp::SimdLevel::Baseline : qz::isp::SimdLevel::Avx2);
+      CameraWhiteBalance wb;
+      const int32_t start[3] = {100, 100, 100};
+      Init(wb, 1, start);
+      const BayerFrame frame(67, 23, twelve, scene);
+      EXPECT_EQ(wb.CWB_MeasureFrame(frame.data.data(), frame.head), 0);
+      targets[i] = Targets(wb);
+    }
+    qz::isp::LimitSimdLevel(qz::isp::SimdLevel::Avx2);
+    EXPECT_EQ(targets[0], targets[1]) << (twelve ? "12" : "8");
+    EXPECT_NE(targets[0], std::vector<int>({100, 100, 100})) << "the scene is tinted";
   }
 }
 
