@@ -41,7 +41,9 @@ const MeasurePen* Reference(const MeasureContext& ctx, int32_t index) {
 }  // namespace
 
 bool ObjectDistanceEnds(const MeasureContext& ctx, const PointList& points, const std::vector<int32_t>& refs,
-                        MeasurePoint* e0, MeasurePoint* e1, double* distance) {
+                        MeasurePoint* e0, MeasurePoint* e1, double* distance, bool* extension,
+                        MeasurePoint* extensionEnd) {
+  if (extension != nullptr) *extension = false;
   if (refs.empty() || points.empty()) return false;
   const MeasurePen* r0 = Reference(ctx, refs[0]);
   if (r0 == nullptr) return false;
@@ -50,7 +52,11 @@ bool ObjectDistanceEnds(const MeasureContext& ctx, const PointList& points, cons
   auto pointOf = [&](const MeasurePen* p) { return isCross(p) ? p->Points[0] : BoundsCentre(p->Data); };
   auto fromLine = [&](const MeasurePen* line, MeasurePoint q) {
     MeasurePoint foot;
-    PerpendicularFoot(q, line->Points[0], line->Points[1], &foot, nullptr);
+    const int where = PerpendicularFoot(q, line->Points[0], line->Points[1], &foot, nullptr);
+    if (where != 0 && extension != nullptr) {
+      *extension = true;
+      if (extensionEnd != nullptr) *extensionEnd = where < 0 ? line->Points[0] : line->Points[1];
+    }
     *e0 = foot;
     *e1 = q;
     *distance = PointLineDistance(q, line->Points[0], line->Points[1], nullptr);

@@ -13,7 +13,11 @@ PenBounds CalcPenBounds(MeasureContext& ctx, const PointList& points, const PenD
 // distance in canvas pixels (a distance from a line is taken from the line
 // itself). False when a reference is out of range or lacks the points its type
 // needs.
+// When the distance is taken from a Line reference whose foot lies beyond one of
+// its ends, *extension (may be null) is set to true and *extensionEnd to that end
+// (the figure joins the foot, *e0, to it).
 bool ObjectDistanceEnds(const MeasureContext& ctx, const PointList& points, const std::vector<int32_t>& refs,
-                        MeasurePoint* e0, MeasurePoint* e1, double* distance);
+                        MeasurePoint* e0, MeasurePoint* e1, double* distance, bool* extension = nullptr,
+                        MeasurePoint* extensionEnd = nullptr);
 
 }  // namespace qz::measure

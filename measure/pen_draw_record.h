@@ -25,6 +25,7 @@ struct PenDrawRecord {
   char16_t MarkText[32]{};
   MeasurePoint WordsPt{};
   std::vector<int32_t> Refs;
+  int32_t Highlight = 0;  // style of the live figure recorded
 };
 
 // Fills a record from a pen's data: every field of the same name, Refs
