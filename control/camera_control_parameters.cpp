@@ -85,10 +85,12 @@ int CameraControl::CameraSaveParameter(int32_t group) {
   mParams.mImage.mGroup = group;
   TableSet tables;
   mIsp.ExportTables(tables.Table(0), tables.Table(1), tables.Table(2));
-  const int groupStatus = mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, group,
-                                                     mDeviceInfo, tables.Table(0), tables.Table(1), tables.Table(2));
-  const int saveStatus = mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, 0, kSaveParameterGroup, mDeviceInfo,
-                                                    tables.Table(0), tables.Table(1), tables.Table(2));
+  const int groupStatus =
+      mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, group, mDeviceInfo,
+                                           tables.Table(0), tables.Table(1), tables.Table(2));
+  const int saveStatus = mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, 0, kSaveParameterGroup,
+                                                              mDeviceInfo, tables.Table(0), tables.Table(1),
+                                                              tables.Table(2));
   return (groupStatus != CAMERA_STATUS_SUCCESS || saveStatus != CAMERA_STATUS_SUCCESS) ? CAMERA_STATUS_FAILED
                                                                                        : CAMERA_STATUS_SUCCESS;
 }

@@ -36,41 +36,40 @@ constexpr int32_t kBrightest = 199;       // candidates: Y < 200
 constexpr int32_t kThresholdStart = 200;  // the brightness threshold is sought from here down
 
 
-inline int32_t Sample(const uint8_t* row, int64_t x, bool twelve) {
-  if (!twelve) return row[x];
-  return static_cast<int32_t>(static_cast<uint32_t>(row[2 * x]) | static_cast<uint32_t>(row[2 * x + 1]) << 8);
-}
-
-// One row of cells on the 8-bit scale: R, G = (Gr + Gb) / 2 and B. 12-bit samples
-// are brought to 8 bits, a container holding more than 12 bits capped at 255.
+// One cell on the 8-bit scale: R, G = (Gr + Gb) / 2 and B, at even frame column x.
+// 12-bit samples are brought to 8 bits, a container holding more than 12 bits capped
+// at 255.
 template <bool kTwelve>
-inline __attribute__((always_inline)) void CellRowBody(const uint8_t* __restrict row0, const uint8_t* __restrict row1, int64_t left, int64_t cells,
-             int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b) {
-  for (int64_t j = 0; j < cells; ++j) {
-    const int64_t x = left + 2 * j;
-    const int32_t gr = Sample(row0, x, kTwelve), red = Sample(row0, x + 1, kTwelve);
-    const int32_t blue = Sample(row1, x, kTwelve), gb = Sample(row1, x + 1, kTwelve);
-    if constexpr (kTwelve) {
-      r[j] = std::min(red >> 4, 255);
-      g[j] = std::min((gr + gb) >> 5, 255);
-      b[j] = std::min(blue >> 4, 255);
-    } else {
-      r[j] = red;
-      g[j] = (gr + gb) >> 1;
-      b[j] = blue;
-    }
+inline __attribute__((always_inline)) void ReadCell(const uint8_t* row0, const uint8_t* row1, int64_t x,
+                                                    int32_t* r, int32_t* g, int32_t* b) {
+  if constexpr (kTwelve) {
+    const auto load = [](const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8); };
+    const int32_t gr = load(row0 + 2 * x), red = load(row0 + 2 * x + 2);
+    const int32_t blue = load(row1 + 2 * x), gb = load(row1 + 2 * x + 2);
+    *r = std::min(red >> 4, 255);
+    *g = std::min((gr + gb) >> 5, 255);
+    *b = std::min(blue >> 4, 255);
+  } else {
+    *r = row0[x + 1];
+    *g = (row0[x] + row1[x + 1]) >> 1;
+    *b = row1[x];
   }
 }
 
 // Y, U, V of one row of cells into the planes; the row's chroma sums.
-inline __attribute__((always_inline)) void LumaChromaRowBody(const int32_t* __restrict r, const int32_t* __restrict g, const int32_t* __restrict b,
-                   int64_t cells, uint8_t* __restrict y, int8_t* __restrict u, int16_t* __restrict v, int64_t* sumU,
-                   int64_t* sumV) {
+template <bool kTwelve>
+inline __attribute__((always_inline)) void LumaChromaRowBody(const uint8_t* __restrict row0,
+                                                             const uint8_t* __restrict row1, int64_t left,
+                                                             int64_t cells, uint8_t* __restrict y,
+                                                             int8_t* __restrict u, int16_t* __restrict v,
+                                                             int64_t* sumU, int64_t* sumV) {
   int32_t su = 0, sv = 0;  // a row's sums fit 32 bits (|U|, |V| < 160 per cell)
   for (int64_t j = 0; j < cells; ++j) {
-    const int32_t cu = (111 * b[j] - 37 * r[j] - 74 * g[j]) >> 8;
-    const int32_t cv = (157 * r[j] - 131 * g[j] - 26 * b[j]) >> 8;
-    y[j] = static_cast<uint8_t>((150 * g[j] + 76 * r[j] + 29 * b[j]) >> 8);
+    int32_t r, g, b;
+    ReadCell<kTwelve>(row0, row1, left + 2 * j, &r, &g, &b);
+    const int32_t cu = (111 * b - 37 * r - 74 * g) >> 8;
+    const int32_t cv = (157 * r - 131 * g - 26 * b) >> 8;
+    y[j] = static_cast<uint8_t>((150 * g + 76 * r + 29 * b) >> 8);
     u[j] = static_cast<int8_t>(cu);
     v[j] = static_cast<int16_t>(cv);
     su += cu;
@@ -82,7 +81,8 @@ inline __attribute__((always_inline)) void LumaChromaRowBody(const int32_t* __re
 
 // Sum of |c - mean| over the cells where it is not 0, and their number.
 template <typename T>
-inline __attribute__((always_inline)) void DeviationRowBody(const T* c, int64_t cells, int32_t mean, uint64_t* sum, uint64_t* count) {
+inline __attribute__((always_inline)) void DeviationRowBody(const T* c, int64_t cells, int32_t mean, uint64_t* sum,
+                                                            uint64_t* count) {
   uint32_t s = 0, n = 0;  // a row's sums fit 32 bits
   for (int64_t j = 0; j < cells; ++j) {
     const int32_t d = std::abs(static_cast<int32_t>(c[j]) - mean);
@@ -98,8 +98,9 @@ struct Candidates {
 };
 
 // 1 for a white-dot candidate, else 0, for one row of cells.
-inline __attribute__((always_inline)) void CandidateRowBody(const uint8_t* __restrict y, const int8_t* __restrict u, const int16_t* __restrict v,
-                  int64_t cells, const Candidates& c, uint8_t* __restrict out) {
+inline __attribute__((always_inline)) void CandidateRowBody(const uint8_t* __restrict y, const int8_t* __restrict u,
+                                                            const int16_t* __restrict v, int64_t cells,
+                                                            const Candidates& c, uint8_t* __restrict out) {
   // The rule in locals: the flags written are bytes, which could otherwise alias it.
   const int32_t darkest = c.darkest, refU = c.refU, refV = c.refV, limitU = c.limitU, limitV = c.limitV;
   const auto span = static_cast<uint32_t>(kBrightest - darkest);
@@ -116,22 +117,27 @@ struct Sums {
 };
 
 // The sums of one row's candidates at or above the threshold, and of those at it.
-inline __attribute__((always_inline)) void SumRowBody(const uint8_t* __restrict flags, const uint8_t* __restrict y, const int32_t* __restrict r,
-                        const int32_t* __restrict g, const int32_t* __restrict b, int64_t cells, int32_t threshold,
-                        Sums* atOrAbove, Sums* at) {
+template <bool kTwelve>
+inline __attribute__((always_inline)) void SumRowBody(const uint8_t* __restrict row0,
+                                                      const uint8_t* __restrict row1, int64_t left,
+                                                      const uint8_t* __restrict flags,
+                                                      const uint8_t* __restrict y, int64_t cells, int32_t threshold,
+                                                      Sums* atOrAbove, Sums* at) {
   uint32_t n1 = 0, n2 = 0;
   uint64_t r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
   for (int64_t j = 0; j < cells; ++j) {
+    int32_t r, g, b;
+    ReadCell<kTwelve>(row0, row1, left + 2 * j, &r, &g, &b);
     const uint32_t above = flags[j] & static_cast<uint32_t>(y[j] >= threshold);
     const uint32_t equal = flags[j] & static_cast<uint32_t>(y[j] == threshold);
     n1 += above;
-    r1 += above * static_cast<uint32_t>(r[j]);
-    g1 += above * static_cast<uint32_t>(g[j]);
-    b1 += above * static_cast<uint32_t>(b[j]);
+    r1 += above * static_cast<uint32_t>(r);
+    g1 += above * static_cast<uint32_t>(g);
+    b1 += above * static_cast<uint32_t>(b);
     n2 += equal;
-    r2 += equal * static_cast<uint32_t>(r[j]);
-    g2 += equal * static_cast<uint32_t>(g[j]);
-    b2 += equal * static_cast<uint32_t>(b[j]);
+    r2 += equal * static_cast<uint32_t>(r);
+    g2 += equal * static_cast<uint32_t>(g);
+    b2 += equal * static_cast<uint32_t>(b);
   }
   atOrAbove->count += n1;
   atOrAbove->r += r1;
@@ -148,46 +154,49 @@ inline __attribute__((always_inline)) void SumRowBody(const uint8_t* __restrict 
 // The variant is chosen at run time from what the processor offers, within the limit
 // the image processing's vector level sets.
 struct RowLoops {
-  void (*cell8)(const uint8_t*, const uint8_t*, int64_t, int64_t, int32_t*, int32_t*, int32_t*);
-  void (*cell12)(const uint8_t*, const uint8_t*, int64_t, int64_t, int32_t*, int32_t*, int32_t*);
-  void (*lumaChroma)(const int32_t*, const int32_t*, const int32_t*, int64_t, uint8_t*, int8_t*, int16_t*, int64_t*,
-                     int64_t*);
+  void (*lumaChroma8)(const uint8_t*, const uint8_t*, int64_t, int64_t, uint8_t*, int8_t*, int16_t*, int64_t*,
+                      int64_t*);
+  void (*lumaChroma12)(const uint8_t*, const uint8_t*, int64_t, int64_t, uint8_t*, int8_t*, int16_t*, int64_t*,
+                       int64_t*);
   void (*deviationU)(const int8_t*, int64_t, int32_t, uint64_t*, uint64_t*);
   void (*deviationV)(const int16_t*, int64_t, int32_t, uint64_t*, uint64_t*);
   void (*candidate)(const uint8_t*, const int8_t*, const int16_t*, int64_t, const Candidates&, uint8_t*);
-  void (*sum)(const uint8_t*, const uint8_t*, const int32_t*, const int32_t*, const int32_t*, int64_t, int32_t, Sums*,
-              Sums*);
+  void (*sum8)(const uint8_t*, const uint8_t*, int64_t, const uint8_t*, const uint8_t*, int64_t, int32_t, Sums*,
+               Sums*);
+  void (*sum12)(const uint8_t*, const uint8_t*, int64_t, const uint8_t*, const uint8_t*, int64_t, int32_t, Sums*,
+                Sums*);
 };
 
-#define QZ_WB_ROW_LOOPS(NAME, ATTRIBUTES)                                                                           \
-  ATTRIBUTES void NAME##Cell8(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, int32_t* r, int32_t* g,  \
-                              int32_t* bl) {                                                                        \
-    CellRowBody<false>(a, b, l, n, r, g, bl);                                                                       \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##Cell12(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, int32_t* r, int32_t* g, \
-                               int32_t* bl) {                                                                       \
-    CellRowBody<true>(a, b, l, n, r, g, bl);                                                                        \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##LumaChroma(const int32_t* r, const int32_t* g, const int32_t* b, int64_t n, uint8_t* y,  \
-                                   int8_t* u, int16_t* v, int64_t* su, int64_t* sv) {                              \
-    LumaChromaRowBody(r, g, b, n, y, u, v, su, sv);                                                                 \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##DeviationU(const int8_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {             \
-    DeviationRowBody(c, n, m, s, k);                                                                                \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##DeviationV(const int16_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {            \
-    DeviationRowBody(c, n, m, s, k);                                                                                \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##Candidate(const uint8_t* y, const int8_t* u, const int16_t* v, int64_t n,                  \
-                                  const Candidates& c, uint8_t* out) {                                              \
-    CandidateRowBody(y, u, v, n, c, out);                                                                           \
-  }                                                                                                                 \
-  ATTRIBUTES void NAME##Sum(const uint8_t* f, const uint8_t* y, const int32_t* r, const int32_t* g, const int32_t* b, \
-                            int64_t n, int32_t t, Sums* a, Sums* e) {                                               \
-    SumRowBody(f, y, r, g, b, n, t, a, e);                                                                          \
-  }                                                                                                                 \
-  constexpr RowLoops k##NAME##RowLoops = {NAME##Cell8,      NAME##Cell12,    NAME##LumaChroma, NAME##DeviationU,   \
-                                          NAME##DeviationV, NAME##Candidate, NAME##Sum};
+#define QZ_WB_ROW_LOOPS(NAME, ATTRIBUTES)                                                                          \
+  ATTRIBUTES void NAME##LumaChroma8(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, uint8_t* y,        \
+                                    int8_t* u, int16_t* v, int64_t* su, int64_t* sv) {                            \
+    LumaChromaRowBody<false>(a, b, l, n, y, u, v, su, sv);                                                         \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##LumaChroma12(const uint8_t* a, const uint8_t* b, int64_t l, int64_t n, uint8_t* y,       \
+                                     int8_t* u, int16_t* v, int64_t* su, int64_t* sv) {                           \
+    LumaChromaRowBody<true>(a, b, l, n, y, u, v, su, sv);                                                          \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##DeviationU(const int8_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {            \
+    DeviationRowBody(c, n, m, s, k);                                                                               \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##DeviationV(const int16_t* c, int64_t n, int32_t m, uint64_t* s, uint64_t* k) {           \
+    DeviationRowBody(c, n, m, s, k);                                                                               \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##Candidate(const uint8_t* y, const int8_t* u, const int16_t* v, int64_t n,                 \
+                                  const Candidates& c, uint8_t* out) {                                             \
+    CandidateRowBody(y, u, v, n, c, out);                                                                          \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##Sum8(const uint8_t* a, const uint8_t* b, int64_t l, const uint8_t* f, const uint8_t* y,  \
+                             int64_t n, int32_t t, Sums* s, Sums* e) {                                             \
+    SumRowBody<false>(a, b, l, f, y, n, t, s, e);                                                                  \
+  }                                                                                                                \
+  ATTRIBUTES void NAME##Sum12(const uint8_t* a, const uint8_t* b, int64_t l, const uint8_t* f, const uint8_t* y, \
+                              int64_t n, int32_t t, Sums* s, Sums* e) {                                            \
+    SumRowBody<true>(a, b, l, f, y, n, t, s, e);                                                                   \
+  }                                                                                                                \
+  constexpr RowLoops k##NAME##RowLoops = {NAME##LumaChroma8, NAME##LumaChroma12, NAME##DeviationU,               \
+                                          NAME##DeviationV,  NAME##Candidate,    NAME##Sum8,                       \
+                                          NAME##Sum12};
 
 QZ_WB_ROW_LOOPS(Baseline, )
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -263,37 +272,28 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   if (n <= 0) return CAMERA_STATUS_BAD_ARGUMENT;  // no cells: the targets stay
 
   // The buffer: Y (1 byte), U (1 byte), V (2 bytes) planes of every cell, then one row
-  // of R, G, B (4 bytes each) and of candidate flags.
+  // of candidate flags.
   const auto cells = static_cast<size_t>(n);
   const auto rowCells = static_cast<size_t>(area.cellsWide);
   if (mDotsCapacity < cells || mRowCapacity < rowCells) {
     mDotsCapacity = std::max(mDotsCapacity, cells);
     mRowCapacity = std::max(mRowCapacity, rowCells);
-    mDots.reset(new uint8_t[4 * mDotsCapacity + 13 * mRowCapacity]);
+    mDots.reset(new uint8_t[4 * mDotsCapacity + mRowCapacity]);
   }
   uint8_t* planeY = mDots.get();
   auto* planeU = reinterpret_cast<int8_t*>(planeY + mDotsCapacity);
   auto* planeV = reinterpret_cast<int16_t*>(planeY + 2 * mDotsCapacity);
-  auto* rowR = reinterpret_cast<int32_t*>(planeY + 4 * mDotsCapacity);
-  int32_t* rowG = rowR + mRowCapacity;
-  int32_t* rowB = rowG + mRowCapacity;
-  uint8_t* rowFlags = reinterpret_cast<uint8_t*>(rowB + mRowCapacity);
+  uint8_t* rowFlags = planeY + 4 * mDotsCapacity;
   const int64_t cw = area.cellsWide, ch = area.cellsHigh;
   const RowLoops& loops = ActiveRowLoops();
   const auto rowOf = [&](int64_t i) { return data + (area.top + 2 * i) * stride; };
-  const auto cellRow = [&](int64_t i) {
-    if (twelve) {
-      loops.cell12(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
-    } else {
-      loops.cell8(rowOf(i), rowOf(i) + stride, area.left, cw, rowR, rowG, rowB);
-    }
-  };
 
   // Pass 1: Y, U, V of every cell, and the chroma means.
   int64_t sumU = 0, sumV = 0;
+  const auto lumaChroma = twelve ? loops.lumaChroma12 : loops.lumaChroma8;
   for (int64_t i = 0; i < ch; ++i) {
-    cellRow(i);
-    loops.lumaChroma(rowR, rowG, rowB, cw, planeY + i * cw, planeU + i * cw, planeV + i * cw, &sumU, &sumV);
+    lumaChroma(rowOf(i), rowOf(i) + stride, area.left, cw, planeY + i * cw, planeU + i * cw, planeV + i * cw, &sumU,
+               &sumV);
   }
   const int64_t meanU = sumU / n, meanV = sumV / n;  // towards zero
 
@@ -359,11 +359,11 @@ int CameraWhiteBalance::Measure(const uint8_t* data, const FrameHead& head, cons
   // (the window takes those strictly above, unless there are none: a window of one
   // brightness then takes the threshold too).
   Sums atOrAbove, at;
+  const auto sum = twelve ? loops.sum12 : loops.sum8;
   for (int64_t i = 0; i < ch; ++i) {
     const uint8_t* y = planeY + i * cw;
     loops.candidate(y, planeU + i * cw, planeV + i * cw, cw, rule, rowFlags);
-    cellRow(i);
-    loops.sum(rowFlags, y, rowR, rowG, rowB, cw, threshold, &atOrAbove, &at);
+    sum(rowOf(i), rowOf(i) + stride, area.left, rowFlags, y, cw, threshold, &atOrAbove, &at);
   }
   Sums chosen = atOrAbove;
   if (area.window && atOrAbove.count > at.count) {
