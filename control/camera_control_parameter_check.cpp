@@ -71,6 +71,8 @@ void CameraControl::CheckLoadedParameters(CameraParameterBlock* block) const {
                             ? mVersionInfo.mInterfaceKind
                             : 0;
   }
+  if (block->mAeMeteringMode < 0 || block->mAeMeteringMode > 2) block->mAeMeteringMode = 1;
+  if (block->mWbSwitch != 0 && block->mWbSwitch != 1) block->mWbSwitch = 1;
   if (image.mLutMode < 0 || image.mLutMode > 2) image.mLutMode = 0;
   if (image.mLutPreset < 0 || image.mLutPreset >= kLutPresets) image.mLutPreset = 0;
   image.mAeOn = Flag(image.mAeOn);

@@ -171,6 +171,7 @@ TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
   block.mInputs[0].mSignalMode = 12;
   block.mOutputs[2].mIoMode = 200;
   block.mImage.mResolutionIndex = 255;
+  block.mAeMeteringMode = 9;  // no such metering
   const std::string path = home.Path() + "/odd.bin";
   ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(path, &block, nullptr, nullptr, nullptr), 0);
 
@@ -190,6 +191,7 @@ TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
   EXPECT_EQ(p.mSnapshotResolution.mName[31], '\0');
   EXPECT_EQ(p.mInputs[0].mSignalMode, 1);
   EXPECT_EQ(p.mOutputs[2].mIoMode, OUTPUT_IO_LEVEL);
+  EXPECT_EQ(p.mAeMeteringMode, 1);
   // The dropped custom region is not opened: the default resolution is.
   EXPECT_EQ(p.mImage.mResolutionIndex, 0);
   EXPECT_EQ(cam->CurrentResolution().mWidth, 1280);
