@@ -5,12 +5,14 @@
 // and a recording asks for a new file when a frame does not fit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/measurement/qz_camera_api.h"
@@ -24,6 +26,7 @@
 #include "platform/net/adapter_allow_list.h"
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
+#include "tests/camera/gige_peer_rig.h"
 #include "tests/control/control_test_support.h"
 
 namespace {
@@ -378,6 +381,39 @@ TEST_F(QzCameraSdkTest, RecordFrameRefusesAFrameThatWouldPassTheSizeLimit) {
   EXPECT_EQ(std::filesystem::file_size(path), before);  // checked before anything was written
   ASSERT_EQ(sdk.StopRecord(handle), 0);
   EXPECT_EQ(sdk.DevUnInit(handle), 0);
+}
+
+
+// A GigE camera on a peer host (a veth link in this namespace): 160 reads its
+// network record by serial number and 161 moves it while it is not open.
+TEST(QzCameraSdkGige, NetworkSettingsBySerialNumber) {
+  qzt::GigePeer peer;
+  peer.Link("qzs-a", "qzs-b", "192.0.2.1", {"192.0.2.2", "192.0.2.60"});
+  peer.StartNetwork();
+  qzsim::SimGigeCamera* gige = peer.Add(qzt::PeerCamera("192.0.2.2", "GSDK1"));
+  ASSERT_TRUE(peer.ok);
+  ASSERT_TRUE(peer.Reachable("192.0.2.2"));
+  setenv(qz::net::kGigeAdaptersSetting, "qzs-a", 1);
+  qzsim::SimUsbBus bus;
+  qz::usbdrv::ScopedBackend backend{bus};
+  WQCameraMgr manager;
+  QzCameraSdk sdk(&manager);
+  int count = 0;
+  for (int wait = 0; wait < 750 && !(sdk.EnumerateDevice(&count) == 0 && count == 1); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(count, 1);
+  GigeNetInfo net{};
+  ASSERT_EQ(sdk.GetGigeNetConfig("GSDK1", &net), 0);
+  EXPECT_STREQ(net.mCameraIp, "192.0.2.2");
+  EXPECT_STREQ(net.mAdapterDescription, "qzs-a");
+  GigeNetInfo moved = net;
+  std::strcpy(moved.mCameraIp, "192.0.2.60");
+  moved.mPersistentIp = 1;
+  EXPECT_EQ(sdk.SetGigeNetConfig("GSDK1", &moved), 0);
+  EXPECT_EQ(gige->CurrentIp(), inet_addr("192.0.2.60"));
+  EXPECT_NE(sdk.GetGigeNetConfig("NOSUCH", &net), 0);
+  unsetenv(qz::net::kGigeAdaptersSetting);
 }
 
 }  // namespace
