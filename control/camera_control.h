@@ -36,8 +36,12 @@
 #include "control/camera_state_lock.h"
 #include "control/camera_white_balance.h"
 #include "control/camera_window_map.h"
+#include "control/camera_file_type.h"
 #include "control/cwq_cam_object.h"
+#include "control/display.h"
 #include "control/isp/camera_isp.h"
+#include "platform/avi/avi_writer.h"
+#include "platform/gdi/dc.h"
 #include "sensors/sensor_records.h"
 
 class CFrameBucket;
@@ -210,6 +214,36 @@ class CameraControl : public CWQCamObject,
   int32_t ConfigPageMask() const { return mPageMask; }
   int32_t ConfigFirstPage() const { return mFirstPage; }
 
+  // ---- display and overlays (camera_control_display.cpp) ----
+  // Binds a new presenter to the window at the current image size: 0; -5 not
+  // initialised; -1 when the presenter cannot be made or bound (also for no window).
+  int CameraSetDisplayWindow(DisplayWindow window);
+  // Converts, copies, draws the overlays and presents one processed image: 0
+  // (also without a presenter); -5 not initialised; -6 for a missing image or a
+  // head whose data is shorter than its size says.
+  int CameraDisplayFrame(const uint8_t* image, const FrameHead* head);
+  // Letterbox the whole image (the control turns it on): 0, or -5 without a presenter.
+  int CameraSetDisplayKeepAspect(bool on);
+  // 32-bit pixels (blue, green, red, 0) of the image into out (width x height x 4
+  // bytes); types it does not know leave out as it was.
+  static void ConvertForDisplay(uint8_t* out, const uint8_t* image, const FrameHead& head);
+  // Cross lines and metering windows straight into a 24-bit or 32-bit RGB or BGR
+  // image: 0 (other types are left unchanged); -6 for a missing image or short data.
+  int CameraDrawOverlay(uint8_t* image, const FrameHead* head);
+  // The same overlays through a device context: image size and where it is shown.
+  int DrawOverlayGdi(qz::gdi::Dc* dc, int width, int height, const qz::gdi::Rect& dest);
+  Display* GetDisplay() { return mDisplay.get(); }
+  bool DisplayActive() const { return mDisplayActive; }
+
+  // ---- snapshots and recording (camera_control_save_image.cpp) ----
+  // Writes "<path>.raw" (type 4, single-component images only), ".bmp" (2),
+  // ".png" (8) or ".jpg" (1): the writer's result; -6 for a missing image, another
+  // type, or data shorter than the head's size.
+  int CameraSaveImage(const char* path, const uint8_t* image, const FrameHead* head, int32_t type, int32_t unused);
+  // The recording slot: nothing in the stack opens a writer; CameraUninit closes one.
+  void SetRecordingWriter(std::unique_ptr<qz::avi::AviWriter> writer);
+  qz::avi::AviWriter* RecordingWriter() { return mAviWriter.get(); }
+
   // ---- window mapping (hold the state lock) ----
   // A stored window to raw-frame pixels of the current stream, and to displayed
   // pixels of the current image; {0, 0, 0, 0} for no window.
@@ -327,6 +361,13 @@ class CameraControl : public CWQCamObject,
 
   std::unique_ptr<uint8_t[]> mResizeBuffer;
   size_t mResizeBufferSize = 0;
+  std::unique_ptr<Display> mDisplay;
+  DisplayWindow mDisplayWindow = nullptr;
+  std::unique_ptr<uint8_t[]> mDisplayBuffer;  // 32-bit pixels handed to the display
+  size_t mDisplayBufferSize = 0;
+  bool mDisplayActive = false;
+  bool mKeepAspect = false;
+  std::unique_ptr<qz::avi::AviWriter> mAviWriter;  // the recording slot
   BayerDownscaler mDownscaler;
 
   CameraFrameCallback mFrameCallback = nullptr;

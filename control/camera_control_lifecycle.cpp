@@ -86,6 +86,8 @@ void CameraControl::ResetState() {
   mDeviceParamsValid = false;
   mParams.mAeWindowShown = 0;
   mParams.mWbWindowShown = 0;
+  mDisplayActive = false;
+  mKeepAspect = false;
   mParams.mImage.mTriggerMode = 0;
 
   mParams.mAeMeteringMode = 1;
@@ -304,12 +306,18 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
 }
 
 void CameraControl::FreeBuffers() {
+  if (mDisplayBuffer) DebugTraceA("del m_pDisplayBuffer:%p\n", static_cast<void*>(mDisplayBuffer.get()));
+  mDisplayBuffer.reset();
+  mDisplayBufferSize = 0;
   if (mResizeBuffer) DebugTraceA("del m_pResizeBuffer:%p\n", static_cast<void*>(mResizeBuffer.get()));
   mResizeBuffer.reset();
   mResizeBufferSize = 0;
   if (mRGBFrame) DebugTraceA("del mpRGBFrame:%p\n", static_cast<void*>(mRGBFrame.get()));
   mRGBFrame.reset();
   mRGBFrameSize = 0;
+  mDisplay.reset();
+  if (mAviWriter) qz::avi::AVI_close(mAviWriter.get());
+  mAviWriter.reset();
 }
 
 int CameraControl::CameraUninit() {

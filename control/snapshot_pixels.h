@@ -5,13 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Snapshot file kinds of CameraSaveImage.
-enum CameraFileType : int32_t {
-  CAMERA_FILE_JPG = 1,
-  CAMERA_FILE_BMP = 2,
-  CAMERA_FILE_RAW = 4,
-  CAMERA_FILE_PNG = 8,
-};
+#include "control/camera_file_type.h"
 
 enum class SnapshotConversion : uint8_t {
   Copy,         // bytes as they are
