@@ -102,7 +102,9 @@ std::vector<DcCall> RecordingDc::DrawingCalls() const {
 }
 
 DcCall& RecordingDc::Log(DcOp op, std::vector<int> args, Point before) {
-  DcCall call{.op = op, .args = std::move(args)};
+  DcCall call;
+  call.op = op;
+  call.args = std::move(args);
   call.pen = CurrentPen();
   call.brush = CurrentBrush();
   call.font = CurrentFont();

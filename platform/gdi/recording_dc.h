@@ -35,7 +35,7 @@ enum class DcOp {
 const char* DcOpName(DcOp op);
 
 struct DcCall {
-  DcOp op;
+  DcOp op = DcOp::MoveTo;
   // Integer arguments in call order: coordinates of drawing calls (for Polyline
   // and Polygon the points as x, y pairs), the numeric value of an attribute
   // (colour, mode, raster operation), FillRect's colour after its rectangle.
