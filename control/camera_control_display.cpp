@@ -7,6 +7,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
@@ -35,6 +39,39 @@ struct Frame {
   int left, top, width, height;
 };
 
+// 24-bit pixels to blue, green, red, 0; swap: red comes first in the input.
+void Expand24Scalar(uint32_t* dst, const uint8_t* image, size_t count, bool swap) {
+  const int r = swap ? 0 : 2, b = swap ? 2 : 0;
+  for (size_t i = 0; i < count; ++i, image += 3) {
+    dst[i] = static_cast<uint32_t>(image[b]) | (static_cast<uint32_t>(image[1]) << 8) |
+             (static_cast<uint32_t>(image[r]) << 16);
+  }
+}
+
+#if defined(__x86_64__)
+// Four pixels per byte shuffle; chosen at run time where the processor has it.
+__attribute__((target("ssse3"))) size_t Expand24Ssse3(uint32_t* dst, const uint8_t* image, size_t count, bool swap) {
+  const __m128i order = swap ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                             : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  size_t i = 0;
+  // Each load reads 16 bytes for 12 used ones: stop while a whole load still fits.
+  for (; i + 6 <= count; i += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(in, order));
+  }
+  return i;
+}
+#endif
+
+void Expand24(uint32_t* dst, const uint8_t* image, size_t count, bool swap) {
+  size_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = Expand24Ssse3(dst, image, count, swap);
+#endif
+  Expand24Scalar(dst + done, image + done * 3, count - done, swap);
+}
+
 }  // namespace
 
 void CameraControl::ConvertForDisplay(uint8_t* out, const uint8_t* image, const FrameHead& head) {
@@ -44,17 +81,8 @@ void CameraControl::ConvertForDisplay(uint8_t* out, const uint8_t* image, const 
   const uint32_t bits = MediaTypeBitsPerPixel(type);
   auto* dst = reinterpret_cast<uint32_t*>(out);
   if (bits == 24) {
-    if ((type & 0xFF) == 0x15) {  // blue first already
-      for (size_t i = 0; i < count; ++i, image += 3) {
-        dst[i] = static_cast<uint32_t>(image[0]) | (static_cast<uint32_t>(image[1]) << 8) |
-                 (static_cast<uint32_t>(image[2]) << 16);
-      }
-    } else {  // red first, and any other 24-bit order taken as such
-      for (size_t i = 0; i < count; ++i, image += 3) {
-        dst[i] = static_cast<uint32_t>(image[2]) | (static_cast<uint32_t>(image[1]) << 8) |
-                 (static_cast<uint32_t>(image[0]) << 16);
-      }
-    }
+    // Blue first already for BGR; red first for RGB and any other 24-bit order.
+    Expand24(dst, image, count, (type & 0xFF) != 0x15);
   } else if (bits == 32) {
     if ((type & 0xFF) == 0x15) {
       std::memcpy(out, image, count * 4);
