@@ -9,6 +9,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "control/snapshot_file.h"
 #include "control/snapshot_pixels.h"
@@ -36,7 +37,7 @@ void TraceMessage(j_common_ptr cinfo) {
 
 // Holds no object with a destructor, so the jump back from the library skips
 // nothing that needs cleaning up.
-bool Compress(FILE* out, int width, int height, int components, const uint8_t* pixels) {
+bool Compress(FILE* out, int width, int height, int components, J_COLOR_SPACE space, const uint8_t* pixels) {
   jpeg_compress_struct cinfo;
   JpegErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -51,7 +52,7 @@ bool Compress(FILE* out, int width, int height, int components, const uint8_t* p
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, kSnapshotJpegQuality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
@@ -79,7 +80,10 @@ int SaveJpegFile(int width, int height, int colourSpace, const uint8_t* pixels, 
   }
   SnapshotFile file;
   if (!file.Create(path)) return CAMERA_STATUS_FAILED;
-  if (!Compress(file.Stream(), width, height, colourSpace == 1 ? 1 : 3, pixels)) return CAMERA_STATUS_FAILED;
+  const bool grey = colourSpace == 1;
+  if (!Compress(file.Stream(), width, height, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_RGB, pixels)) {
+    return CAMERA_STATUS_FAILED;
+  }
   if (!file.Commit()) return CAMERA_STATUS_FAILED;
   return CAMERA_STATUS_SUCCESS;
 }
@@ -93,6 +97,28 @@ int WriteJpegFile(const uint8_t* image, const std::string& path, int width, int 
   const int colourSpace = layout->fileComponents == 1 ? 1 : 2;
   if (layout->fileConversion == SnapshotConversion::Copy) {
     return SaveJpegFile(width, height, colourSpace, image, path);  // already grey or red-green-blue
+  }
+  // The compressor reads blue-first and four-byte pixels itself: the file is the
+  // same as after a conversion into red, green, blue, without a second image in
+  // memory.
+  struct Direct {
+    uint32_t mediaType;
+    J_COLOR_SPACE space;
+    int components;
+  };
+  static constexpr Direct kDirect[] = {
+      {CAMERA_MEDIA_TYPE_BGR8, JCS_EXT_BGR, 3},
+      {CAMERA_MEDIA_TYPE_RGBA8, JCS_EXT_RGBX, 4},
+      {CAMERA_MEDIA_TYPE_BGRA8, JCS_EXT_BGRX, 4},
+  };
+  for (const Direct& d : kDirect) {
+    if (d.mediaType != mediaType) continue;
+    SnapshotFile file;
+    if (!file.Create(path)) return CAMERA_STATUS_FAILED;
+    if (!Compress(file.Stream(), width, height, d.components, d.space, image) || !file.Commit()) {
+      return CAMERA_STATUS_FAILED;
+    }
+    return CAMERA_STATUS_SUCCESS;
   }
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[count * layout->fileComponents]);
