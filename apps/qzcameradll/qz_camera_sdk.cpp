@@ -261,9 +261,8 @@ int QzCameraSdk::ProcessFrame(int handle, FrameHead* head, uint8_t* pixels, uint
 
 int QzCameraSdk::DrawOverlay(int handle, uint8_t* image, FrameHead* head) {
   if (image == nullptr || head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  // The camera control does not burn overlays into a host's image yet.
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT),
-              [](Camera&) { return static_cast<int>(CAMERA_STATUS_UNSUPPORTED); });
+              [&](Camera& camera) { return camera.control->CameraDrawOverlay(image, head); });
 }
 
 int QzCameraSdk::GetFrameStatistic(int handle, CameraFrameStatistic* statistic) {
@@ -398,11 +397,7 @@ int QzCameraSdk::SoftTrigger(int handle) {
 int QzCameraSdk::SaveImage(int handle, const char* path, uint8_t* image, FrameHead* head, int fileType, int quality) {
   if (path == nullptr || image == nullptr || head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT), [&](Camera& camera) {
-    // The camera control does not write snapshots of a host's image yet.
-    (void)camera;
-    (void)fileType;
-    (void)quality;
-    return static_cast<int>(CAMERA_STATUS_UNSUPPORTED);
+    return camera.control->CameraSaveImage(path, image, head, fileType, quality);
   });
 }
 

@@ -70,7 +70,7 @@ std::map<std::string, std::string> Probe(const std::string& path) {
 }
 
 // The capture turn of the programs' camera views: statistic, frame, data,
-// processing to BGR8, recording, release.
+// processing to BGR8, overlay, recording, release.
 TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
   ASSERT_TRUE(qz::testing::HaveTool("ffprobe"));
   setenv("QZCAM_SIM", "usb:imx178:110:LIB0001", 1);
@@ -114,6 +114,7 @@ TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
     ASSERT_NE(pixels, nullptr);
     if (api.CameraProcessFrame(handle, &head, pixels, storage.data()) == 0 &&
         head.mMediaType == CAMERA_MEDIA_TYPE_BGR8) {
+      EXPECT_EQ(api.CameraDrawOverlay(handle, storage.data(), &head), 0);
       ASSERT_EQ(api.CameraRecordFrame(handle, storage.data(), &head), 0);
       ++recorded;
     }

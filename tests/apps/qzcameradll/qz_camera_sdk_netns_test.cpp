@@ -259,6 +259,30 @@ TEST_F(QzCameraSdkTest, AFriendlyNameFillingItsFieldIsCutToSixtyThreeBytes) {
   EXPECT_EQ(sdk.DevUnInit(handle), 0);
 }
 
+TEST_F(QzCameraSdkTest, SnapshotsAndOverlaysOfAProcessedImage) {
+  const int handle = Open("SDK01");
+  ASSERT_EQ(sdk.SetIspOutFormat(handle, CAMERA_MEDIA_TYPE_BGR8), 0);
+  ASSERT_EQ(sdk.Play(handle), 0);
+  FrameHead head{};
+  uint8_t* pixels = nullptr;
+  void* frame = NextFrame(handle, &head, &pixels);
+  ASSERT_NE(frame, nullptr);
+  std::vector<uint8_t> image(static_cast<size_t>(head.mWidth) * head.mHeight * 4);
+  ASSERT_EQ(sdk.ProcessFrame(handle, &head, pixels, image.data()), 0);
+  ASSERT_EQ(sdk.ReleaseRawFrame(handle, frame), 0);
+  ASSERT_EQ(head.mMediaType, CAMERA_MEDIA_TYPE_BGR8);
+  EXPECT_EQ(sdk.DrawOverlay(handle, image.data(), &head), 0);
+  // The library appends the extension of the file type.
+  const std::string base = home.Path() + "/SDK01_20240102030405006";
+  ASSERT_EQ(sdk.SaveImage(handle, base.c_str(), image.data(), &head, CAMERA_FILE_BMP, 100), 0);
+  const uint64_t rowBytes = (static_cast<uint64_t>(head.mWidth) * 3 + 3) & ~3ull;
+  EXPECT_EQ(std::filesystem::file_size(base + ".bmp"), 54 + rowBytes * head.mHeight);
+  EXPECT_EQ(sdk.SaveImage(handle, base.c_str(), image.data(), &head, 3, 100), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sdk.SaveImage(handle, base.c_str(), nullptr, &head, CAMERA_FILE_BMP, 100), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sdk.DrawOverlay(handle, nullptr, &head), CAMERA_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sdk.DevUnInit(handle), 0);
+}
+
 class RecordingProvider : public ConfigDialogProvider {
  public:
   int ShowConfigDialog(CameraControl&, bool show, int32_t pageMask, int32_t firstPage, void*) override {
