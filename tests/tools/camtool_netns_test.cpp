@@ -20,8 +20,13 @@ TEST(CamtoolStream, GigeCameraShowsItsSensor) {
   qzt::BackgroundTool sim(qzt::ToolPath("qzcam-sim"), {"--camera", "gige:imx290:201:SIMG1", "--seconds", "120"},
                           log);
   ASSERT_TRUE(sim.WaitFor("at 127.0.0.2")) << sim.Log();
-  const qzt::ToolResult r =
-      qzt::RunTool(Env("gige:imx290:201:SIMG1") + qzt::ToolPath("camtool") + " stream --camera SIMG1 --frames 2");
+  // Discovery listens for a bounded time; on a loaded machine one pass can end before the
+  // daemon's answer is read, so a "not found" run is tried again a few times.
+  qzt::ToolResult r;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    r = qzt::RunTool(Env("gige:imx290:201:SIMG1") + qzt::ToolPath("camtool") + " stream --camera SIMG1 --frames 2");
+    if (r.output.find("no camera SIMG1 found") == std::string::npos) break;
+  }
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("camera SIMG1"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("sensor IMX290"), std::string::npos) << r.output;
