@@ -9,18 +9,26 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace qz::registry {
 
 namespace {
 
-std::atomic<int> gFailWrites{0};
+std::mutex gFailMutex;
+int gPassWrites = 0;
+int gFailWrites = 0;
 
 bool TakeWriteFailure() {
-  int n = gFailWrites.load();
-  while (n > 0) {
-    if (gFailWrites.compare_exchange_weak(n, n - 1)) return true;
+  std::lock_guard<std::mutex> lock(gFailMutex);
+  if (gPassWrites > 0) {
+    --gPassWrites;
+    return false;
+  }
+  if (gFailWrites > 0) {
+    --gFailWrites;
+    return true;
   }
   return false;
 }
@@ -148,6 +156,10 @@ int32_t UpdateRegistry(const std::function<int32_t(Hive&)>& change) {
   return WriteFileAtomically(path, hive);
 }
 
-void FailNextRegistryWrites(int count) { gFailWrites.store(count < 0 ? 0 : count); }
+void FailNextRegistryWrites(int count, int after) {
+  std::lock_guard<std::mutex> lock(gFailMutex);
+  gFailWrites = count < 0 ? 0 : count;
+  gPassWrites = count <= 0 || after < 0 ? 0 : after;
+}
 
 }  // namespace qz::registry

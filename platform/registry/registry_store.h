@@ -32,7 +32,8 @@ int32_t ReadRegistry(Hive* out);
 // codes of ReadRegistry when it cannot be read (then change is not called).
 int32_t UpdateRegistry(const std::function<int32_t(Hive&)>& change);
 
-// Tests: the next count writes fail as an unwritable file would.
-void FailNextRegistryWrites(int count);
+// Tests: after the next `after` writes succeed, count writes fail as an
+// unwritable file would.
+void FailNextRegistryWrites(int count, int after = 0);
 
 }  // namespace qz::registry
