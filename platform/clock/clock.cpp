@@ -21,8 +21,10 @@ std::atomic<Clock*> g_clock{nullptr};
 }  // namespace
 
 Clock& SystemClock() {
-  static RealClock clock;
-  return clock;
+  // Never destroyed: the camera stack's threads keep sleeping on it while the
+  // process's static objects are torn down at exit.
+  static RealClock* const clock = new RealClock();
+  return *clock;
 }
 
 Clock& CurrentClock() {

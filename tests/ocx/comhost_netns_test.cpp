@@ -1,0 +1,172 @@
+// The control as a host program meets it: regsvr registers the shared module,
+// comhost activates the control by its ProgID and calls its methods on a
+// simulated camera; the snapshot files are read back by PIL. Runs in a private
+// network namespace (the camera stack starts GigE discovery), which the two tools
+// inherit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/external_tool.h"
+
+namespace {
+
+using qz::testing::RunTool;
+using qz::testing::ShellQuote;
+
+// One printed call: "Method(args) -> result name=value ...".
+struct CallLine {
+  std::string method;
+  std::string result;
+  std::map<std::string, std::string> values;
+};
+
+std::vector<CallLine> ParseCalls(const std::string& out) {
+  std::vector<CallLine> calls;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t open = line.find('(');
+    const size_t close = line.find(')', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos || open == 0) continue;
+    CallLine call;
+    call.method = line.substr(0, open);
+    std::istringstream rest(line.substr(close + 1));
+    std::string word;
+    while (rest >> word) {
+      if (word == "->") {
+        rest >> call.result;
+      } else if (const size_t eq = word.find('='); eq != std::string::npos) {
+        call.values[word.substr(0, eq)] = word.substr(eq + 1);
+      }
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+class ComhostOnSimulatedCamera : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qzcomhost-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    env_ = "QZCAM_REGISTRY=" + ShellQuote(dir_ + "/registry") + " XDG_CONFIG_HOME=" + ShellQuote(dir_ + "/config") +
+           " QZCAM_GIGE_ADAPTERS= ";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  qz::testing::ToolResult Regsvr(const std::string& flags) {
+    return RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " " + flags + " " + ShellQuote(QZCAM_OCX_MODULE) +
+                   " 2>&1");
+  }
+  qz::testing::ToolResult Comhost(const std::string& sim, const std::string& args) {
+    return RunTool("env " + env_ + "QZCAM_SIM=" + ShellQuote(sim) + " " + ShellQuote(QZCAM_COMHOST) + " " + args +
+                   " 2>&1");
+  }
+  // What PIL decodes: format, size and mode, and for a BMP the bits per pixel
+  // its header declares.
+  std::string Pil(const std::string& path) {
+    return RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); im.load(); "
+                   "b=open(sys.argv[1],'rb').read(30); "
+                   "print(im.format, im.size[0], im.size[1], im.mode, b[28] if im.format=='BMP' else 8)\" " +
+                   ShellQuote(path))
+        .out;
+  }
+  std::string dir_;
+  std::string env_;
+};
+
+TEST_F(ComhostOnSimulatedCamera, RegisteredControlStreamsPullsSavesAndTriggersACamera) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  const std::string a = dir_ + "/a", b = dir_ + "/b", c = dir_ + "/c";
+  const auto run = Comhost("usb:imx178:110:SIM0001",
+                           "QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraInit 0 CameraPlay CameraGetImageSize "
+                           "CameraGetImage 24 CameraGetImage 32 CameraGetImageFormat CameraSaveBmp " + a +
+                           " CameraSaveJpg " + a + " CameraGetImage 24 CameraGetImageFormat CameraSaveBmp " + b +
+                           " CameraDisplayImage '$' 0 0 24 CameraSetTriggerMode 1 CameraGetTriggerMode "
+                           "CameraSoftTrigger CameraGetImage 24 CameraSaveJpg " + c +
+                           " CameraSetTriggerMode 0 CameraGetTriggerMode CameraPause CameraUnInit CameraGetImage 24");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::vector<CallLine> calls = ParseCalls(run.out);
+  ASSERT_EQ(calls.size(), 23u) << run.out;
+  EXPECT_EQ(calls[0].result, "TRUE");
+  EXPECT_EQ(calls[1].result, "TRUE") << "a second open keeps the camera and reports success";
+  const int width = std::stoi(calls[3].values.at("pWidth"));
+  const int height = std::stoi(calls[3].values.at("pHeight"));
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  const auto pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  // The host reads each whole image at the depth it asked for.
+  for (int i : {4, 9, 16}) {
+    EXPECT_NE(calls[i].result, "0x0") << run.out;
+    EXPECT_EQ(calls[i].values.at("pWidth"), std::to_string(width));
+    EXPECT_EQ(calls[i].values.at("bytes"), std::to_string(pixels * 3));
+  }
+  EXPECT_NE(calls[5].result, "0x0");
+  EXPECT_EQ(calls[5].values.at("bytes"), std::to_string(pixels * 4));
+  EXPECT_EQ(calls[6].result, std::to_string(0x02200015)) << "BGR8 became BGRA8";
+  EXPECT_EQ(calls[10].result, std::to_string(0x02180015)) << "and back to BGR8";
+  EXPECT_EQ(calls[12].result, "0") << "the pulled image shown";
+  EXPECT_EQ(calls[14].result, "1");
+  EXPECT_EQ(calls[19].result, "0");
+  EXPECT_EQ(calls[22].result, "0x0") << "no image once closed";
+
+  const std::string size = " " + std::to_string(width) + " " + std::to_string(height) + " ";
+  EXPECT_EQ(Pil(a + ".bmp"), "BMP" + size + "RGB 32\n");  // saved from the 32-bit image
+  EXPECT_EQ(Pil(a + ".jpg"), "JPEG" + size + "RGB 8\n");
+  EXPECT_EQ(Pil(b + ".bmp"), "BMP" + size + "RGB 24\n");
+  EXPECT_EQ(Pil(c + ".jpg"), "JPEG" + size + "RGB 8\n") << "the soft-triggered frame";
+}
+
+TEST_F(ComhostOnSimulatedCamera, WithoutACameraInitReturnsFalseAndNothingElseHappens) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  const auto run = Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraInitEx 0 CameraPlay CameraGetImage 24 "
+                               "CameraSaveBmp " + dir_ + "/none");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const auto calls = ParseCalls(run.out);
+  ASSERT_EQ(calls.size(), 5u) << run.out;
+  EXPECT_EQ(calls[0].result, "FALSE");
+  EXPECT_EQ(calls[1].result, "FALSE");
+  EXPECT_EQ(calls[3].result, "0x0");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.bmp"));
+}
+
+TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByItsFullPath) {
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 3) << "not registered yet";
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  EXPECT_EQ(Comhost("", "QZCAMOCX.NoSuchCtrl.1 CameraPlay").exitCode, 3);
+  // By class id too.
+  EXPECT_EQ(Comhost("", "'{449F9E84-62B4-4347-9D42-5E23859DC5BB}' CameraPlay").exitCode, 0);
+  // Bad calls: an unknown method, a word a parameter cannot take.
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraFly").exitCode, 2);
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraInit zero").exitCode, 1);
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraDisplayImage '$' 0 0 24").exitCode, 1) << "no address yet";
+  const auto methods = Comhost("", "--methods QZCAMOCX.QZCamCtrl.1");
+  ASSERT_EQ(methods.exitCode, 0);
+  EXPECT_NE(methods.out.find("15 long CameraDisplayImage(int64 BufferAddr, long ImageWdith, long ImageHeight, long bpp)"),
+            std::string::npos)
+      << methods.out;
+  EXPECT_NE(methods.out.find("14 int64 CameraGetImage(long* pWidth, long* pHeight, long bpp)"), std::string::npos);
+
+  // A server entry that is not an absolute path is never loaded.
+  const std::string registry = dir_ + "/registry";
+  const auto edited = RunTool("sed -i 's|^@=sz:\"/[^\"]*libQZCamOCX.so\"$|@=sz:\"libQZCamOCX.so\"|' " +
+                              ShellQuote(registry) + " && grep -c '^@=sz:\"libQZCamOCX.so\"$' " + ShellQuote(registry));
+  ASSERT_EQ(edited.exitCode, 0);
+  const auto relative = Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay");
+  EXPECT_EQ(relative.exitCode, 3);
+  EXPECT_NE(relative.out.find("0x800401F8"), std::string::npos) << relative.out;
+
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  ASSERT_EQ(Regsvr("-u").exitCode, 0);
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 3) << "unregistered";
+  EXPECT_EQ(RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " /no/such/module.so 2>&1").exitCode, 3);
+}
+
+}  // namespace
