@@ -169,4 +169,21 @@ TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByI
   EXPECT_EQ(RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " /no/such/module.so 2>&1").exitCode, 3);
 }
 
+TEST_F(ComhostOnSimulatedCamera, AskedForAWindowTheHostShowsTheControlsPicturesInIt) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  const std::string shot = dir_ + "/window.png";
+  const auto run = RunTool("env " + env_ + "QT_QPA_PLATFORM=offscreen QZCAM_COMHOST_LINGER_MS=200 " +
+                           "QZCAM_COMHOST_SCREENSHOT=" + ShellQuote(shot) + " QZCAM_SIM=usb:5:3:SIM0003 " +
+                           ShellQuote(QZCAM_COMHOST) +
+                           " --window QZCAMOCX.QZCamCtrl.1 CameraInitEx 0 CameraPlay --sleep=1500 2>&1");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // An 800 x 600 client area; the 752 x 480 picture fills its width, kept in
+  // proportion between white bands.
+  const auto pixels = RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1])"
+                              ".convert('RGB'); print(im.size[0], im.size[1], im.getpixel((400, 5)), "
+                              "len(set(im.crop((0, 100, 800, 500)).getdata())) > 16)\" " +
+                              ShellQuote(shot));
+  EXPECT_EQ(pixels.out, "800 600 (255, 255, 255) True\n") << run.out;
+}
+
 }  // namespace

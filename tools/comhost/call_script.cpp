@@ -115,13 +115,17 @@ bool ParseSteps(const TypeInfo& type, const std::vector<std::string>& words, std
 }
 
 bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& steps, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, Wait wait) {
   // The last result of each integer type, for "$".
   Variant lastI4;
   Variant lastI8;
   for (const Step& step : steps) {
     if (step.sleep) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(step.sleepMs));
+      if (wait != nullptr) {
+        wait(step.sleepMs);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.sleepMs));
+      }
       continue;
     }
     // The member's DISPID by name, as any automation host finds it.

@@ -30,8 +30,10 @@ bool ParseSteps(const qz::com::TypeInfo& type, const std::vector<std::string>& w
 // The last part is the host's own read of an image whose address a method
 // returned with its width and height (at the bpp it was asked for). Returns false
 // at the first call the object refuses (its code is printed).
+// wait: how --sleep waits (a window keeps painting meanwhile); null sleeps.
+using Wait = void (*)(int64_t ms);
 bool RunSteps(qz::com::IDispatch* object, const qz::com::TypeInfo& type, const std::vector<Step>& steps,
-              std::ostream& out, std::ostream& err);
+              std::ostream& out, std::ostream& err, Wait wait = nullptr);
 
 // Every member of the interface, one per line with its DISPID and parameters.
 void PrintMembers(const qz::com::TypeInfo& type, std::ostream& out);

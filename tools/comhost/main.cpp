@@ -7,8 +7,7 @@
 //
 // e.g. comhost QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraPlay CameraGetImageSize CameraSaveJpg /tmp/a
 // Headless by default: the control shows its pictures in its own off-screen
-// window. With --window the host opens a window of its own for the control (when
-// built with the window system).
+// window. With --window the host opens a window of its own for the control.
 // Exit status: 0 every call made, 1 a call refused, 2 bad usage, 3 no such class or
 // the object cannot be made.
 #include <cstdio>
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
   }
   bool ok = false;
   if (window) {
-    ok = comhost::RunInWindow(object.Get(), *type, steps, argc, argv);
+    ok = comhost::RunInWindow(object, *type, steps, name.c_str(), argc, argv);
   } else {
     ok = comhost::RunSteps(object.Get(), *type, steps, std::cout, std::cerr);
   }
