@@ -15,11 +15,11 @@
 // threads read the folders and the format while they build file names, so those
 // texts are reached through accessors that copy under a lock.
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "apps/measurement/archive_stream.h"
+#include "apps/measurement/capture_settings.h"
 #include "apps/measurement/unit.h"
 
 namespace quantora {
@@ -29,10 +29,10 @@ constexpr int32_t kMinSnapshotInterval = 10;  // milliseconds
 // A settings file is a few hundred bytes; a larger one is read only this far.
 constexpr size_t kConfigFileMaxBytes = 16u << 20;
 
-class CConfig {
+class CConfig : public qz::app::CaptureSettings {
  public:
   // The defaults; the documents folder is looked up now.
-  CConfig();
+  CConfig() = default;
   CConfig(const CConfig&) = delete;
   CConfig& operator=(const CConfig&) = delete;
 
@@ -49,16 +49,6 @@ class CConfig {
   // file stays). Both are silent: the program reports nothing.
   void LoadFile(const std::string& path);
   int SaveFile(const std::string& path) const;
-
-  // The texts the capture threads read, copied under the lock.
-  std::string SnapshotFolder() const;
-  std::string SnapshotFormat() const;
-  std::string RecordFolder() const;
-  void SetSnapshotFolder(const std::string& folder);
-  // A format that holds "/" or "." (it becomes a file extension) is taken as "bmp".
-  void SetSnapshotFormat(const std::string& format);
-  void SetRecordFolder(const std::string& folder);
-  const std::string& DocumentsFolder() const { return mDocumentsFolder; }
 
   int32_t mMagic = kConfigMagic;
   int32_t mFrameFlag1 = 0;
@@ -92,12 +82,6 @@ class CConfig {
   // "bmp", a short interval 10 ms; the line width is held to 1..4 and the colours
   // to 24 bits.
   void FixUp();
-
-  std::string mDocumentsFolder;
-  mutable std::mutex mTextLock;  // guards the three texts below
-  std::string mSnapshotFolder;
-  std::string mSnapshotFormat = "bmp";
-  std::string mRecordFolder;
 };
 
 // <local application data>/Quantora/Quantora.dat; empty when the user has no home.

@@ -1,40 +1,22 @@
 #include "apps/viewer/config.h"
 
-#include <vector>
-
-#include "apps/measurement/atomic_file_writer.h"
-#include "apps/measurement/file_bytes.h"
-#include "apps/measurement/file_name_text.h"
-#include "apps/measurement/known_folders.h"
-
 namespace qzcameraapp {
 namespace {
 
 constexpr const char* kFolderName = "QZCameraApp";
 constexpr const char* kFileName = "QZCameraApp.dat";
 
-std::string ConfigFolder() {
-  const std::string base = qz::app::LocalAppDataFolder();
-  return base.empty() ? std::string() : base + "/" + kFolderName;
-}
-
 }  // namespace
-
-CConfig::CConfig() : mDocumentsFolder(qz::app::DocumentsFolder()) {
-  mSnapshotFolder = mDocumentsFolder;
-  mRecordFolder = mDocumentsFolder;
-}
 
 void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
   out.I32(mMagic);
   out.I32(mReserved1);
   out.I32(mReserved2);
-  std::lock_guard<std::mutex> lock(mTextLock);
-  out.String(mSnapshotFolder);
-  out.String(mSnapshotFormat);
+  out.String(SnapshotFolder());
+  out.String(SnapshotFormat());
   out.I32(mSnapshotInterval);
   out.I32(mTimedSnapshot);
-  out.String(mRecordFolder);
+  out.String(RecordFolder());
   out.I32(mNoJumboTip);
   out.I32(mStopAfterCount);
   out.I32(mSnapshotCount);
@@ -62,62 +44,21 @@ bool CConfig::Serialize(qz::app::ArchiveReader& in) {
 }
 
 void CConfig::FixUp() {
-  {
-    std::lock_guard<std::mutex> lock(mTextLock);
-    if (mSnapshotFolder.empty()) mSnapshotFolder = mDocumentsFolder;
-    if (mRecordFolder.empty()) mRecordFolder = mDocumentsFolder;
-    mSnapshotFormat = qz::app::UsableSnapshotFormat(mSnapshotFormat);
-  }
+  FixUpCaptureTexts();
   if (mSnapshotInterval < kMinSnapshotInterval) mSnapshotInterval = kMinSnapshotInterval;
   if (mSnapshotCount <= 0) mSnapshotCount = kDefaultSnapshotCount;
 }
 
 void CConfig::LoadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (path.empty() || !qz::app::ReadFileBytes(path, kConfigFileMaxBytes, &bytes)) return;
-  qz::app::ArchiveReader in(bytes);
-  Serialize(in);
+  qz::app::LoadArchiveFile(path, kConfigFileMaxBytes, [this](qz::app::ArchiveReader& in) { Serialize(in); });
 }
 
 int CConfig::SaveFile(const std::string& path) const {
-  if (path.empty()) return -1;
-  qz::app::ArchiveWriter out;
-  Serialize(out);
-  return qz::app::WriteFileAtomically(path, out.Data().data(), out.Data().size());
-}
-
-std::string CConfig::SnapshotFolder() const {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  return mSnapshotFolder;
-}
-
-std::string CConfig::SnapshotFormat() const {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  return mSnapshotFormat;
-}
-
-std::string CConfig::RecordFolder() const {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  return mRecordFolder;
-}
-
-void CConfig::SetSnapshotFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  mSnapshotFolder = folder;
-}
-
-void CConfig::SetSnapshotFormat(const std::string& format) {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  mSnapshotFormat = qz::app::UsableSnapshotFormat(format);
-}
-
-void CConfig::SetRecordFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  mRecordFolder = folder;
+  return qz::app::SaveArchiveFile(path, [this](qz::app::ArchiveWriter& out) { Serialize(out); });
 }
 
 std::string ConfigFilePath() {
-  const std::string folder = ConfigFolder();
+  const std::string folder = qz::app::AppDataSubfolder(kFolderName, false);
   return folder.empty() ? std::string() : folder + "/" + kFileName;
 }
 
@@ -131,8 +72,8 @@ CConfig* GetConfig() {
 }
 
 int SaveConfig() {
-  const std::string folder = ConfigFolder();
-  if (folder.empty() || !qz::app::MakeFolders(folder)) return -1;
+  const std::string folder = qz::app::AppDataSubfolder(kFolderName, true);
+  if (folder.empty()) return -1;
   return GetConfig()->SaveFile(folder + "/" + kFileName);
 }
 

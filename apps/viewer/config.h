@@ -15,10 +15,10 @@
 // lock.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "apps/measurement/archive_stream.h"
+#include "apps/measurement/capture_settings.h"
 
 namespace qzcameraapp {
 
@@ -27,10 +27,10 @@ constexpr int32_t kMinSnapshotInterval = 10;  // milliseconds
 constexpr int32_t kDefaultSnapshotCount = 10;
 constexpr size_t kConfigFileMaxBytes = 16u << 20;
 
-class CConfig {
+class CConfig : public qz::app::CaptureSettings {
  public:
   // The defaults; the documents folder is looked up now.
-  CConfig();
+  CConfig() = default;
   CConfig(const CConfig&) = delete;
   CConfig& operator=(const CConfig&) = delete;
 
@@ -43,15 +43,6 @@ class CConfig {
   // save (-1) leaves the old file.
   void LoadFile(const std::string& path);
   int SaveFile(const std::string& path) const;
-
-  std::string SnapshotFolder() const;
-  std::string SnapshotFormat() const;
-  std::string RecordFolder() const;
-  void SetSnapshotFolder(const std::string& folder);
-  // A format that holds "/" or "." is taken as "bmp".
-  void SetSnapshotFormat(const std::string& format);
-  void SetRecordFolder(const std::string& folder);
-  const std::string& DocumentsFolder() const { return mDocumentsFolder; }
 
   int32_t mMagic = kConfigMagic;
   int32_t mReserved1 = 0;
@@ -66,12 +57,6 @@ class CConfig {
   // Empty folders become the documents folder, an empty or unusable format "bmp",
   // an interval below 10 ms 10, a count of 0 or below 10.
   void FixUp();
-
-  std::string mDocumentsFolder;
-  mutable std::mutex mTextLock;  // guards the three texts below
-  std::string mSnapshotFolder;
-  std::string mSnapshotFormat = "bmp";
-  std::string mRecordFolder;
 };
 
 // <local application data>/QZCameraApp/QZCameraApp.dat; empty without a home.
