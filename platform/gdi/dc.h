@@ -15,6 +15,7 @@
 //
 // This base class holds the selection state and its rules; backends (raster
 // surface, recording, QPainter) implement the drawing.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ namespace qz::gdi {
 class Dc {
  public:
   virtual ~Dc() = default;
+
+  // Expires when this device context is destroyed, so code that keeps a
+  // pointer to it between calls can tell whether it may still use it. A copy
+  // has its own.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_.Watch(); }
 
   // --- selected objects: each returns the previously selected value ---
   virtual Pen SelectPen(const Pen& pen);
@@ -88,6 +94,18 @@ class Dc {
   void SetCurrentPosition(Point p) { position_ = p; }
 
  private:
+  class LifetimeToken {
+   public:
+    LifetimeToken() : alive_(std::make_shared<int>(0)) {}
+    LifetimeToken(const LifetimeToken&) : LifetimeToken() {}
+    LifetimeToken& operator=(const LifetimeToken&) { return *this; }
+    std::weak_ptr<const void> Watch() const { return alive_; }
+
+   private:
+    std::shared_ptr<int> alive_;
+  };
+
+  LifetimeToken lifetime_;
   Pen pen_{};
   Brush brush_{};
   Font font_{};
