@@ -180,8 +180,12 @@ void DrawRotatedEllipse(gdi::Dc& dc, const Ink& ink, int width, MeasurePoint cen
   Tools tools(dc, gdi::SolidPen(width, ink(colour)), gdi::NullBrush());
   DrawPointMarks(dc, ink, width, markStyle, colour, centre, centre);
   if (b == 0.0) return;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(angle)) return;
   const double cx = centre.X, cy = centre.Y;
+  // The transform is single precision: only an ellipse within the device's range is drawn.
+  for (double v : {a, b, cx, cy}) {
+    if (!std::isfinite(v) || std::fabs(v) > kDeviceLimit) return;
+  }
+  if (!std::isfinite(angle)) return;
   const double c = std::cos(angle), s = std::sin(angle);
   const gdi::GraphicsMode oldMode = dc.SetGraphicsMode(gdi::GraphicsMode::Advanced);
   gdi::XForm xf;

@@ -154,7 +154,7 @@ void StaticFigure(const Painter& p, int32_t type, const PointList& s, std::u16st
     case PEN_TYPE_MARK_TEXT:
       if (n < 1) break;
       DrawMarkText(p.ctx, p.dc, p.ink, s[0], p.colour, markText);
-      p.ctx.mDC = &p.dc;
+      SetDc(p.ctx, &p.dc);
       break;
     case PEN_TYPE_OBJECT_DISTANCE:
       if (n >= 1) ObjectDistanceFigure(p, s[0], refs);

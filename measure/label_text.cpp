@@ -106,10 +106,11 @@ int CalcWordsSize(gdi::Dc* dc, PenData& data, const MeasureBlock& block, std::u1
 }
 
 bool MarkTextExtent(MeasureContext& ctx, const PenData& data, double* width, double* height) {
-  if (ctx.mDC == nullptr) return false;
-  const gdi::Font old = ctx.mDC->SelectFont(LabelFont());
-  const gdi::Size size = ctx.mDC->GetTextExtent(View16(data.MarkText));
-  ctx.mDC->SelectFont(old);
+  gdi::Dc* dc = CurrentDc(ctx);
+  if (dc == nullptr) return false;
+  const gdi::Font old = dc->SelectFont(LabelFont());
+  const gdi::Size size = dc->GetTextExtent(View16(data.MarkText));
+  dc->SelectFont(old);
   *width = size.cx;
   *height = size.cy;
   return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "measure/text16.h"
+#include "platform/gdi/dc.h"
 
 MeasureContext::MeasureContext() = default;
 
@@ -64,6 +65,15 @@ MeasurePen* AppendPen(MeasureContext& ctx) {
 MeasurePen* PenAt(const MeasureContext& ctx, int64_t index) {
   if (index < 0 || index >= static_cast<int64_t>(ctx.mPens.size())) return nullptr;
   return ctx.mPens[static_cast<size_t>(index)];
+}
+
+void SetDc(MeasureContext& ctx, gdi::Dc* dc) {
+  ctx.mDC = dc;
+  ctx.mDCAlive = dc != nullptr ? dc->Lifetime() : std::weak_ptr<const void>();
+}
+
+gdi::Dc* CurrentDc(const MeasureContext& ctx) {
+  return ctx.mDC != nullptr && !ctx.mDCAlive.expired() ? ctx.mDC : nullptr;
 }
 
 void FirePenCallback(MeasureContext& ctx, int32_t state) {

@@ -3,6 +3,7 @@
 // the queues of the drawing passes, the catalogue and the callbacks. Its address
 // is the context handle.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -83,7 +84,10 @@ struct MeasureContext {
 
   int32_t mTextOk = 0;
   void* mParentWnd = nullptr;
+  // The device context of the last on-draw cycle: the host's, so it is used only
+  // while it still exists (CurrentDc).
   qz::gdi::Dc* mDC = nullptr;
+  std::weak_ptr<const void> mDCAlive;
   int32_t mDirty = 0;
   int32_t mClickCount = 0;
 
@@ -127,6 +131,11 @@ MeasurePen* PenAt(const MeasureContext& ctx, int64_t index);
 inline bool IsShown(const MeasurePen& pen) {
   return pen.Data.Complete == 1 && pen.Data.Deleted == 0 && pen.Data.Attr.Visible == 1;
 }
+
+// Keeps the device context of an on-draw cycle; CurrentDc gives it back while it
+// exists, null once the host has destroyed it.
+void SetDc(MeasureContext& ctx, gdi::Dc* dc);
+gdi::Dc* CurrentDc(const MeasureContext& ctx);
 
 // Calls the pen callback with mMeasureOut (skipped once the context is unregistered).
 void FirePenCallback(MeasureContext& ctx, int32_t state);

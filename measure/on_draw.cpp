@@ -130,7 +130,7 @@ int ApplyPendingChanges(MeasureContext& ctx, gdi::Dc* dc) {
 int OnDrawBody(MeasureContext& ctx, gdi::Dc* dc, int32_t redrawAll) {
   // Without a device context there is no layer to bring up to date.
   if (dc == nullptr) return DRAWGRAPH_STATUS_BAD_ARGUMENT;
-  ctx.mDC = dc;
+  SetDc(ctx, dc);
   PenRenderer& renderer = RendererOf(ctx);
   bool changed = redrawAll != 0;
   bool erased = false;
@@ -188,7 +188,7 @@ int OnDrawBody(MeasureContext& ctx, gdi::Dc* dc, int32_t redrawAll) {
       if (!IsShown(*pen)) continue;
       if (pen->Data.Type == PEN_TYPE_MARK_TEXT && pen->Data.Bounds.Right - pen->Data.Bounds.Left < 10.0) {
         // Its text box needs a device context to be measured.
-        ctx.mDC = dc;
+        SetDc(ctx, dc);
         pen->Data.Bounds = CalcPenBounds(ctx, pen->Points, pen->Data);
       }
       // The pen under the cursor and pens under a high-light command keep

@@ -212,7 +212,7 @@ int LoadPensMeasureMessageBody(MeasureContext& ctx, const tMeasureOut* records, 
     pen->KeyPoints = BuildKeyPoints(canvas.Left, canvas.Top, canvas.Right, canvas.Bottom, points, d);
     MeasurePenData(ctx, points, d, d.Measure, 1, View16(ctx.mUnitName), ctx.mScale, canvas);
     d.Bounds = CalcPenBounds(ctx, points, d);
-    CalcWordsSize(ctx.mDC, d, d.Measure, View16(d.UnitName));
+    CalcWordsSize(CurrentDc(ctx), d, d.Measure, View16(d.UnitName));
     pen->Points = std::move(points);
     pen->Data = std::move(d);
   };

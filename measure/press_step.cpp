@@ -206,7 +206,7 @@ void EndDrawPen(MeasureContext& ctx) {
   } else {
     d.WordsPt = {(d.Bounds.Left + d.Bounds.Right) / 2.0, (d.Bounds.Top + d.Bounds.Bottom) / 2.0};
   }
-  CalcWordsSize(ctx.mDC, d, d.Measure, View16(d.UnitName));
+  CalcWordsSize(CurrentDc(ctx), d, d.Measure, View16(d.UnitName));
   if (type == PEN_TYPE_OBJECT_DISTANCE) {
     for (size_t i = 0; i < d.Refs.size() && i < 2; ++i) ctx.CurDrawPen.push_back({double(d.Refs[i]), 0});
   }

@@ -10,6 +10,7 @@
 
 #include "measure/drawgraph.h"
 #include "measure/measure_out_codec.h"
+#include "platform/gdi/recording_dc.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DrawGraphInit(&ctx) != 0) return 0;
   DrawGraphSetCanvasAttribute(ctx, CanvasAttribute{0, 0, 640, 480, 640, 480}, 1.5, u"mm");
   DrawGraphLoadPensMeasureMessage(ctx, records.data(), static_cast<int32_t>(records.size()));
+  {
+    // The loaded pens drawn (and a second cycle erasing nothing).
+    qz::gdi::RecordingDc dc;
+    DrawGraphUpdatePoint(ctx, 100, 100);
+    DrawGraphOnDraw(ctx, &dc, 1);
+    DrawGraphOnDraw(ctx, &dc, 0);
+  }
   tMeasureOut* all = nullptr;
   int32_t count = 0;
   DrawGraphGetAllPensMeasureMessage(ctx, &all, &count);

@@ -161,6 +161,25 @@ TEST_F(OnDrawTest, DistancesLeaveDuringADragButNotDuringALabelDrag) {
   EXPECT_EQ(Cycle(), DRAWGRAPH_STATUS_DRAWN);
 }
 
+TEST_F(OnDrawTest, AHostDeviceContextThatIsGoneIsNotUsed) {
+  {
+    gdi::RecordingDc temporary;
+    ASSERT_EQ(DrawGraphOnDraw(ctx, &temporary, 1), DRAWGRAPH_STATUS_DRAWN);
+    EXPECT_EQ(CurrentDc(*ctx), &temporary);
+  }
+  EXPECT_EQ(CurrentDc(*ctx), nullptr);
+  // Completing pens measures their labels and text boxes without it.
+  ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_LINE, Attr(), nullptr), 0);
+  ASSERT_EQ(DrawGraphTriger(ctx, 10, 10, nullptr), 0);
+  ASSERT_EQ(DrawGraphTriger(ctx, 40, 50, nullptr), 0);
+  EXPECT_EQ(ctx->mPens.back()->Data.Complete, 1);
+  EXPECT_EQ(ctx->mPens.back()->Data.WordsW, 0);
+  RecordSet set;
+  set.Add(PEN_TYPE_MARK_TEXT, {{5, 5}}, Attr(), u"gone");
+  Load(set);
+  EXPECT_EQ(ctx->mPens.back()->Data.Bounds.Right, 10);  // 5 wide without a device context
+}
+
 TEST_F(OnDrawTest, RepaintWhileTheMarkTextDialogIsOpen) {
   // The dialog's event loop repaints the view: the half-finished press draws.
   int repaints = 0;
