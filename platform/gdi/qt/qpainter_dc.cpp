@@ -96,6 +96,10 @@ bool QPainterDc::Prepare(bool withBrush) {
     QPen q(ToQColor(pen.color));
     const int width = std::max(pen.width, 1);
     q.setWidth(width);
+    // A one-pixel pen is cosmetic: under a world transform Qt strokes a
+    // non-cosmetic one with partial coverage, blending colours by a unit, so
+    // drawing a figure again in the colour key would leave a trace.
+    if (width == 1) q.setCosmetic(true);
     q.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
     q.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
     if (pen.style != PenStyle::Solid && width == 1) {
