@@ -8,27 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "measure/measure_ui.h"
 #include "measure_test_support.h"
+#include "tests/fixtures/qt_app.h"
 
 namespace qz::measure::test {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "measure-ui-test";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
-}
-
 class MeasureUiQtTest : public MeasureContextTest {
  protected:
   void SetUp() override {
-    App();
+    qz::testing::TestApplication();
     MeasureContextTest::SetUp();
     ASSERT_NE(QtMeasureUi(), nullptr);
     ASSERT_EQ(&CurrentMeasureUi(), QtMeasureUi());
