@@ -5,12 +5,15 @@
 // referring to earlier pens) are built and loaded before any timing. The
 // nearest-pen test and its reference, a plain loop of 10,000 point-segment
 // distances over segments prepared in a flat array, run on the same sequence of
-// cursor positions, each call timed over 64 cursors per iteration. Get-all and
-// load are timed per call with the records prepared in advance (load goes into
-// a context created before the timed region). Every case runs 12 repetitions;
-// the summary gives medians and the ratios the library is held to.
+// cursor positions, each call timed over 64 cursors per iteration; both run 12
+// repetitions and the summary gives medians. Get-all and load are timed per
+// call with the records prepared in advance (load goes into a context created
+// outside the timed call), 10,000 and 20,000 pens in turns so that both sizes
+// meet the same load of the machine, the medians of 15 calls each after one
+// warming call. The summary gives the ratios the library is held to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -139,36 +142,71 @@ void RunSegmentLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCursors);
 }
 
-void RunGetAll(benchmark::State& state, int n) {
-  const Records r = MixedRecords(n);
-  MeasureContext* ctx = LoadedContext(r);
-  for (auto _ : state) {
-    tMeasureOut* out = nullptr;
-    int32_t count = 0;
-    DrawGraphGetAllPensMeasureMessage(ctx, &out, &count);
-    benchmark::DoNotOptimize(out);
-  }
-  DrawGraphUnInit(ctx);
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void RunLoad(benchmark::State& state, int n) {
-  const Records r = MixedRecords(n);
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// 10,000 and 20,000 pens taken out in turns, so both sizes meet the same load
+// of the machine: medians of 15 calls each, after one warming call each.
+void RunGetAllScaling(benchmark::State& state) {
+  const Records small = MixedRecords(10000), large = MixedRecords(20000);
+  MeasureContext* a = LoadedContext(small);
+  MeasureContext* b = LoadedContext(large);
+  std::vector<double> ta, tb;
   for (auto _ : state) {
-    MeasureContext* ctx = nullptr;
-    DrawGraphInit(&ctx);
-    const auto t0 = std::chrono::steady_clock::now();
-    DrawGraphLoadPensMeasureMessage(ctx, r.records.data(), static_cast<int32_t>(r.records.size()));
-    const auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    DrawGraphUnInit(ctx);
+    for (int round = -1; round < 15; ++round) {
+      for (MeasureContext* ctx : {a, b}) {
+        tMeasureOut* out = nullptr;
+        int32_t count = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        DrawGraphGetAllPensMeasureMessage(ctx, &out, &count);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(out);
+        if (round >= 0) (ctx == a ? ta : tb).push_back(Seconds(t0, t1));
+      }
+    }
   }
+  state.counters["ms_10000"] = MedianOf(ta) * 1e3;
+  state.counters["ms_20000"] = MedianOf(tb) * 1e3;
+  DrawGraphUnInit(a);
+  DrawGraphUnInit(b);
+}
+
+// The same for loading into a fresh context (created outside the timed call).
+void RunLoadScaling(benchmark::State& state) {
+  const Records small = MixedRecords(10000), large = MixedRecords(20000);
+  std::vector<double> ta, tb;
+  for (auto _ : state) {
+    for (int round = -1; round < 15; ++round) {
+      for (const Records* r : {&small, &large}) {
+        MeasureContext* ctx = nullptr;
+        DrawGraphInit(&ctx);
+        const auto t0 = std::chrono::steady_clock::now();
+        DrawGraphLoadPensMeasureMessage(ctx, r->records.data(), static_cast<int32_t>(r->records.size()));
+        const auto t1 = std::chrono::steady_clock::now();
+        if (round >= 0) (r == &small ? ta : tb).push_back(Seconds(t0, t1));
+        DrawGraphUnInit(ctx);
+      }
+    }
+  }
+  state.counters["ms_10000"] = MedianOf(ta) * 1e3;
+  state.counters["ms_20000"] = MedianOf(tb) * 1e3;
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name.empty()) {
+        for (const auto& [key, counter] : run.counters) counters_[name][key] = counter.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -180,18 +218,19 @@ class MedianReporter : public benchmark::ConsoleReporter {
     std::printf("%-46s %10.1f us per call (limit 1000)\n", "nearest pen, 10000 pens", nearest);
     std::printf("%-46s %10.1f us per call\n", "plain point-segment loop, 10000", loop);
     if (loop > 0) std::printf("%-46s %10.2f (limit 4)\n", "ratio nearest / loop", nearest / loop);
-    const double g10 = at("records/get all 10000"), g20 = at("records/get all 20000");
-    const double l10 = at("records/load 10000"), l20 = at("records/load 20000");
-    std::printf("%-46s %10.2f ms (limit 50)\n", "get all, 10000 pens", g10);
-    std::printf("%-46s %10.2f ms\n", "get all, 20000 pens", g20);
-    if (g10 > 0) std::printf("%-46s %10.2f (limit 2.2)\n", "ratio get all 20000 / 10000", g20 / g10);
-    std::printf("%-46s %10.2f ms (limit 50)\n", "load, 10000 pens", l10);
-    std::printf("%-46s %10.2f ms\n", "load, 20000 pens", l20);
-    if (l10 > 0) std::printf("%-46s %10.2f (limit 2.2)\n", "ratio load 20000 / 10000", l20 / l10);
+    for (const char* name : {"records/get all", "records/load"}) {
+      if (!counters_.count(name)) continue;
+      const auto& c = counters_.at(name);
+      const double t10 = c.at("ms_10000"), t20 = c.at("ms_20000");
+      std::printf("%-46s %10.2f ms (limit 50)\n", (std::string(name) + ", 10000 pens").c_str(), t10);
+      std::printf("%-46s %10.2f ms\n", (std::string(name) + ", 20000 pens").c_str(), t20);
+      if (t10 > 0) std::printf("%-46s %10.2f (limit 2.2)\n", (std::string(name) + ", ratio 20000 / 10000").c_str(), t20 / t10);
+    }
   }
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 void Register() {
@@ -200,16 +239,8 @@ void Register() {
   };
   add("find/nearest pen, 10000 pens", RunNearest, benchmark::kMicrosecond)->MinTime(0.05);
   add("reference/point-segment loop, 10000 segments", RunSegmentLoop, benchmark::kMicrosecond)->MinTime(0.05);
-  add("records/get all 10000", [](benchmark::State& s) { RunGetAll(s, 10000); }, benchmark::kMillisecond)
-      ->Iterations(5);
-  add("records/get all 20000", [](benchmark::State& s) { RunGetAll(s, 20000); }, benchmark::kMillisecond)
-      ->Iterations(5);
-  add("records/load 10000", [](benchmark::State& s) { RunLoad(s, 10000); }, benchmark::kMillisecond)
-      ->Iterations(5)
-      ->UseManualTime();
-  add("records/load 20000", [](benchmark::State& s) { RunLoad(s, 20000); }, benchmark::kMillisecond)
-      ->Iterations(5)
-      ->UseManualTime();
+  benchmark::RegisterBenchmark("records/get all", RunGetAllScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("records/load", RunLoadScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }  // namespace

@@ -45,20 +45,22 @@ void RememberPick(MeasureContext& ctx) {
 
 }  // namespace
 
+namespace {
+void PickLabel(MeasureContext& ctx, int32_t index) {
+  ctx.mPick.Index = index;
+  ctx.mPick.Picked = 1;
+  ctx.mPick.Distance = 0;
+  ctx.mPick.WordsHit = 1;
+}
+}  // namespace
+
 void HitWords(MeasureContext& ctx) {
   const size_t n = ctx.mPens.size();
   for (size_t i = 0; i < n; ++i) {
     const MeasurePen& pen = *ctx.mPens[i];
     if (!IsShown(pen) || pen.Data.Attr.ShowText != 1) continue;
-    const double left = std::trunc(pen.Data.WordsPt.X + 5), top = std::trunc(pen.Data.WordsPt.Y + 5);
-    const double right = std::trunc(pen.Data.WordsPt.X + 5 + pen.Data.WordsW);
-    const double bottom = std::trunc(pen.Data.WordsPt.Y + 5 + pen.Data.WordsH);
-    const MeasurePoint box[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    if (PointInQuad(ctx.mCurPt, box) == 1) {
-      ctx.mPick.Index = static_cast<int32_t>(i);
-      ctx.mPick.Picked = 1;
-      ctx.mPick.Distance = 0;
-      ctx.mPick.WordsHit = 1;
+    if (LabelHolds(pen.Data, ctx.mCurPt)) {
+      PickLabel(ctx, static_cast<int32_t>(i));
       return;
     }
   }
@@ -76,8 +78,10 @@ void HoverReset(MeasureContext& ctx, gdi::Dc* dc) {
 int HoverPick(MeasureContext& ctx, gdi::Dc* dc, int32_t* chosenIndexOut, int32_t redrawAll) {
   int result = kHoverNothing;
   const CanvasAttribute& c = ctx.mCanvas;
-  FindNearestPen(ctx, ctx.mCurPt, &ctx.mPick, c.Left, c.Top, c.Right, c.Bottom);
-  if (ctx.mPick.Index == -1 || ctx.mPick.Distance > kHitDistance) HitWords(ctx);
+  // One scan finds the nearest pen and the label under the cursor.
+  int32_t label = -1;
+  FindNearestPen(ctx, ctx.mCurPt, &ctx.mPick, c.Left, c.Top, c.Right, c.Bottom, &label);
+  if ((ctx.mPick.Index == -1 || ctx.mPick.Distance > kHitDistance) && label >= 0) PickLabel(ctx, label);
   if (ctx.mPick.Index != -1 && ctx.mPick.Distance < kHitDistance) {
     if (ctx.mPick.Index == ctx.mLastPick.Index && ctx.mLastPicked.Picked == 1 && ctx.mHighlightCmds.empty() &&
         !ObjectDistanceArmed(ctx) && redrawAll == 0) {

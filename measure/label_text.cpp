@@ -42,7 +42,7 @@ std::u16string PairLine(const MeasureItem& a, const MeasureItem& b) {
 std::vector<LabelLine> LabelLines(const MeasureBlock& block, std::u16string_view unit) {
   std::vector<LabelLine> lines;
   const MeasureItem* it = block.Items;
-  auto valid = [&](int id) { return it[id].Valid != 0; };
+  auto valid = [&](int id) { return ItemValid(block, id); };
   auto add = [&](std::u16string text, int dx = 0, bool isText = false) {
     lines.push_back(LabelLine{Limit(std::move(text)), dx, isText});
   };

@@ -29,10 +29,7 @@ constexpr int kLineOrder[kMeasureItemCount] = {
 
 constexpr double kRadToDeg = 180.0 / kPi;
 
-void Set(MeasureBlock& b, int id, double value) {
-  b.Items[id].Value = value;
-  b.Items[id].Valid = 1;
-}
+void Set(MeasureBlock& b, int id, double value) { SetItem(b, id, value); }
 
 void SetCentre(MeasureBlock& b, MeasurePoint c, double s) {
   b.Coord.X = c.X / s;
@@ -244,8 +241,8 @@ int BuildMeasureOut(MeasureContext& ctx, const PointList& pts, const PenData& da
   }
   int n = 0;
   for (int id : kLineOrder) {
+    if (!ItemValid(b, id)) continue;
     const MeasureItem& item = b.Items[id];
-    if (item.Valid == 0) continue;
     MeasureResultLine& line = lines[n++];
     std::u16string t(View16(item.Label));
     if (id != MEASURE_TEXT) {

@@ -5,6 +5,7 @@
 
 #include "measure/geometry.h"
 #include "measure/key_points.h"
+#include "measure/pen_catalogue.h"
 
 namespace qz::measure {
 namespace {
@@ -95,6 +96,25 @@ bool ObjectDistance(const MeasureContext& ctx, const MeasurePen& pen, MeasurePoi
   return found;
 }
 
+// Types whose picking geometry lies within their bounds (a perpendicular's
+// end, an arc's full circle and a distance's extensions may lie outside).
+bool InsideBounds(int32_t type) {
+  switch (type) {
+    case PEN_TYPE_PERPENDICULAR:
+    case PEN_TYPE_THREE_DOT_ARC:
+    case PEN_TYPE_OBJECT_DISTANCE:
+      return false;
+    default:
+      return IsCatalogueType(type);
+  }
+}
+
+double BoxDistance(const PenBounds& b, MeasurePoint p) {
+  const double dx = std::max({b.Left - p.X, 0.0, p.X - b.Right});
+  const double dy = std::max({b.Top - p.Y, 0.0, p.Y - b.Bottom});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 }  // namespace
 
 bool PenPickDistance(const MeasureContext& ctx, const MeasurePen& pen, MeasurePoint p, int left, int top, int right,
@@ -168,15 +188,28 @@ bool PenPickDistance(const MeasureContext& ctx, const MeasurePen& pen, MeasurePo
   return true;
 }
 
+bool LabelHoldsExactly(const PenData& d, MeasurePoint p) {
+  const double t = std::trunc(d.WordsPt.Y + 5), b = std::trunc(d.WordsPt.Y + 5 + d.WordsH);
+  if (!(p.Y >= std::min(t, b) && p.Y < std::max(t, b))) return false;
+  const double l = std::trunc(d.WordsPt.X + 5), r = std::trunc(d.WordsPt.X + 5 + d.WordsW);
+  return l != r && p.X > std::min(l, r) && p.X <= std::max(l, r);
+}
+
 void FindNearestPen(const MeasureContext& ctx, MeasurePoint p, PickState* pick, int left, int top, int right,
-                    int bottom) {
+                    int bottom, int32_t* labelHit) {
   pick->Index = -1;
   pick->WordsHit = 0;
+  if (labelHit != nullptr) *labelHit = -1;
   double best = 4294967295.0;
   const size_t n = ctx.mPens.size();
   for (size_t i = 0; i < n; ++i) {
     const MeasurePen& pen = *ctx.mPens[i];
     if (!IsShown(pen)) continue;
+    if (labelHit != nullptr && *labelHit < 0 && pen.Data.Attr.ShowText == 1 && LabelHolds(pen.Data, p)) {
+      *labelHit = static_cast<int32_t>(i);
+    }
+    // A pen drawn inside its bounds is no nearer than the bounds themselves.
+    if (InsideBounds(pen.Data.Type) && BoxDistance(pen.Data.Bounds, p) >= best) continue;
     double d;
     if (!PenPickDistance(ctx, pen, p, left, top, right, bottom, &d)) continue;
     if (d < best) {

@@ -44,7 +44,17 @@ struct MeasureBlock {
   MeasureCoordLine Coord;  // Text holds the label
   PenTypeName TypeName;
   MeasureItem Items[kMeasureItemCount];
+  // Bit i is set exactly when Items[i].Valid is, so the valid items are found
+  // without reading the others (SetItem keeps the two together).
+  uint32_t ValidItems;
 };
+
+inline void SetItem(MeasureBlock& b, int id, double value) {
+  b.Items[id].Value = value;
+  b.Items[id].Valid = 1;
+  b.ValidItems |= 1u << id;
+}
+inline bool ItemValid(const MeasureBlock& b, int id) { return ((b.ValidItems >> id) & 1u) != 0; }
 
 struct PenBounds {
   double Left;
@@ -61,6 +71,10 @@ struct PenData {
   int32_t Complete = 0;
   int32_t Deleted = 0;
   PenAttribute Attr{};
+  // The label's anchor and extent sit beside the flags the hover scan reads.
+  MeasurePoint WordsPt{};
+  double WordsW = 0.0;
+  double WordsH = 0.0;
   MeasureBlock Measure{};
   CanvasAttribute Canvas{};
   char16_t UnitName[128]{};
@@ -68,9 +82,6 @@ struct PenData {
   char16_t MarkText[32]{};
   std::vector<int32_t> Refs;  // indexes in mPens of an Object distance pen's references
   int32_t Drawn = 0;
-  MeasurePoint WordsPt{};
-  double WordsW = 0.0;
-  double WordsH = 0.0;
 };
 
 using PointList = std::vector<MeasurePoint>;

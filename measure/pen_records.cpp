@@ -104,11 +104,18 @@ int GetAllPensMeasureMessageBody(MeasureContext& ctx, tMeasureOut** out, int32_t
   for (size_t i = 0; i < n; ++i) {
     const MeasurePen& pen = *ctx.mPens[i];
     if (!IsLive(pen)) continue;
-    scratch = pen.Data;
-    Remeasure(ctx, pen.Points, scratch, scratch.Canvas);
+    // A pen measured with the current unit and scale holds current values
+    // (every change of points, canvas or unit measures the pens it touches).
+    const PenData* data = &pen.Data;
+    if (pen.Data.Scale != ctx.mScale ||
+        std::memcmp(pen.Data.UnitName, ctx.mUnitName, sizeof ctx.mUnitName) != 0) {
+      scratch = pen.Data;
+      Remeasure(ctx, pen.Points, scratch, scratch.Canvas);
+      data = &scratch;
+    }
     PointList& points = ctx.mAllOutPoints[static_cast<size_t>(slot)];
     points = pen.Points;
-    if (BuildMeasureOut(ctx, points, scratch) == 0) continue;
+    if (BuildMeasureOut(ctx, points, *data) == 0) continue;
     tMeasureOut& rec = ctx.mAllOut[static_cast<size_t>(slot)];
     rec = ctx.mMeasureOut;
     auto& lines = ctx.mAllOutLines[static_cast<size_t>(slot)];

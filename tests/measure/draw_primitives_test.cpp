@@ -178,10 +178,8 @@ TEST_F(PrimitivesTest, LabelLines) {
   MeasureBlock block{};
   CopyText16(block.Items[MEASURE_X].Label, u"X coordinate");
   CopyText16(block.Items[MEASURE_Y].Label, u"Y coordinate");
-  block.Items[MEASURE_X] = {{}, 1.5, 1};
-  block.Items[MEASURE_Y] = {{}, 2.25, 1};
-  CopyText16(block.Items[MEASURE_X].Label, u"X coordinate");
-  CopyText16(block.Items[MEASURE_Y].Label, u"Y coordinate");
+  SetItem(block, MEASURE_X, 1.5);
+  SetItem(block, MEASURE_Y, 2.25);
   DrawMeasureLabel(*ctx, dc, ink, 100.7, 40.2, 0x0000FF, &block, u"mm", 1.0);
   auto texts = dc.CallsOf(DcOp::TextOut);
   ASSERT_EQ(texts.size(), 1u);
@@ -194,7 +192,7 @@ TEST_F(PrimitivesTest, LabelLines) {
   // Another label after the host made the background opaque: still no box.
   dc.SetBkMode(gdi::BkMode::Opaque);
   dc.Clear();
-  block.Items[MEASURE_LENGTH] = {{}, 3, 1};
+  SetItem(block, MEASURE_LENGTH, 3);
   CopyText16(block.Items[MEASURE_LENGTH].Label, u"Lenght");
   block.Coord = {{}, 1, 2, 1, 0};
   CopyText16(block.Coord.Text, u"Center point");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "measure/hover.h"
 #include "measure_test_support.h"
 
 namespace qz::measure::test {
@@ -112,6 +113,59 @@ TEST_F(NearestPenTest, ObjectDistanceFromALineWithExtension) {
   EXPECT_DOUBLE_EQ(d, 3);
   ASSERT_TRUE(PenPickDistance(*ctx, *ctx->mPens[1], {125, 102}, 0, 0, 400, 300, &d));
   EXPECT_DOUBLE_EQ(d, 2);  // on the dashed extension from the foot to the end
+}
+
+// The scan skips pens whose bounds are already farther than the best pen: it
+// finds what a visit of every pen finds, and the label test answers as HitWords.
+TEST_F(NearestPenTest, ScanAgreesWithVisitingEveryPen) {
+  RecordSet set;
+  set.Add(PEN_TYPE_LINE, {{10, 10}, {120, 40}});
+  set.Add(PEN_TYPE_PARALLEL_LINE, {{200, 20}, {300, 60}, {220, 110}});
+  set.Add(PEN_TYPE_PERPENDICULAR, {{20, 200}, {60, 150}, {140, 260}});
+  set.Add(PEN_TYPE_CROSSHAIR, {{330, 250}});
+  set.Add(PEN_TYPE_POLYLINE, {{150, 150}, {180, 200}, {240, 170}});
+  set.Add(PEN_TYPE_RECTANGLE, {{300, 100}, {380, 160}});
+  set.Add(PEN_TYPE_POLYGON, {{60, 60}, {110, 70}, {90, 120}});
+  set.Add(PEN_TYPE_TWO_DOT_CIRCLE, {{150, 60}, {190, 60}});
+  set.Add(PEN_TYPE_THREE_DOT_CIRCLE, {{240, 200}, {280, 200}, {260, 230}});
+  set.Add(PEN_TYPE_THREE_DOT_ARC, {{120, 260}, {200, 260}, {160, 230}});
+  set.Add(PEN_TYPE_ELLIPSE, {{20, 120}, {80, 100}, {60, 130}});
+  set.Add(PEN_TYPE_INCLUDED_ANGLE, {{350, 20}, {320, 60}, {380, 70}});
+  set.Add(PEN_TYPE_MARK_ARROW, {{250, 120}, {300, 200}});
+  set.Add(PEN_TYPE_MARK_TEXT, {{180, 100}}, Attr(), u"text");
+  set.Add(PEN_TYPE_OBJECT_DISTANCE, {{0, 0}, {0, 0}, {3, 0}});
+  set.Add(PEN_TYPE_OBJECT_DISTANCE, {{100, 290}, {5, 0}});
+  Load(set);
+  for (size_t i = 0; i < ctx->mPens.size(); ++i) {
+    ctx->mPens[i]->Data.WordsPt = {20.0 * double(i), 15.0 * double(i)};
+    ctx->mPens[i]->Data.WordsW = 30;
+    ctx->mPens[i]->Data.WordsH = 12;
+  }
+  for (double y = 0; y < 300; y += 7) {
+    for (double x = 0; x < 400; x += 7) {
+      const MeasurePoint p{x, y};
+      PickState pick;
+      int32_t label = -2;
+      FindNearestPen(*ctx, p, &pick, 0, 0, 400, 300, &label);
+      int32_t want = -1;
+      double best = 4294967295.0;
+      for (size_t i = 0; i < ctx->mPens.size(); ++i) {
+        double d;
+        if (IsShown(*ctx->mPens[i]) && PenPickDistance(*ctx, *ctx->mPens[i], p, 0, 0, 400, 300, &d) && d < best) {
+          best = d;
+          want = static_cast<int32_t>(i);
+        }
+      }
+      ASSERT_EQ(pick.Index, want) << x << "," << y;
+      if (want >= 0) {
+        ASSERT_EQ(pick.Distance, best);
+      }
+      ctx->mCurPt = p;
+      ctx->mPick = PickState{};
+      HitWords(*ctx);
+      ASSERT_EQ(label, ctx->mPick.WordsHit == 1 ? ctx->mPick.Index : -1) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
