@@ -301,8 +301,9 @@ TEST_F(LayerPixelsTest, ZoomWithTheCursorRestingOnAPenKeepsItVisible) {
 }
 
 // Every pen type with its label on one layer; with QZMEASURE_LAYER_PNG set the
-// layer is written there to be looked at.
+// layer is written there to be looked at, in the language QZCAM_LANGUAGE names.
 TEST_F(LayerPixelsTest, EveryPenTypeOnOneLayer) {
+  if (std::getenv("QZMEASURE_LAYER_PNG") != nullptr) strings::ResetLanguage();
   NewLayer(900, 640);
   SetCanvas(900, 640, 2.0, u"µm");
   const double dx[] = {0, 300, 600};

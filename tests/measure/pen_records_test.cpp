@@ -136,6 +136,30 @@ TEST_F(PenRecordsTest, ForwardReferencesSurviveARoundTrip) {
   EXPECT_EQ(all[0].lines, std::vector<std::string>{"Distance:64.031Pixel"});
 }
 
+TEST_F(PenRecordsTest, ReferenceWithoutARecordIsWrittenAsMinusOneAndNotLoaded) {
+  RecordSet set;
+  set.Add(PEN_TYPE_LINE, {{0, 100}, {100, 100}});
+  set.Add(PEN_TYPE_CROSSHAIR, {{50, 60}});
+  set.Add(PEN_TYPE_OBJECT_DISTANCE, {{0, 0}, {0, 0}, {1, 0}});
+  Load(set);
+  ASSERT_EQ(ctx->mPens[2]->Data.Refs, (std::vector<int32_t>{0, 1}));
+  // The crosshair is gone while the distance still names it (cancelling a
+  // pen takes its distances along, so this is forced here): the crosshair has
+  // no record to name.
+  ctx->mPens[1]->Data.Deleted = 1;
+  tMeasureOut* array = nullptr;
+  const auto all = GetAll(ctx, &array);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all[1].type, PEN_TYPE_OBJECT_DISTANCE);
+  EXPECT_EQ(all[1].points[1].X, 0);   // the line's record
+  EXPECT_EQ(all[1].points[2].X, -1);  // no record: not another pen's position
+  MeasureContext* fresh = nullptr;
+  ASSERT_EQ(DrawGraphInit(&fresh), 0);
+  ASSERT_EQ(DrawGraphLoadPensMeasureMessage(fresh, array, 2), 0);
+  ASSERT_EQ(fresh->mPens.size(), 1u);  // the distance is skipped, the line kept
+  EXPECT_EQ(fresh->mPens[0]->Data.Type, PEN_TYPE_LINE);
+}
+
 TEST_F(PenRecordsTest, GetAllWithOnlyDeletedPens) {
   tMeasureOut* out = reinterpret_cast<tMeasureOut*>(uintptr_t{0x1234});
   int32_t count = -1;

@@ -20,6 +20,12 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Windows' Chinese face names and the CJK family this system installs in their
+// place (scripts/packages.txt), so Latin and Chinese text of a label come from
+// one font, as they do there.
+constexpr const char* kCjkFaces[] = {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei", "微软雅黑", "Microsoft YaHei"};
+constexpr const char* kCjkFamily = "WenQuanYi Zen Hei";
+
 // Raster operations as QPainter composition modes.
 struct RopMode {
   Rop2 rop;
@@ -71,6 +77,9 @@ QPainterDc::~QPainterDc() {
 
 QFont QPainterDc::ToQFont(const Font& font) {
   QFont f(QString::fromStdString(font.face));
+  for (const char* face : kCjkFaces) {
+    if (font.face == face) f.setFamilies({QString::fromUtf8(kCjkFamily), QString::fromStdString(font.face)});
+  }
   f.setPixelSize(std::max(1, std::abs(font.height)));
   if (font.weight != FW_DONTCARE) f.setWeight(font.weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
   f.setItalic(font.italic);

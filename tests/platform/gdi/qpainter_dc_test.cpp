@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 
 #include <cstdlib>
@@ -123,6 +124,19 @@ TEST_F(QPainterDcTest, XorTwiceRestoresAndSolidBrushesFill) {
   dc.SelectBrush(SolidBrush(Rgb(0, 255, 0)));
   dc.Rectangle(2, 2, 8, 8);
   EXPECT_EQ(img.pixel(4, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(QPainterDcTest, ChineseFaceNamesUseTheInstalledCjkFont) {
+  Font f;
+  f.height = 20;
+  for (const char* face : {"宋体", "SimSun", "Microsoft YaHei"}) {
+    f.face = face;
+    const QFontInfo info(QPainterDc::ToQFont(f));
+    EXPECT_EQ(info.family().toStdString(), "WenQuanYi Zen Hei") << face;
+    EXPECT_EQ(info.pixelSize(), 20) << face;
+  }
+  f.face = "DejaVu Sans";
+  EXPECT_EQ(QFontInfo(QPainterDc::ToQFont(f)).family().toStdString(), "DejaVu Sans");
 }
 
 TEST_F(QPainterDcTest, TextIsDrawnUnsmoothedAndMeasured) {
