@@ -14,6 +14,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
+#include "control/config_dialog_provider.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
@@ -321,6 +322,8 @@ void CameraControl::FreeBuffers() {
 }
 
 int CameraControl::CameraUninit() {
+  // A dialog still showing this camera lets go of it before the camera goes.
+  if (ConfigDialogProvider* provider = GetConfigDialogProvider()) provider->CameraClosing(*this);
   // Leave the keep-alive registry first, without any lock of this camera: the
   // registry's worker may be inside this camera's check (holding the registry lock
   // and waiting for the state lock). A closing camera is never registered again,

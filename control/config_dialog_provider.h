@@ -13,6 +13,9 @@ class ConfigDialogProvider {
   // first page, owned by parentWindow; 0, or -1 when the dialog window cannot be made.
   virtual int ShowConfigDialog(CameraControl& camera, bool show, int32_t pageMask, int32_t firstPage,
                                void* parentWindow) = 0;
+  // The camera is closing (CameraUninit, before it takes any of its locks): its
+  // dialog, and any modal dialog the dialog runs, let go of it.
+  virtual void CameraClosing(CameraControl& camera) { (void)camera; }
 };
 
 // Installs the process-wide provider (null removes it) and returns the previous one.
