@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/devnotify/device_change.h"
 #include "sim/sim_setting.h"
 
 namespace qzsim {
@@ -110,6 +111,10 @@ void SimUsbBus::Notify(const std::string& path, bool arrived) {
     listener = listener_;
   }
   if (listener) listener(path, arrived);
+  // As the system would: the device windows of the process hear of it too.
+  qz::devnotify::RaiseDeviceChange(qz::devnotify::DeviceChange{
+      arrived ? qz::devnotify::DeviceEvent::Arrival : qz::devnotify::DeviceEvent::RemoveComplete,
+      qz::devnotify::DeviceClass::UsbCamera, path});
 }
 
 bool SimUsbBus::Enumerate(std::vector<DeviceInterface>* out) {

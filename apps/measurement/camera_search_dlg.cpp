@@ -1,0 +1,167 @@
+#include "apps/measurement/camera_search_dlg.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "apps/measurement/device_texts.h"
+#include "apps/measurement/pseudo_path.h"
+#include "apps/measurement/shared_controls.h"
+
+namespace qz::app {
+
+std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api) {
+  std::vector<VideoCameraEntry> entries;
+  if (api.CameraEnumerateDevice == nullptr || api.CameraGetDeviceInfo == nullptr) return entries;
+  int count = 0;
+  if (api.CameraEnumerateDevice(&count) != 0) count = 0;
+  for (int i = 0; i < count; ++i) {
+    DeviceInfo info;
+    std::memset(&info, 0, sizeof(info));
+    if (api.CameraGetDeviceInfo(i, &info) != 0) continue;
+    VideoCameraEntry entry;
+    entry.kind = 0;
+    entry.info = info;  // the opened byte is shown; the rest of the record as read
+    entry.friendlyName = FieldText(info.mFriendlyName);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string EntryPseudoPath(const VideoCameraEntry& entry) {
+  if (entry.kind == 0) {
+    const std::string serial = FieldText(entry.info.mSerialNumber);
+    return UsableSerialNumber(serial) ? DevicePseudoPath(serial) : std::string();
+  }
+  if (entry.kind == 1) return UsableSerialNumber(entry.friendlyName) ? DirectShowPseudoPath(entry.friendlyName) : "";
+  return std::string();
+}
+
+CCameraSearchDlg::CCameraSearchDlg(const SharedResources& resources, const QzCameraApi& api, SharedUiHost& host,
+                                   QWidget* parent, VideoDeviceLister videoDevices)
+    : QDialog(parent), mRes(resources), mApi(api), mHost(host), mVideoDevices(std::move(videoDevices)) {
+  const CameraSearchResources& r = resources.search;
+  setObjectName(QString::number(r.dialog));
+  setWindowTitle(DialogQText(r.title));
+  auto* top = new QVBoxLayout(this);
+  mList = WithId(new QTableWidget(0, r.columnCount, this), r.list);
+  mList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  mList->setSelectionMode(QAbstractItemView::SingleSelection);
+  mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  mList->setShowGrid(true);
+  mList->verticalHeader()->hide();
+  QStringList headers;
+  for (int c = 0; c < r.columnCount; ++c) headers << StringText(r.columns[c].string);
+  mList->setHorizontalHeaderLabels(headers);
+  int totalWidth = 0;
+  for (int c = 0; c < r.columnCount; ++c) {
+    mList->setColumnWidth(c, r.columns[c].width);
+    totalWidth += r.columns[c].width;
+  }
+  top->addWidget(mList);
+  auto* row = new QHBoxLayout();
+  auto* link = WithId(new QLabel(QString("<a href=\"%1\">%2</a>").arg(r.linkAddress, DialogQText(r.linkText)), this),
+                      r.link);
+  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(link, &QLabel::linkActivated, this, [this](const QString& url) { mHost.OpenUrl(url.toStdString()); });
+  row->addWidget(link);
+  row->addStretch();
+  auto* rescan = WithId(new QPushButton(DialogQText(r.rescanText), this), r.rescan);
+  auto* ok = WithId(new QPushButton(DialogQText({"OK", "确定"}), this), 1);
+  auto* cancel = WithId(new QPushButton(DialogQText({"Cancel", "取消"}), this), 2);
+  ok->setDefault(true);
+  row->addWidget(rescan);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  top->addLayout(row);
+  resize(totalWidth + 40, 320);
+  connect(rescan, &QPushButton::clicked, this, [this] { Refill(); });
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(mList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OpenRow(row); });
+
+  Fill();
+  // Registered for as long as the dialog exists.
+  mSubscription = qz::devnotify::DeviceNotificationHub::Instance().Subscribe(
+      this, [this](const qz::devnotify::DeviceChange& change) {
+        if (change.event == qz::devnotify::DeviceEvent::Arrival ||
+            change.event == qz::devnotify::DeviceEvent::RemoveComplete) {
+          Refill();
+        }
+      });
+}
+
+void CCameraSearchDlg::AddRow(const std::vector<QString>& texts) {
+  const int row = mList->rowCount();
+  mList->insertRow(row);
+  for (size_t c = 0; c < texts.size() && static_cast<int>(c) < mList->columnCount(); ++c) {
+    mList->setItem(row, static_cast<int>(c), new QTableWidgetItem(texts[c]));
+  }
+}
+
+void CCameraSearchDlg::Fill() {
+  const CameraSearchResources& r = mRes.search;
+  auto text = [](const std::string& s) { return QString::fromStdString(s); };
+  for (const VideoCameraEntry& entry : EnumerateSdkCameraEntries(mApi)) {
+    const DeviceInfo& d = entry.info;
+    const QString status = StringText(d.mOpened != 0 ? r.opened : r.idle);
+    if (mRes.program == Program::Viewer) {
+      AddRow({text(FieldText(d.mFriendlyName)), text(FieldText(d.mModelName)), text(FieldText(d.mSeriesName)),
+              text(FieldText(d.mInterfaceText)), text(FieldText(d.mSensorDescription)),
+              text(FirmwareVersionText(d)), status});
+    } else {
+      AddRow({text(FieldText(d.mFriendlyName)), text(FieldText(d.mInterfaceText)),
+              text(FieldText(d.mSensorDescription)), text(FieldText(d.mDriverVersion)), status});
+    }
+    mRows.push_back(entry);
+  }
+  const bool anySdk = !mRows.empty();
+  if (r.listsVideoDevices && mVideoDevices) {
+    for (const std::string& name : mVideoDevices()) {
+      AddRow({text(name), StringText(r.directShowDevices)});
+      VideoCameraEntry entry;
+      entry.kind = 1;
+      entry.friendlyName = name;
+      mRows.push_back(entry);
+    }
+  }
+  if (anySdk) {
+    mList->selectRow(0);
+    mList->setCurrentCell(0, 0);
+  }
+}
+
+void CCameraSearchDlg::Refill() {
+  mList->setRowCount(0);
+  mRows.clear();
+  Fill();
+}
+
+void CCameraSearchDlg::OnOK() {
+  const auto selected = mList->selectionModel()->selectedRows();
+  if (selected.isEmpty()) {
+    accept();  // no camera: OK closes without opening anything
+    return;
+  }
+  OpenRow(selected.first().row());
+}
+
+void CCameraSearchDlg::OpenRow(int row) {
+  if (row < 0 || row >= static_cast<int>(mRows.size())) return;
+  const VideoCameraEntry entry = mRows[static_cast<size_t>(row)];
+  if (entry.kind != 0 && entry.kind != 1) {
+    accept();
+    return;
+  }
+  const std::string path = EntryPseudoPath(entry);
+  if (path.empty() || !mHost.OpenDocument(path)) {
+    mHost.ShowMessage(this, StringText(mRes.search.openFailed).toStdString(), MessageIcon::Error);
+  }
+  accept();
+}
+
+}  // namespace qz::app
