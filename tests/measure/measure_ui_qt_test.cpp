@@ -1,6 +1,7 @@
 // The Mark-text dialog and the warnings on Qt widgets, driven through a
 // placed Mark text pen on the offscreen platform.
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "measure/measure_strings.h"
 #include "measure/measure_ui.h"
 #include "measure_test_support.h"
 #include "tests/fixtures/qt_app.h"
@@ -20,6 +24,8 @@ class MeasureUiQtTest : public MeasureContextTest {
   void SetUp() override {
     qz::testing::TestApplication();
     MeasureContextTest::SetUp();
+    // Pictures are taken in the language QZCAM_LANGUAGE names.
+    if (std::getenv("QZMEASURE_UI_PNG_DIR") != nullptr) strings::ResetLanguage();
     ASSERT_NE(QtMeasureUi(), nullptr);
     ASSERT_EQ(&CurrentMeasureUi(), QtMeasureUi());
   }
@@ -31,6 +37,7 @@ class MeasureUiQtTest : public MeasureContextTest {
     QObject::connect(&driver_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr) return;
+      Picture(modal);
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         warnings.push_back(box->windowTitle() + "|" + box->text());
         QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
@@ -53,8 +60,23 @@ class MeasureUiQtTest : public MeasureContextTest {
     driver_.start();
   }
   std::vector<QString> warnings;
+  static QString Str(uint32_t id) {
+    const auto s = LoadMeasureString(id);
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+  }
+  static bool English() { return strings::CurrentLanguage() == strings::Language::English; }
 
  private:
+  // With QZMEASURE_UI_PNG_DIR set, the first look of each window is written
+  // there to be looked at.
+  static void Picture(QWidget* window) {
+    const char* dir = std::getenv("QZMEASURE_UI_PNG_DIR");
+    if (dir == nullptr) return;
+    const QString name = qobject_cast<QMessageBox*>(window) != nullptr ? "warning" : window->objectName();
+    const QString path = QString::fromUtf8(dir) + "/" + name + ".png";
+    if (!QFile::exists(path)) window->grab().save(path);
+  }
+
   QTimer driver_;
   std::vector<QString> steps_;
 };
@@ -64,7 +86,10 @@ TEST_F(MeasureUiQtTest, TextIsCheckedAndTaken) {
   ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_MARK_TEXT, Attr(), nullptr), 0);
   ASSERT_EQ(DrawGraphTriger(ctx, 40, 40, nullptr), 0);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "Text information input...|Input information is too long");
+  EXPECT_EQ(warnings[0], Str(IDS_TEXT_INPUT_CAPTION) + "|" + Str(IDS_TEXT_TOO_LONG));
+  if (English()) {
+    EXPECT_EQ(warnings[0], "Text information input...|Input information is too long");
+  }
   EXPECT_EQ(ctx->mTextOk, 1);
   EXPECT_EQ(Text(ctx->mDrawPenAtt.MarkText, 32), std::string(24, 'a'));
   ASSERT_EQ(DrawGraphTriger(ctx, 60, 60, nullptr), 0);
@@ -86,7 +111,10 @@ TEST_F(MeasureUiQtTest, ObjectDistanceMessage) {
   ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_OBJECT_DISTANCE, Attr(), nullptr), 0);
   ASSERT_EQ(DrawGraphTriger(ctx, 40, 40, nullptr), 0);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "Object distance|No matching objects found, please reselect objects");
+  EXPECT_EQ(warnings[0], Str(IDS_OBJECT_DISTANCE) + "|" + Str(IDS_NO_MATCHING_OBJECT));
+  if (English()) {
+    EXPECT_EQ(warnings[0], "Object distance|No matching objects found, please reselect objects");
+  }
 }
 
 }  // namespace
