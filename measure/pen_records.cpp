@@ -184,6 +184,11 @@ int LoadPensMeasureMessageBody(MeasureContext& ctx, const tMeasureOut* records, 
   // handle is brought back (once), otherwise a new one is appended.
   std::vector<MeasurePen*> penOf(static_cast<size_t>(count), nullptr);
   std::unordered_set<const MeasurePen*> reused;
+  // At most one new pen per usable record: the list and its index grow once.
+  size_t usableCount = 0;
+  for (char u : usable) usableCount += u != 0 ? 1 : 0;
+  ctx.mPens.reserve(ctx.mPens.size() + usableCount);
+  ctx.mPenIndex.reserve(ctx.mPens.size() + usableCount);
   for (int32_t i = 0; i < count; ++i) {
     if (!usable[static_cast<size_t>(i)]) continue;
     MeasurePen* pen = PenAt(ctx, FindPenIndex(ctx, records[i].Pen));
