@@ -1,0 +1,418 @@
+#include "apps/viewer/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QToolButton>
+
+#include <cstdlib>
+
+#include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/qzcameraapp_view.h"
+#include "apps/viewer/viewer_commands.h"
+#include "apps/viewer/viewer_strings.h"
+#include "platform/registry/registry_store.h"
+#include "platform/ui/doc_manager.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_text.h"
+
+namespace qzcameraapp {
+namespace {
+
+CMainFrame* gMainFrame = nullptr;
+
+// The class library's per-user settings of the program.
+constexpr const char* kWorkspaceKey =
+    "HKEY_CURRENT_USER\\Software\\应用程序向导生成的本地应用程序\\QZCameraApp\\Workspace";
+constexpr const char* kLookValue = "ApplicationLook";
+constexpr int kDefaultLook = kCmdLookOffice2007Blue;
+
+// Manual file names beside the executable, under "Document/".
+constexpr const char* kManualEnglish = "QZCameraApp_Manual_EN.pdf";
+constexpr const char* kManualChinese = "QZCameraApp_Manual_CN.pdf";
+// The upgrade program, started from the executable's folder.
+constexpr const char* kUpgradeTool = "qzupgrade";
+
+// Application looks as Qt styles: the style, and the window and highlight colours
+// that stand for the visual manager's scheme (none: the style's own palette).
+struct Look {
+  int id;
+  const char* style;
+  unsigned window;
+  unsigned highlight;
+};
+constexpr Look kLooks[] = {
+    {kCmdLookWindows2000, "Windows", 0, 0},
+    {kCmdLookOfficeXp, "Fusion", 0xF0F0F0, 0x316AC5},
+    {kCmdLookWindowsXp, "Windows", 0xECE9D8, 0x316AC5},
+    {kCmdLookOffice2003, "Fusion", 0xE3EFFF, 0xFFC076},
+    {kCmdLookVs2005, "Fusion", 0xECE9D8, 0x316AC5},
+    {kCmdLookVs2008, "Fusion", 0xEEEEF2, 0x3399FF},
+    {kCmdLookOffice2007Blue, "Fusion", 0xD5E4F2, 0x4A7EBB},
+    {kCmdLookOffice2007Black, "Fusion", 0x535353, 0xF0A030},
+    {kCmdLookOffice2007Silver, "Fusion", 0xE7EAEE, 0x6E86A8},
+    {kCmdLookOffice2007Aqua, "Fusion", 0xD6EEEA, 0x3A9A8C},
+    {kCmdLookWindows7, "Fusion", 0, 0},
+};
+
+const Look* FindLook(int id) {
+  for (const Look& look : kLooks) {
+    if (look.id == id) return &look;
+  }
+  return nullptr;
+}
+
+int ReadLook() {
+  qz::registry::Hive hive;
+  if (qz::registry::ReadRegistry(&hive) != qz::registry::ERROR_SUCCESS) return kDefaultLook;
+  const qz::registry::Value* value = hive.GetValue(kWorkspaceKey, kLookValue);
+  if (value == nullptr || value->type != qz::registry::ValueType::Dword) return kDefaultLook;
+  const int look = static_cast<int>(value->number);
+  return FindLook(look) != nullptr ? look : kDefaultLook;
+}
+
+// The integer at the start of a text, as the class library's text-to-int reads it.
+int LeadingInt(const QString& text) {
+  const std::string s = text.trimmed().toStdString();
+  return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
+}
+
+QString Pct(int value) { return qz::ui::Format("%d%%", value); }
+
+}  // namespace
+
+CMainFrame* TheMainFrame() { return gMainFrame; }
+
+CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this)) {
+  gMainFrame = this;
+  setWindowTitle(qz::ui::Text(kTextFrameTitle));
+  setCentralWidget(mdi_);
+  mdi_->setViewMode(QMdiArea::SubWindowView);
+  resize(1280, 800);
+
+  router_ = std::make_unique<qz::ui::CommandRouter>([this] { return ChainFor(ActiveUiView()); }, 250, this);
+  BuildRibbon();
+  BuildStatusBar();
+
+  devicePane_ = new QDockWidget(qz::ui::Text(kIdsDevice), this);
+  devicePane_->setObjectName("pane133");
+  devicePane_->setAllowedAreas(Qt::AllDockWidgetAreas);
+  devicePane_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                           QDockWidget::DockWidgetFloatable);
+  auto* paneBody = new QWidget(devicePane_);
+  paneBody->setMinimumWidth(290);
+  devicePane_->setWidget(paneBody);
+  addDockWidget(Qt::LeftDockWidgetArea, devicePane_);
+
+  look_ = ReadLook();
+  ApplyLook(look_);
+
+  OnCommand(kCmdWindowManager, [this] {
+    if (showWindowsManager) showWindowsManager(this);
+  });
+  OnUpdate(kCmdWindowManager, [this](qz::ui::CmdUI& ui) { ui.Enable(static_cast<bool>(showWindowsManager)); });
+  OnCommandRange(kCmdLookWindows2000, kCmdLookWindows7, [this](uint32_t id) { SetLook(static_cast<int>(id)); });
+  OnUpdateRange(kCmdLookWindows2000, kCmdLookWindows7, [this](qz::ui::CmdUI& ui) {
+    ui.Enable(FindLook(static_cast<int>(ui.id)) != nullptr);
+    ui.SetCheck(look_ == static_cast<int>(ui.id));
+  });
+  OnCommand(kCmdDeviceView, [this] { devicePane_->setVisible(!devicePane_->isVisible()); });
+  OnUpdate(kCmdDeviceView, [this](qz::ui::CmdUI& ui) { ui.SetCheck(devicePane_->isVisible()); });
+  OnCommand(kCmdUpgradeTool, [this] { StartBeside(kUpgradeTool); });
+  OnCommand(kCmdHelp, [this] {
+    const bool english = app_ != nullptr ? app_->Language() == 1
+                                         : qz::strings::CurrentLanguage() == qz::strings::Language::English;
+    StartBeside(std::string("Document/") + (english ? kManualEnglish : kManualChinese));
+  });
+
+  router_->BindAll(ribbon_);
+  router_->UpdateActions();
+  qApp->installEventFilter(this);
+  connect(&probeTimer_, &QTimer::timeout, this, [this] { ProbeScreenColour(); });
+  probeTimer_.start(300);
+}
+
+CMainFrame::~CMainFrame() {
+  probeTimer_.stop();
+  qApp->removeEventFilter(this);
+  if (gMainFrame == this) gMainFrame = nullptr;
+}
+
+void CMainFrame::BuildRibbon() {
+  using qz::ui::Text;
+  ribbon_ = new qz::ui::Ribbon(this);
+  ribbon_->SetApplicationMenu(Text(kTextFileCategory), {{kCmdFileClose, Text(kCmdFileClose)},
+                                                         {kCmdAppExit, Text(kCmdAppExit)}});
+  ribbon_->AddQuickAccess(kCmdAppAbout, Text(kTextAboutButton));
+  ribbon_->AddTabMenu(Text(kTextLanguageMenu), {{kCmdSimplifiedChinese, Text(kCmdSimplifiedChinese), true},
+                                                {kCmdEnglish, Text(kCmdEnglish), true}});
+  std::vector<qz::ui::RibbonItem> looks;
+  for (uint32_t id = kCmdLookOffice2007Blue; id <= kCmdLookWindows7; ++id) looks.push_back({id, Text(id), true});
+  ribbon_->AddTabMenu(Text(kTextStyleMenu), looks);
+  ribbon_->AddTabButton(kCmdAppAbout, Text(kTextAboutButton));
+
+  struct Panel {
+    uint32_t name;
+    std::vector<uint32_t> commands;
+  };
+  const Panel panels[] = {
+      {kTextPanelOpenCamera, {kCmdOpenCamera}},
+      {kTextPanelCameraSettings,
+       {kCmdDevInfo, kCmdVideoParam, kCmdExposure, kCmdWhiteBalance, kCmdCrossLine, kCmdOutputTrigger, kCmdResolution,
+        kCmdGamma, kCmdGige}},
+      {kTextPanelQuickOperation, {kCmdAutoExposure, kCmdOneShotWb, kCmdSoftTrigger, kCmdFreeze}},
+      {kTextPanelSnapshot, {kCmdTimedSnapshot, kCmdSnapshotConfig, kCmdSnapshot}},
+      {kTextPanelRecord, {kCmdRecordSettings, kCmdStartRecord, kCmdStopRecord}},
+      {kTextPanelMultiChannels, {kCmdChannel1, kCmdChannel1 + 1, kCmdChannel1 + 2, kCmdChannel4}},
+      {kTextPanelWindow, {kCmdWindowManager, kCmdDeviceView}},
+      {kTextPanelOther, {kCmdUpgradeTool, kCmdHelp}},
+  };
+  const auto checkable = [](uint32_t id) {
+    return id == kCmdAutoExposure || id == kCmdFreeze || id == kCmdTimedSnapshot || id == kCmdStartRecord ||
+           id == kCmdStopRecord || (id >= kCmdChannel1 && id <= kCmdChannel4) || id == kCmdDeviceView;
+  };
+  qz::ui::RibbonCategory* category = ribbon_->AddCategory(Text(kTextOperatingCategory));
+  for (const Panel& p : panels) {
+    qz::ui::RibbonPanel* panel = category->AddPanel(Text(p.name));
+    for (uint32_t id : p.commands) panel->AddButton(id, Text(id), checkable(id));
+  }
+  setMenuWidget(ribbon_);
+}
+
+void CMainFrame::BuildStatusBar() {
+  using qz::ui::Text;
+  statusBar()->setObjectName("statusbar59393");
+  panes_ = std::make_unique<qz::ui::StatusPanes>(statusBar());
+  panes_->AddPane(kPaneImageSize, Text(kIdsImageSize), "图像尺寸:(0000x0000)");
+  panes_->AddPane(kPaneCoordinate, Text(kIdsCoordinate), "坐标:(0000,0000)");
+  panes_->AddPane(kPaneColour, "RGB(0,0,0)", "RGB(255,255,255)");
+  panes_->AddPane(kPaneImageSource, Text(kIdsImageSource));
+  panes_->AddPane(kPaneTriggerMode, Text(kIdsTriggerMode), "触发模式:        连续");
+  panes_->AddPane(kPaneFrameSpeed, Text(kIdsFrameSpeed), "帧速:        高速");
+  panes_->AddPane(kPaneFps, qz::ui::Format("%s:        FPS", Text(kIdsFrameRate)));
+  panes_->AddPane(kPaneMessage, Text(kIdsTips), QString(60, QLatin1Char(' ')));
+  panes_->SetPaneText(kPaneMessage, QString());
+
+  // The "ZOOM" group: combo box 315 and slider 316 with its zoom buttons.
+  auto* group = new QWidget(statusBar());
+  group->setObjectName("ZOOM");
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  zoomCombo_ = new QComboBox(group);
+  zoomCombo_->setObjectName("control315");
+  zoomCombo_->setEditable(true);
+  zoomCombo_->setInsertPolicy(QComboBox::NoInsert);
+  zoomCombo_->setMinimumContentsLength(5);
+  zoomCombo_->addItems({"10%", "25%", "50%"});
+  for (int z = 100; z <= 800; z += 100) zoomCombo_->addItem(Pct(z));
+  zoomCombo_->setCurrentIndex(3);
+  zoomSlider_ = new QSlider(Qt::Horizontal, group);
+  zoomSlider_->setObjectName("control316");
+  zoomSlider_->setRange(kMinZoom, kMaxZoom);
+  zoomSlider_->setValue(100);
+  zoomSlider_->setFixedWidth(100);
+  auto* out = new QToolButton(group);
+  out->setText("-");
+  out->setAutoRaise(true);
+  auto* in = new QToolButton(group);
+  in->setText("+");
+  in->setAutoRaise(true);
+  row->addWidget(zoomCombo_);
+  row->addWidget(out);
+  row->addWidget(zoomSlider_);
+  row->addWidget(in);
+  panes_->AddWidget(group);
+
+  connect(zoomCombo_, &QComboBox::textActivated, this, [this](const QString& text) { OnZoomComboText(text); });
+  connect(zoomCombo_->lineEdit(), &QLineEdit::returnPressed, this,
+          [this] { OnZoomComboText(zoomCombo_->currentText()); });
+  connect(zoomSlider_, &QSlider::valueChanged, this, [this](int v) { OnZoomSlider(v); });
+  connect(out, &QToolButton::clicked, this, [this] { zoomSlider_->setValue(zoomSlider_->value() - 10); });
+  connect(in, &QToolButton::clicked, this, [this] { zoomSlider_->setValue(zoomSlider_->value() + 10); });
+}
+
+std::vector<qz::ui::CommandTarget*> CMainFrame::ChainFor(qz::ui::View* view) const {
+  std::vector<qz::ui::CommandTarget*> chain;
+  if (view != nullptr) {
+    chain.push_back(view);
+    chain.push_back(view->GetDocument());
+    QWidget* widget = view->Widget();
+    chain.push_back(widget != nullptr ? dynamic_cast<qz::ui::ChildFrame*>(widget->parentWidget()) : nullptr);
+  }
+  chain.push_back(const_cast<CMainFrame*>(this));
+  chain.push_back(app_);
+  return chain;
+}
+
+qz::ui::View* CMainFrame::ActiveUiView() const {
+  auto* frame = dynamic_cast<qz::ui::ChildFrame*>(mdi_->currentSubWindow());
+  return frame != nullptr ? frame->ActiveView() : nullptr;
+}
+
+CQZCameraAppView* CMainFrame::ActiveView() const { return dynamic_cast<CQZCameraAppView*>(ActiveUiView()); }
+
+void CMainFrame::SetZoom(int percent) {
+  const QSignalBlocker comboBlock(zoomCombo_);
+  const QSignalBlocker sliderBlock(zoomSlider_);
+  zoomCombo_->setEditText(Pct(percent));
+  zoomSlider_->setValue(percent);
+  zoomSlider_->update();
+}
+
+void CMainFrame::OnZoomComboText(const QString& text) {
+  int value = LeadingInt(text);
+  if (value > 0) {
+    value = std::min(value, kMaxZoom);
+  } else {
+    value = zoomSlider_->value();
+  }
+  SetZoom(value);
+  if (CQZCameraAppView* view = ActiveView()) view->SetZoom(value, 1);
+}
+
+void CMainFrame::OnZoomSlider(int position) {
+  const QSignalBlocker comboBlock(zoomCombo_);
+  zoomCombo_->setEditText(Pct(position));
+  if (CQZCameraAppView* view = ActiveView()) view->SetZoom(position, 1);
+}
+
+void CMainFrame::SetImageSize(int width, int height) {
+  panes_->SetPaneText(kPaneImageSize, qz::ui::Format("%d,%d", width, height));
+}
+
+void CMainFrame::SetCoordinate(int x, int y) { panes_->SetPaneText(kPaneCoordinate, qz::ui::Format("%d,%d", x, y)); }
+
+void CMainFrame::SetImageSource() { panes_->SetPaneText(kPaneImageSource, qz::ui::Text(kIdsImageSourceEquipment)); }
+
+void CMainFrame::SetFps(float fps) {
+  if (fps >= 0) {
+    panes_->SetPaneText(kPaneFps, qz::ui::Format("%s: %.1f FPS", qz::ui::Text(kIdsFrameRate), fps));
+  } else {
+    panes_->SetPaneText(kPaneFps, qz::ui::Text(kIdsStaticImage));
+  }
+}
+
+void CMainFrame::SetTriggerMode(int mode) {
+  const uint32_t text = mode == 0 ? kIdsContinuous : mode == 1 ? kIdsSoftwareTrigger : kIdsHardwareTrigger;
+  panes_->SetPaneText(kPaneTriggerMode,
+                      qz::ui::Format("%s: %s", qz::ui::Text(kIdsTriggerMode), qz::ui::Text(text)));
+}
+
+void CMainFrame::SetFrameSpeed(int speed) {
+  const uint32_t text = speed == 0 ? kIdsLowSpeed : speed == 1 ? kIdsMiddleSpeed : kIdsHighSpeed;
+  panes_->SetPaneText(kPaneFrameSpeed, qz::ui::Format("%s: %s", qz::ui::Text(kIdsFrameSpeed), qz::ui::Text(text)));
+}
+
+void CMainFrame::SetMessage(const QString& text) { panes_->SetPaneText(kPaneMessage, text); }
+
+void CMainFrame::EnterFullScreen() {
+  if (fullScreen_ != 0) return;
+  if (QMdiSubWindow* child = mdi_->currentSubWindow()) child->showMaximized();
+  savedGeometry_ = geometry();
+  ribbon_->hide();
+  statusBar()->hide();
+  paneWasVisible_ = devicePane_->isVisible();
+  if (paneWasVisible_) devicePane_->hide();
+  showFullScreen();
+  if (QMdiSubWindow* child = mdi_->currentSubWindow()) child->showMaximized();
+  fullScreen_ = 1;
+}
+
+void CMainFrame::ExitFullScreen() {
+  if (fullScreen_ == 0) return;
+  fullScreen_ = 0;
+  ribbon_->show();
+  statusBar()->show();
+  if (paneWasVisible_) devicePane_->show();
+  showNormal();
+  setGeometry(savedGeometry_);
+  if (QMdiSubWindow* child = mdi_->currentSubWindow()) child->showNormal();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Keys of this window only (a dialog's Esc stays the dialog's).
+    if (widget != nullptr && widget->window() == this && (key == Qt::Key_F8 || key == Qt::Key_Escape)) {
+      if (key == Qt::Key_F8) {
+        EnterFullScreen();
+      } else {
+        ExitFullScreen();
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The views end (and join their grab threads) before the cameras close.
+  if (app_ != nullptr) app_->Docs().CloseAllDocuments();
+  probeTimer_.stop();
+  event->accept();
+}
+
+void CMainFrame::ApplyLook(int look) {
+  const Look* entry = FindLook(look);
+  if (entry == nullptr) return;
+  if (QStyle* style = QStyleFactory::create(entry->style)) QApplication::setStyle(style);
+  QPalette palette = QApplication::style()->standardPalette();
+  if (entry->window != 0) {
+    const QColor window(QRgb(entry->window));
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::Highlight, QColor(QRgb(entry->highlight)));
+    if (window.lightness() < 128) {
+      palette.setColor(QPalette::WindowText, Qt::white);
+      palette.setColor(QPalette::ButtonText, Qt::white);
+      palette.setColor(QPalette::Text, Qt::black);
+    }
+  }
+  QApplication::setPalette(palette);
+}
+
+void CMainFrame::SetLook(int look) {
+  if (FindLook(look) == nullptr) return;
+  look_ = look;
+  ApplyLook(look);
+  qz::registry::UpdateRegistry([look](qz::registry::Hive& hive) {
+    return hive.SetDword(kWorkspaceKey, kLookValue, static_cast<uint32_t>(look)) ? qz::registry::ERROR_SUCCESS
+                                                                                 : qz::registry::ERROR_ACCESS_DENIED;
+  });
+  update();
+}
+
+void CMainFrame::StartBeside(const std::string& name) {
+  const std::string module = qz::ui::Ui().shell->ModulePath();
+  const size_t slash = module.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : module.substr(0, slash);
+  // The shell's answer is not looked at: a missing tool or manual is not reported.
+  qz::ui::Ui().shell->Execute(folder + "/" + name, "open");
+}
+
+void CMainFrame::ProbeScreenColour() {
+  const QPoint at = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QPoint local = at - screen->geometry().topLeft();
+  const QImage pixel = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
+  if (pixel.isNull()) return;
+  const QColor c = pixel.pixelColor(0, 0);
+  panes_->SetPaneText(kPaneColour, qz::ui::Format("RGB(%d,%d,%d)", c.red(), c.green(), c.blue()));
+}
+
+}  // namespace qzcameraapp

@@ -1,0 +1,146 @@
+#include "apps/viewer/main_job.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "apps/measurement/pseudo_path.h"
+#include "apps/viewer/config.h"
+#include "apps/viewer/main_frame.h"
+#include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/video_view.h"
+#include "apps/viewer/viewer_commands.h"
+#include "platform/ui/services.h"
+
+namespace qzcameraapp {
+
+MainJob::MainJob(CQZCameraAppApp* app, MainJobOptions options) : app_(app), options_(std::move(options)) {
+  for (const QString& path : options_.paths) {
+    Camera camera;
+    camera.path = path;
+    std::string extension;
+    const std::string full = qz::ui::DocManager::FullPath(path.toStdString());
+    if (!qz::app::ParsePseudoPath(full, &camera.serial, &extension)) camera.serial = path.toStdString();
+    cameras_.push_back(camera);
+  }
+  connect(&openTimer_, &QTimer::timeout, this, [this] { TryOpen(); });
+}
+
+void MainJob::Start() {
+  if (!options_.output.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.output, ec);
+    GetConfig()->SetSnapshotFolder(options_.output + "/snapshots");
+    GetConfig()->SetRecordFolder(options_.output + "/recordings");
+  }
+  openDeadline_ = qz::ui::Ui().clock->TickMs() + static_cast<uint64_t>(options_.waitSeconds) * 1000;
+  TryOpen();
+}
+
+void MainJob::TryOpen() {
+  bool all = true;
+  for (Camera& camera : cameras_) {
+    if (camera.opened) continue;
+    qz::ui::Document* doc = app_->Docs().OpenDocumentFile(camera.path.toStdString());
+    if (doc != nullptr && !doc->Views().empty()) {
+      camera.opened = true;
+      camera.view = dynamic_cast<CQZCameraAppVideoView*>(doc->Views().front());
+    } else {
+      all = false;
+    }
+  }
+  if (!all && qz::ui::Ui().clock->TickMs() < openDeadline_) {
+    openTimer_.start(500);
+    return;
+  }
+  openTimer_.stop();
+  if (options_.runSeconds <= 0) {
+    if (CMainFrame* frame = app_->MainFrame()) frame->MdiArea()->tileSubWindows();
+    return;
+  }
+  StartCommands();
+}
+
+void MainJob::StartCommands() {
+  CMainFrame* frame = app_->MainFrame();
+  frame->MdiArea()->tileSubWindows();
+  // Each camera window in turn is made the active one and given the ribbon's
+  // commands, as a user would click them.
+  for (Camera& camera : cameras_) {
+    if (camera.view == nullptr) continue;
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));
+    frame->Router().Execute(kCmdSnapshot);
+    frame->Router().Execute(kCmdStartRecord);
+  }
+  QTimer::singleShot(options_.runSeconds * 1000, this, [this] { StopRecording(); });
+}
+
+void MainJob::StopRecording() {
+  CMainFrame* frame = app_->MainFrame();
+  for (Camera& camera : cameras_) {
+    if (camera.view == nullptr) continue;
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));
+    frame->Router().Execute(kCmdStopRecord);
+  }
+  // The grab threads close their files on their next frames.
+  QTimer::singleShot(500, this, [this] { Finish(); });
+}
+
+int64_t MainJob::AviFrameCount(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[64] = {};
+  if (!in.read(header, sizeof(header))) return -1;
+  if (std::string(header, 4) != "RIFF" || std::string(header + 8, 4) != "AVI " ||
+      std::string(header + 24, 4) != "avih") {
+    return -1;
+  }
+  uint32_t frames = 0;
+  std::memcpy(&frames, header + 48, sizeof(frames));  // the main header's total frames
+  return frames;
+}
+
+void MainJob::Finish() {
+  struct Line {
+    std::string serial;
+    bool opened;
+    CQZCameraAppVideoView::Stats stats;
+    float rate;
+  };
+  std::vector<Line> lines;
+  for (const Camera& camera : cameras_) {
+    Line line{camera.serial, camera.opened, {}, 0};
+    if (camera.view != nullptr) {
+      line.stats = camera.view->GetStats();
+      line.rate = camera.view->CaptureRate();
+    }
+    lines.push_back(line);
+  }
+  // Closing the documents joins the grab threads (a recording still open is
+  // closed by its thread) and closes the cameras.
+  app_->Docs().CloseAllDocuments();
+  bool allDelivered = true;
+  for (const Line& line : lines) {
+    if (!line.opened) {
+      std::printf("%s  not opened\n", line.serial.c_str());
+      allDelivered = false;
+      continue;
+    }
+    const int64_t recorded = line.stats.lastRecording.empty() ? -1 : AviFrameCount(line.stats.lastRecording);
+    const bool delivered = line.stats.framesProcessed > 0 && line.stats.snapshotsSaved > 0 && recorded > 0;
+    allDelivered = allDelivered && delivered;
+    std::printf("%s  frames %llu  rate %.1f fps  snapshot %s  recording %s (%lld frames)%s\n", line.serial.c_str(),
+                static_cast<unsigned long long>(line.stats.framesProcessed), line.rate,
+                line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(),
+                line.stats.lastRecording.empty() ? "none" : line.stats.lastRecording.c_str(),
+                static_cast<long long>(recorded < 0 ? 0 : recorded), delivered ? "" : "  FAILED");
+  }
+  std::fflush(stdout);
+  QApplication::exit(allDelivered ? 0 : 1);
+}
+
+}  // namespace qzcameraapp

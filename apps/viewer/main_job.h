@@ -1,0 +1,56 @@
+#pragma once
+// MainJob: how the program starts on a list of camera paths when asked from the
+// command line. It opens each "<serial>.dev" path, trying again for a while
+// (a GigE camera answers discovery a moment after start). With a run time it
+// then takes a snapshot and a recording on every camera through the viewer's own
+// commands, stops after that time and prints one line per camera:
+//   SIM0001  frames 61  rate 14.9 fps  snapshot <file>  recording <file> (28 frames)
+// and ends the program with 0 only when every camera delivered frames, a
+// snapshot and a recording with frames.
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qzcameraapp {
+
+class CQZCameraAppApp;
+class CQZCameraAppVideoView;
+
+struct MainJobOptions {
+  QStringList paths;
+  int waitSeconds = 0;   // how long opening is tried again
+  int runSeconds = 0;    // 0: open only (the interactive program)
+  std::string output;    // snapshot and recording folder for this run (empty: the settings')
+};
+
+class MainJob : public QObject {
+ public:
+  MainJob(CQZCameraAppApp* app, MainJobOptions options);
+  void Start();
+  // The frame count in an AVI file's main header; -1 when it cannot be read.
+  static int64_t AviFrameCount(const std::string& path);
+
+ private:
+  struct Camera {
+    QString path;
+    std::string serial;
+    CQZCameraAppVideoView* view = nullptr;
+    bool opened = false;
+  };
+  void TryOpen();
+  void StartCommands();
+  void StopRecording();
+  void Finish();
+
+  CQZCameraAppApp* app_;
+  MainJobOptions options_;
+  std::vector<Camera> cameras_;
+  QTimer openTimer_;
+  uint64_t openDeadline_ = 0;
+};
+
+}  // namespace qzcameraapp

@@ -1,0 +1,30 @@
+#include "apps/viewer/video_doc.h"
+
+#include "apps/measurement/pseudo_path.h"
+#include "apps/viewer/main_frame.h"
+#include "apps/viewer/viewer_api.h"
+
+namespace qzcameraapp {
+
+CQZCameraAppVideoDoc::CQZCameraAppVideoDoc() = default;
+
+CQZCameraAppVideoDoc::~CQZCameraAppVideoDoc() {
+  if (handle_ != -1 && handle_ != 0) {
+    Api().CameraDevUnInit(handle_);
+    handle_ = -1;
+    if (CMainFrame* frame = TheMainFrame(); frame != nullptr && frame->refreshDeviceTree) frame->refreshDeviceTree();
+  }
+}
+
+bool CQZCameraAppVideoDoc::OnOpenDocument(const std::string& path) {
+  std::string serial;
+  std::string extension;
+  if (!qz::app::ParsePseudoPath(path, &serial, &extension)) return false;
+  if (Api().CameraDevInitBySn(&handle_, serial.c_str()) != 0) {
+    handle_ = -1;
+    return false;
+  }
+  return OnNewDocument();
+}
+
+}  // namespace qzcameraapp

@@ -1,0 +1,517 @@
+#include "apps/viewer/video_view.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFocusEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "apps/measurement/file_name_text.h"
+#include "apps/measurement/unique_file_name.h"
+#include "apps/viewer/back_buffer_copy.h"
+#include "apps/viewer/config.h"
+#include "apps/viewer/main_frame.h"
+#include "apps/viewer/video_doc.h"
+#include "apps/viewer/viewer_api.h"
+#include "apps/viewer/viewer_commands.h"
+#include "apps/viewer/viewer_strings.h"
+#include "platform/ui/post.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_text.h"
+
+namespace qzcameraapp {
+
+std::function<void(QWidget*)> CQZCameraAppVideoView::showSnapshotConfig;
+std::function<void(QWidget*)> CQZCameraAppVideoView::showRecordConfig;
+std::function<void(QWidget*)> CQZCameraAppVideoView::showJumboFrameTip;
+
+namespace {
+
+void Sleep5() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+// CameraFileType and extension of a snapshot format (exact, case-sensitive).
+struct SnapshotType {
+  int type;
+  const char* extension;
+};
+SnapshotType TypeOf(const std::string& format) {
+  if (format == "jpg") return {1, ".jpg"};
+  if (format == "png") return {8, ".png"};
+  if (format == "raw") return {4, ".raw"};
+  return {2, ".bmp"};
+}
+
+}  // namespace
+
+CQZCameraAppVideoView::CQZCameraAppVideoView(QWidget* parent) : CQZCameraAppView(parent) {
+  for (size_t i = 0; i < kWrapCount; ++i) free_.push_back(std::make_shared<ImageBufferWrap>());
+  timedSnapshot_ = GetConfig()->mTimedSnapshot != 0 ? 1 : 0;
+
+  struct Page {
+    uint32_t id;
+    int page;
+  };
+  const Page pages[] = {{kCmdDevInfo, 0},       {kCmdCameraSettings, 0}, {kCmdVideoParam, 1}, {kCmdExposure, 2},
+                        {kCmdWhiteBalance, 3},  {kCmdCrossLine, 4},      {kCmdOutputTrigger, 5},
+                        {kCmdResolution, 6},    {kCmdGamma, 7},          {kCmdGige, 8}};
+  for (const Page& p : pages) {
+    const int page = p.page;
+    OnCommand(p.id, [this, page] { Settings(page); });
+  }
+  OnUpdate(kCmdGige, [this](qz::ui::CmdUI& ui) { ui.Enable(gige_ != 0); });
+  OnCommand(kCmdAutoExposure, [this] {
+    autoExposure_ = !autoExposure_;
+    Api().CameraSetAeState(handle_, autoExposure_);
+  });
+  OnUpdate(kCmdAutoExposure, [this](qz::ui::CmdUI& ui) {
+    Api().CameraGetAeState(handle_, &autoExposure_);
+    ui.SetCheck(autoExposure_ != 0);
+  });
+  OnCommand(kCmdOneShotWb, [this] { Api().CameraOneShotWb(handle_); });
+  OnCommand(kCmdSoftTrigger, [this] {
+    int mode = 0;
+    if (Api().CameraGetTriggerMode(handle_, &mode) != 0) return;
+    if (mode == 1) {
+      Api().CameraSoftTrigger(handle_);
+      return;
+    }
+    const int answer = qz::ui::Ui().messageBox->Show(this, qz::strings::LoadString(kIdsSoftTriggerQuestion), "",
+                                                     qz::ui::MB_YESNO | qz::ui::MB_ICONQUESTION);
+    if (answer == qz::ui::IDYES) Settings(5);
+  });
+  OnCommand(kCmdFreeze, [this] { freeze_ = !freeze_; });
+  OnUpdate(kCmdFreeze, [this](qz::ui::CmdUI& ui) { ui.SetCheck(freeze_); });
+  OnCommand(kCmdTimedSnapshot, [this] {
+    timedSnapshot_ = !timedSnapshot_;
+    GetConfig()->mTimedSnapshot = timedSnapshot_;
+    SaveConfig();
+    if (timedSnapshot_ == 0) {
+      timer1_.stop();
+    } else {
+      StartTimedSnapshots();
+    }
+  });
+  OnUpdate(kCmdTimedSnapshot, [this](qz::ui::CmdUI& ui) { ui.SetCheck(timedSnapshot_ != 0); });
+  OnCommand(kCmdSnapshotConfig, [this] {
+    if (showSnapshotConfig) showSnapshotConfig(this);
+  });
+  OnUpdate(kCmdSnapshotConfig, [](qz::ui::CmdUI& ui) { ui.Enable(static_cast<bool>(showSnapshotConfig)); });
+  OnCommand(kCmdSnapshot, [this] {
+    if (CMainFrame* frame = MainFrame()) frame->SetMessage(QString());
+    snapshotRequest_ = true;
+  });
+  OnCommand(kCmdRecordSettings, [this] {
+    if (showRecordConfig) showRecordConfig(this);
+  });
+  OnUpdate(kCmdRecordSettings, [](qz::ui::CmdUI& ui) { ui.Enable(static_cast<bool>(showRecordConfig)); });
+  OnCommand(kCmdStartRecord, [this] { recording_ = true; });
+  OnUpdate(kCmdStartRecord, [this](qz::ui::CmdUI& ui) { ui.SetCheck(recording_); });
+  OnCommand(kCmdStopRecord, [this] { recording_ = false; });
+  OnUpdate(kCmdStopRecord, [this](qz::ui::CmdUI& ui) { ui.SetCheck(!recording_); });
+  OnCommandRange(kCmdChannel1, kCmdChannel4, [this](uint32_t id) {
+    const int i = static_cast<int>(id - kCmdChannel1);
+    channel_[i] = !channel_[i];
+    int mask = 0;
+    for (int c = 0; c < 4; ++c) {
+      if (channel_[c] != 0) mask |= 1 << c;
+    }
+    Api().CameraSetParameter(handle_, 0, mask == 0 ? 1 : mask);
+  });
+  OnUpdateRange(kCmdChannel1, kCmdChannel4, [this](qz::ui::CmdUI& ui) {
+    const int i = static_cast<int>(ui.id - kCmdChannel1);
+    if (channelCount_ == 1) {
+      ui.Enable(false);
+      ui.SetCheck(true);
+      return;
+    }
+    ui.Enable(i < channelCount_);
+    ui.SetCheck(channel_[i] != 0);
+  });
+
+  connect(&timer1_, &QTimer::timeout, this, [this] { OnTimedSnapshotTick(); });
+  connect(&timer2_, &QTimer::timeout, this, [this] { OnStatusPoll(); });
+}
+
+CQZCameraAppVideoView::~CQZCameraAppVideoView() {
+  StopGrabThread();
+  // The document (and its camera) goes only after the thread ended.
+  DetachFromDocument();
+}
+
+void CQZCameraAppVideoView::StopGrabThread() {
+  timer2_.stop();
+  timer1_.stop();
+  if (grab_.joinable()) {
+    stop_ = true;
+    grab_.join();
+  }
+}
+
+void CQZCameraAppVideoView::OnInitialUpdate() {
+  CQZCameraAppView::OnInitialUpdate();
+  auto* doc = dynamic_cast<CQZCameraAppVideoDoc*>(GetDocument());
+  handle_ = doc != nullptr ? doc->Handle() : -1;
+  const qz::app::QzCameraApi& api = Api();
+
+  char name[kFriendlyNameTextBytes + 1] = {};
+  if (api.CameraGetFriendlyName(handle_, name) == 0) {
+    friendlyName_ = qz::app::DeviceFieldText(name, kFriendlyNameTextBytes);
+    if (doc != nullptr) doc->SetTitle(friendlyName_);
+  }
+  CameraInfo info{};
+  if (api.CameraGetCameraInfo(handle_, &info) == 0) {
+    uint32_t type = 0;
+    std::memcpy(&type, info.mDevice + 396, sizeof(type));
+    gige_ = type == 0x2001 ? 1 : 0;
+  }
+  api.CameraGetAeState(handle_, &autoExposure_);
+  int width = 0;
+  int height = 0;
+  if (api.CameraGetImageSize(handle_, &width, &height) != 0) return;
+
+  SetImageSize(width, height);
+  CreateBackBuffer();
+  api.CameraSetIspOutFormat(handle_, CAMERA_MEDIA_TYPE_BGR8);
+  stop_ = false;
+  grab_ = std::thread([this] { GrabThreadProc(); });
+  if (timedSnapshot_ != 0) StartTimedSnapshots();
+  if (gige_ != 0) {
+    int size = 0;
+    if (api.CameraGetPacketSize(handle_, &size) == 0 && size == 1500 && GetConfig()->mNoJumboTip == 0 &&
+        showJumboFrameTip) {
+      showJumboFrameTip(this);
+    }
+  }
+  api.CameraGetParameter(handle_, 8, &channelCount_);
+  int v = 1;
+  api.CameraGetParameter(handle_, 0, &v);
+  for (int i = 0; i < 4; ++i) channel_[i] = (v >> i) & 1;
+  timer2_.start(1000);
+}
+
+void CQZCameraAppVideoView::StartTimedSnapshots() {
+  CConfig* config = GetConfig();
+  remaining_ = config->mStopAfterCount != 0 ? config->mSnapshotCount : -1;
+  timer1_.start(config->mSnapshotInterval);
+}
+
+void CQZCameraAppVideoView::Settings(int firstPage) {
+  const qz::app::QzCameraApi& api = Api();
+  if (api.CameraSetConfigPages(handle_, 0xFFFFFF, firstPage) != 0) return;
+  if (api.CameraCreateConfigDialog(handle_) != 0) return;
+  api.CameraShowConfigDialog(handle_, 1);
+}
+
+std::shared_ptr<ImageBufferWrap> CQZCameraAppVideoView::TakeFree() {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  if (free_.empty()) return nullptr;
+  std::shared_ptr<ImageBufferWrap> wrap = std::move(free_.front());
+  free_.pop_front();
+  return wrap;
+}
+
+void CQZCameraAppVideoView::GiveBack(std::shared_ptr<ImageBufferWrap> wrap) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  free_.push_back(std::move(wrap));
+}
+
+size_t CQZCameraAppVideoView::FreeWraps() const {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return free_.size();
+}
+
+size_t CQZCameraAppVideoView::QueuedWraps() const {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return display_.size();
+}
+
+CQZCameraAppVideoView::Stats CQZCameraAppVideoView::GetStats() const {
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  return stats_;
+}
+
+void CQZCameraAppVideoView::GrabThreadProc() {
+  const qz::app::QzCameraApi& api = Api();
+  const int handle = handle_;
+  api.CameraPlay(handle);
+  bool firstTurn = true;
+  uint64_t reportTick = 0;
+  uint32_t baseCount = 0;
+  uint32_t handed = 0;
+  bool aviOpen = false;
+  float rate = 0;
+  uint64_t nextRecordTry = 0;
+  bool recordFailShown = false;
+  while (!stop_) {
+    CameraFrameStatistic statistic{};
+    api.CameraGetFrameStatistic(handle, &statistic);
+    const uint64_t now = qz::ui::Ui().clock->TickMs();
+    if (firstTurn) {
+      firstTurn = false;
+      reportTick = now;
+      baseCount = statistic.mCaptured;
+    } else if (now - reportTick >= 1000) {
+      const float elapsed = static_cast<float>(now - reportTick);
+      const float captured = static_cast<float>(static_cast<int64_t>(statistic.mCaptured) - baseCount);
+      const float capture = std::max(0.0f, captured * 1000.0f / elapsed);
+      const float display = std::max(0.0f, static_cast<float>(handed) * 1000.0f / elapsed);
+      qz::ui::PostToUi(this, [this, capture, display] { OnUpdateFps(capture, display); });
+      handed = 0;
+      reportTick = now;
+      baseCount = statistic.mCaptured;
+      rate = capture;
+    }
+    if (freeze_ && !recording_ && !snapshotRequest_) {
+      Sleep5();
+      continue;
+    }
+    void* frame = nullptr;
+    if (api.CameraGetRawFrame(handle, &frame, 1000) != 0) {
+      Sleep5();
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      ++stats_.framesLent;
+    }
+    const auto release = [&] {
+      api.CameraReleaseRawFrame(handle, frame);
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      ++stats_.framesReleased;
+    };
+    std::shared_ptr<ImageBufferWrap> wrap;
+    while (!(wrap = TakeFree())) {
+      if (stop_) break;
+      Sleep5();
+    }
+    if (!wrap) {
+      release();
+      break;
+    }
+    uint8_t* raw = api.CameraGetFrameData(handle, frame, &wrap->head);
+    FrameHead rawHead = wrap->head;
+    if (raw == nullptr || !wrap->Reserve(wrap->head.mWidth, wrap->head.mHeight) ||
+        api.CameraProcessFrame(handle, &wrap->head, raw, wrap->buffer.get()) != 0) {
+      GiveBack(std::move(wrap));
+      release();
+      continue;
+    }
+    if (wrap->head.mMediaType != CAMERA_MEDIA_TYPE_BGR8) {
+      api.CameraSetIspOutFormat(handle, CAMERA_MEDIA_TYPE_BGR8);
+      GiveBack(std::move(wrap));
+      release();
+      continue;
+    }
+    api.CameraDrawOverlay(handle, wrap->buffer.get(), &wrap->head);
+    RecordStep(*wrap, rate, &aviOpen, &nextRecordTry, &recordFailShown);
+    if (snapshotRequest_) SnapshotStep(*wrap, raw, &rawHead);
+    {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      ++stats_.framesProcessed;
+    }
+    if (!freeze_) {
+      {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        display_.push_back(std::move(wrap));
+      }
+      qz::ui::PostToUi(this, [this] { OnNewFrame(); });
+      ++handed;
+    } else {
+      GiveBack(std::move(wrap));
+    }
+    release();
+  }
+  if (aviOpen) api.CameraStopRecord(handle);
+  api.CameraPause(handle);
+}
+
+void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry,
+                                       bool* failShown) {
+  const qz::app::QzCameraApi& api = Api();
+  if (recording_ && !*aviOpen) {
+    const uint64_t now = qz::ui::Ui().clock->TickMs();
+    // Needs a measured rate; after a failed start, one new try a second.
+    if (rate <= 0.0f || now < *nextTry) return;
+    const std::string folder = GetConfig()->RecordFolder();  // a copy, taken under the settings' lock
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const qz::ui::LocalTime t = qz::ui::Ui().clock->Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    const std::string path = qz::app::ReserveUniqueFileName(folder + "/" + stamp + ".avi");
+    const int fps = std::max(1, static_cast<int>(rate));
+    if (!path.empty() && api.CameraStartRecord(handle_, path.c_str(), 0, 1000000, fps) == 0) {
+      *aviOpen = true;
+      *failShown = false;
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      stats_.lastRecording = path;
+      stats_.recordedFrames = 0;
+    } else {
+      if (!path.empty()) ::unlink(path.c_str());
+      *nextTry = now + 1000;
+      if (!*failShown) {
+        *failShown = true;
+        const QString text = qz::ui::Format(qz::strings::LoadString(kTextRecordFailed).c_str(), folder);
+        qz::ui::PostToUi(this, [this, text] {
+          if (CMainFrame* frame = MainFrame()) frame->SetMessage(text);
+        });
+      }
+      return;
+    }
+  }
+  if (recording_ && *aviOpen) {
+    if (api.CameraRecordFrame(handle_, wrap.buffer.get(), &wrap.head) != 0) {
+      api.CameraStopRecord(handle_);
+      *aviOpen = false;
+    } else {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      ++stats_.recordedFrames;
+    }
+    return;
+  }
+  if (!recording_ && *aviOpen) {
+    api.CameraStopRecord(handle_);
+    *aviOpen = false;
+  }
+}
+
+void CQZCameraAppVideoView::SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead) {
+  CConfig* config = GetConfig();
+  const std::string folder = config->SnapshotFolder();
+  const std::string format = config->SnapshotFormat();
+  const bool ok = format == "raw" ? SaveSnapshot(folder, format, raw, rawHead)
+                                  : SaveSnapshot(folder, format, wrap.buffer.get(), &wrap.head);
+  if (ok) {
+    int left = remaining_.load();
+    while (left > 0 && !remaining_.compare_exchange_weak(left, left - 1)) {
+    }
+  }
+  snapshotRequest_ = false;
+  qz::ui::PostToUi(this, [this, ok] { OnSnapshotResult(ok); });
+}
+
+bool CQZCameraAppVideoView::SaveSnapshot(const std::string& folder, const std::string& format, uint8_t* data,
+                                         FrameHead* head) {
+  if (!BackBufferReady()) return false;
+  ::mkdir(folder.c_str(), 0777);  // one level; a failure shows in the save
+  const qz::ui::LocalTime t = qz::ui::Ui().clock->Now();
+  char stamp[40];
+  std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.millisecond);
+  CameraInfo info{};
+  Api().CameraGetCameraInfo(handle_, &info);
+  const std::string name = qz::app::SanitiseFileNameText(
+      qz::app::DeviceFieldText(reinterpret_cast<const char*>(info.mDevice + 64), 64));
+  const SnapshotType type = TypeOf(format);
+  const std::string stem = folder + "/" + (name.empty() ? std::string(stamp) : name + "_" + stamp);
+  const std::string reserved = qz::app::ReserveUniqueFileName(stem + type.extension);
+  if (reserved.empty()) return false;
+  const std::string base = qz::app::WithoutExtension(reserved);
+  if (Api().CameraSaveImage(handle_, base.c_str(), data, head, type.type, 100) != 0) {
+    ::unlink(reserved.c_str());
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++stats_.snapshotsFailed;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  ++stats_.snapshotsSaved;
+  stats_.lastSnapshot = reserved;
+  return true;
+}
+
+bool CQZCameraAppVideoView::IsActiveView() const {
+  CMainFrame* frame = MainFrame();
+  return frame != nullptr && frame->ActiveUiView() == static_cast<const qz::ui::View*>(this);
+}
+
+void CQZCameraAppVideoView::OnNewFrame() {
+  std::shared_ptr<ImageBufferWrap> wrap;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (display_.empty()) return;
+    wrap = std::move(display_.front());
+    display_.pop_front();
+  }
+  const int width = wrap->head.mWidth;
+  const int height = wrap->head.mHeight;
+  if (width != ImageWidth() || height != ImageHeight()) {
+    SetImageSize(width, height);
+    if (CMainFrame* frame = MainFrame()) frame->SetImageSize(width, height);
+    RecreateBackBuffer();
+    UpdateZoom(1);
+  }
+  QImage& back = MutableBackBuffer();
+  if (!back.isNull()) {
+    CopyBgrToXrgb(wrap->buffer.get(), width, height, back.bits(), static_cast<size_t>(back.bytesPerLine()));
+  }
+  const uint64_t now = qz::ui::Ui().clock->TickMs();
+  if (now - lastSidePaneRefresh_ > 500 && IsActiveView()) {
+    CMainFrame* frame = MainFrame();
+    if (frame->navigationSetImage) frame->navigationSetImage(back, width, height);
+    if (frame->histogramUpdateFrame) {
+      frame->histogramUpdateFrame(wrap->buffer.get(), static_cast<size_t>(width) * height * 3, width, height);
+    }
+    lastSidePaneRefresh_ = now;
+  }
+  MarkImageShown();
+  viewport()->update();
+  GiveBack(std::move(wrap));
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  ++stats_.framesDisplayed;
+}
+
+void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float) {
+  captureRate_ = captureRate;
+  if (!IsActiveView()) return;
+  const float shown = freeze_ ? 0.0f : captureRate_;
+  MainFrame()->SetFps(shown);
+  if (GetDocument() != nullptr) {
+    GetDocument()->SetTitle(qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+  }
+}
+
+void CQZCameraAppVideoView::OnSnapshotResult(bool ok) {
+  if (CMainFrame* frame = MainFrame()) frame->SetMessage(qz::ui::Text(ok ? kIdsSaveOk : kIdsSaveFailed));
+}
+
+void CQZCameraAppVideoView::OnTimedSnapshotTick() {
+  const int left = remaining_.load();
+  if (left > 0 || left == -1) {
+    snapshotRequest_ = true;
+  } else {
+    timer1_.stop();
+    timedSnapshot_ = 0;
+  }
+}
+
+void CQZCameraAppVideoView::OnStatusPoll() {
+  if (!IsActiveView()) return;
+  int mode = 0;
+  Api().CameraGetTriggerMode(handle_, &mode);
+  MainFrame()->SetTriggerMode(mode);
+  int speed = 1;
+  Api().CameraGetFrameSpeed(handle_, &speed);
+  MainFrame()->SetFrameSpeed(speed);
+}
+
+void CQZCameraAppVideoView::focusInEvent(QFocusEvent* event) {
+  CQZCameraAppView::focusInEvent(event);
+  CMainFrame* frame = MainFrame();
+  if (frame == nullptr) return;
+  frame->SetImageSize(ImageWidth(), ImageHeight());
+  frame->SetImageSource();
+  frame->SetFps(freeze_ ? 0.0f : captureRate_);
+  int mode = 0;
+  Api().CameraGetTriggerMode(handle_, &mode);
+  frame->SetTriggerMode(mode);
+  int speed = 1;
+  Api().CameraGetFrameSpeed(handle_, &speed);
+  frame->SetFrameSpeed(speed);
+}
+
+}  // namespace qzcameraapp

@@ -1,0 +1,120 @@
+#pragma once
+// CQZCameraAppVideoView: the streaming view of one camera document. Its grab
+// thread plays the camera, turns each frame into a BGR picture, records it, saves
+// requested snapshots and hands it to the display through a pool of five buffers
+// and a display queue under one lock; the user-interface thread paints it, shows
+// the frame rates and runs the ribbon's camera commands.
+//
+// The grab thread touches no widget: it reads atomic flags that the
+// user-interface thread sets, copies of the settings' texts, and reaches the view
+// only through queued calls. The view stops and joins the thread before anything
+// the thread uses goes away.
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "apps/viewer/image_buffer_wrap.h"
+#include "apps/viewer/qzcameraapp_view.h"
+
+namespace qzcameraapp {
+
+class CQZCameraAppVideoView : public CQZCameraAppView {
+ public:
+  explicit CQZCameraAppVideoView(QWidget* parent = nullptr);
+  ~CQZCameraAppVideoView() override;
+
+  void OnInitialUpdate() override;
+
+  // What the view did so far (for the main job's report and tests).
+  struct Stats {
+    uint64_t framesProcessed = 0;  // turned into pictures by the grab thread
+    uint64_t framesDisplayed = 0;  // painted into the back buffer
+    uint64_t framesLent = 0;       // frames the library lent
+    uint64_t framesReleased = 0;   // and that were given back
+    uint64_t recordedFrames = 0;   // written into the current (or last) recording
+    int snapshotsSaved = 0;
+    int snapshotsFailed = 0;
+    std::string lastSnapshot;   // file written last
+    std::string lastRecording;  // file opened last
+  };
+  Stats GetStats() const;
+
+  int Handle() const { return handle_; }
+  float CaptureRate() const { return captureRate_; }
+  bool Frozen() const { return freeze_.load(); }
+  bool Recording() const { return recording_.load(); }
+  bool TimedSnapshotOn() const { return timedSnapshot_ != 0; }
+  int RemainingSnapshots() const { return remaining_.load(); }
+  bool GrabThreadRunning() const { return grab_.joinable(); }
+  bool ChannelFlag(int i) const { return channel_[i] != 0; }
+  int ChannelCount() const { return channelCount_; }
+  bool IsGige() const { return gige_ != 0; }
+  const std::string& FriendlyName() const { return friendlyName_; }
+  // Wraps in the free pool and in the display queue (a lock each).
+  size_t FreeWraps() const;
+  size_t QueuedWraps() const;
+
+  // The user-interface thread's ends of the window messages.
+  void OnNewFrame();
+  void OnUpdateFps(float captureRate, float displayRate);
+  void OnSnapshotResult(bool ok);
+  void OnTimedSnapshotTick();
+  void OnStatusPoll();
+
+  // Saves one picture: true when the file was written (grab thread).
+  bool SaveSnapshot(const std::string& folder, const std::string& format, uint8_t* data, FrameHead* head);
+
+  // Dialogs of the shared classes (snapshot and record settings, the jumbo-frame
+  // tip); unset: the commands are disabled and no tip is shown.
+  static std::function<void(QWidget* parent)> showSnapshotConfig;
+  static std::function<void(QWidget* parent)> showRecordConfig;
+  static std::function<void(QWidget* parent)> showJumboFrameTip;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  void GrabThreadProc();
+  void RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry, bool* failShown);
+  void SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead);
+  void StopGrabThread();
+  void Settings(int firstPage);
+  void StartTimedSnapshots();
+  bool IsActiveView() const;
+  std::shared_ptr<ImageBufferWrap> TakeFree();
+  void GiveBack(std::shared_ptr<ImageBufferWrap> wrap);
+
+  int handle_ = -1;
+  std::thread grab_;
+  std::atomic<bool> stop_{false};
+
+  mutable std::mutex queueMutex_;  // the free pool and the display queue
+  std::deque<std::shared_ptr<ImageBufferWrap>> free_;
+  std::deque<std::shared_ptr<ImageBufferWrap>> display_;
+
+  float captureRate_ = 0;
+  std::atomic<bool> freeze_{false};
+  int autoExposure_ = 0;
+  std::atomic<bool> recording_{false};
+  std::atomic<bool> snapshotRequest_{false};
+  int timedSnapshot_ = 0;
+  std::atomic<int> remaining_{0};
+  uint64_t lastSidePaneRefresh_ = 0;
+  std::string friendlyName_;
+  int gige_ = 0;
+  int channelCount_ = 0;
+  int channel_[4] = {1, 0, 0, 0};
+  QTimer timer1_;  // timed snapshots
+  QTimer timer2_;  // status polling
+
+  mutable std::mutex statsMutex_;
+  Stats stats_;
+};
+
+}  // namespace qzcameraapp
