@@ -265,6 +265,9 @@ class CameraControl : public CWQCamObject,
   const CameraCapability& Capability() const { return mCapability; }
   const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }
   const DeviceInfo& DeviceRecord() const { return mDeviceInfo; }
+  // The device's identity record, for the device-information page's rename.
+  DeviceInfo& MutableDeviceRecord() { return mDeviceInfo; }
+  const DeviceVersionInfo& VersionInfo() const { return mVersionInfo; }
   const DevicePropertyConfig& PropertyConfig() const { return mPropertyConfig; }
   const CapabilityExtract& Extract() const { return mExtract; }
   const std::string& ConfigFolder() const { return mConfigFolder; }

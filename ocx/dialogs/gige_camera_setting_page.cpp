@@ -1,23 +1,4 @@
 #include "ocx/dialogs/gige_camera_setting_page.h"
 
-#include "ocx/dialogs/config_page_geometry.h"
-#include "platform/dialog/dialog_template.h"
-
-using namespace qz::dialog;
-
-namespace {
-
-constexpr DialogTemplate kTemplate{.resourceId = CGigeCameraSettingPage::kResourceId, .width = kPageWidth, .height = kPageHeight, .child = true};
-QZ_REGISTER_DIALOG_TEMPLATE(kTemplate);
-
-}  // namespace
-
-CGigeCameraSettingPage::CGigeCameraSettingPage(Hwnd parent, uint32_t titleId, uint16_t resourceId) : CBasePage(parent, titleId, resourceId) {}
-
-const MessageMap* CGigeCameraSettingPage::GetThisMessageMap() {
-  static const MessageMapEntry kEntries[] = {MessageMapEntry::End()};
-  static const MessageMap kMap{&CBasePage::GetThisMessageMap, kEntries};
-  return &kMap;
-}
-
-const MessageMap* CGigeCameraSettingPage::GetMessageMap() const { return GetThisMessageMap(); }
+CGigeCameraSettingPage::CGigeCameraSettingPage(Hwnd parent, uint32_t titleId, uint16_t resourceId)
+    : CBasePage(parent, titleId, resourceId) {}
