@@ -1,22 +1,60 @@
 #!/usr/bin/env bash
-# The main job, run from a finished build folder. Without arguments it starts the
-# simulated GigE camera of QZCAM_SIM on the loopback interface (qzcam-sim), lists the
-# cameras the camera manager finds -- a simulated USB and a simulated GigE camera by
-# default -- and streams the first USB camera through the stack, saving its last raw
-# frame in the build folder. Any arguments go to camtool as they stand (e.g. "sensors").
+# The main job, run from a finished build folder: the camera viewer (qzcameraapp) on
+# the simulated cameras of QZCAM_SIM -- by default a USB IMX178 and a GigE IMX290 that
+# qzcam-sim serves on the loopback interface -- each opened from its pseudo path
+# "<serial>.dev". With a display it is the interactive program. Without one it runs
+# offscreen for a few seconds, takes a snapshot and a recording on every camera
+# through the viewer's own commands, prints one line per camera and exits non-zero
+# when a camera did not deliver. Snapshots and recordings of that run go to
+# <build>/run-main/.
+#   run-main.sh BUILD                 the viewer
+#   run-main.sh BUILD camtool ARGS... the command-line tool (e.g. "camtool list")
 set -euo pipefail
 build="$1"; shift
 camtool="$build/tools/camtool/camtool"
-if [ $# -gt 0 ]; then exec "$camtool" "$@"; fi
+viewer="$build/apps/viewer/qzcameraapp"
+if [ $# -gt 0 ] && [ "$1" != camtool ]; then
+  echo "usage: ./run.sh [camtool ARGS...]" >&2
+  exit 2
+fi
 
 export QZCAM_SIM="${QZCAM_SIM:-usb:imx178:110:SIM0001;gige:imx290:201:SIM0002}"
 # GigE discovery broadcasts only on the loopback interface unless told otherwise.
 export QZCAM_GIGE_ADAPTERS="${QZCAM_GIGE_ADAPTERS:-lo}"
-if [[ "$QZCAM_SIM" == *gige:* ]]; then
-  "$build/tools/qzcam-sim/qzcam-sim" --seconds 300 &
+
+# The entries of the setting (inline, or "@file" with one per line and # comments).
+entries="$QZCAM_SIM"
+if [[ "$entries" == @* ]]; then entries="$(sed 's/#.*//' "${entries#@}" | tr '\n' ';')"; fi
+paths=()
+gige=0
+IFS=';' read -ra list <<< "$entries"
+for entry in "${list[@]}"; do
+  entry="$(echo "$entry" | tr -d '[:space:]')"
+  [ -n "$entry" ] || continue
+  [[ "$entry" == gige:* ]] && gige=1
+  paths+=("${entry##*:}.dev")
+done
+
+if [ "$gige" = 1 ]; then
+  "$build/tools/qzcam-sim/qzcam-sim" --seconds 600 &
   sim=$!
   trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
   sleep 1  # its sockets are open before the first discovery broadcast
 fi
-"$camtool" list
-"$camtool" stream --frames 10 --output "$build/last_frame.raw"
+
+if [ $# -gt 0 ]; then
+  shift
+  status=0
+  "$camtool" "$@" || status=$?
+  exit "$status"
+fi
+
+status=0
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$viewer" --wait-cameras 15 "${paths[@]}" || status=$?
+else
+  out="$build/run-main"
+  mkdir -p "$out"
+  QT_QPA_PLATFORM=offscreen "$viewer" --wait-cameras 15 --run 4 --output "$out" "${paths[@]}" || status=$?
+fi
+exit "$status"
