@@ -454,6 +454,33 @@ TEST(VideoOutSettingPage, PwmPairAndRefusedValues) {
   EXPECT_EQ(rig.Params().mTriggerFrameCount, 3);
 }
 
+TEST(VideoOutSettingPage, CombosWithoutASelectionSendNothing) {
+  PageRig<CVideoOutSettingPage> rig(OneInputTwoOutputs());
+  using P = CVideoOutSettingPage;
+  rig.Open();
+  rig.host.Click(rig.Item(P::kHardware));
+  // The line is chosen; the combo naming the value has nothing selected.
+  struct Case {
+    int combo;
+    const char* call;
+  } cases[] = {
+      {P::kPolarity, "SetStrobePolarity"},    {P::kLevel, "SetOutputIoLevel"},
+      {P::kTriggerEdge, "SetTriggerInputMode"}, {P::kStrobeMode, "SetStrobeMode"},
+      {P::kWorkMode, "SetOutputIoMode"},      {P::kInputMode, "SetTriggerInputMode"},
+  };
+  for (const Case& c : cases) {
+    rig.host.ComboSetCurSel(rig.Item(c.combo), -1);
+    rig.device->ClearLog();
+    rig.host.SendMessage(rig.hwnd, WM_COMMAND, MAKEWPARAM(c.combo, CBN_SELCHANGE), 0);
+    EXPECT_EQ(rig.device->CountOf(c.call), 0u) << c.call;
+  }
+  // No output chosen: the strobe values go nowhere.
+  rig.host.ComboSetCurSel(rig.Item(P::kOutput), -1);
+  rig.device->ClearLog();
+  rig.host.SendMessage(rig.hwnd, WM_COMMAND, MAKEWPARAM(P::kStrobeDelay, EN_CHANGE), 0);
+  EXPECT_EQ(rig.device->CountOf("SetStrobeDelay"), 0u);
+}
+
 TEST(VideoOutSettingPage, TwoTriggerModesLeaveHardwareTriggerOff) {
   qzt::ScriptedFacts facts = OneInputTwoOutputs();
   facts.capability.mTriggerModes.resize(2);
