@@ -1,0 +1,31 @@
+#include "apps/measurement/message_service.h"
+
+#include <QMessageBox>
+
+namespace quantora {
+namespace {
+
+MessageSink& Sink() {
+  static MessageSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void ShowMessage(QWidget* parent, const std::string& text, const std::string& caption, MessageKind kind) {
+  if (Sink()) {
+    Sink()(text, caption, kind);
+    return;
+  }
+  QMessageBox box(kind == MessageKind::kError ? QMessageBox::Critical : QMessageBox::Information,
+                  QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, parent);
+  box.exec();
+}
+
+MessageSink SetMessageSink(MessageSink sink) {
+  MessageSink old = std::move(Sink());
+  Sink() = std::move(sink);
+  return old;
+}
+
+}  // namespace quantora
