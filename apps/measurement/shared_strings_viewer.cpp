@@ -16,6 +16,7 @@ const qz::strings::StringEntry kStrings[] = {
     {108, "Status:[Closed]", "状态:[已关闭]"},
     {109, "View navigation", "视图导航"},
     {110, "Histogram", "直方图"},
+    {118, "Device", "设备"},
     {124, "Device nickname", "设备名称"},
     {125, "Interface type", "接口类型"},
     {126, "Software version", "软件版本"},

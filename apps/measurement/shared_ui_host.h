@@ -7,6 +7,9 @@
 #include <vector>
 
 class QWidget;
+namespace qz::ui {
+class DocManager;
+}
 
 namespace qz::app {
 
@@ -36,8 +39,9 @@ class SharedUiHost {
   virtual void CloseChild(void* window) = 0;
 };
 
-// Qt message boxes, QFileDialog and QDesktopServices; no document manager (opens
-// fail and there are no children). Programs derive from it and add theirs.
+// The desktop services of the window layer (message boxes with the programs'
+// captions and icons, the folder picker, the shell); no document manager (opens
+// fail and there are no children).
 class QtSharedUiHost : public SharedUiHost {
  public:
   void ShowMessage(QWidget* parent, const std::string& text, MessageIcon icon) override;
@@ -46,6 +50,19 @@ class QtSharedUiHost : public SharedUiHost {
   bool OpenDocument(const std::string& path) override;
   std::vector<ChildDocument> ChildrenFromActive() override;
   void CloseChild(void* window) override;
+};
+
+// The same over a program's document manager: documents open through it, and
+// the children are the child frames of its MDI area.
+class DocManagerUiHost : public QtSharedUiHost {
+ public:
+  explicit DocManagerUiHost(qz::ui::DocManager& docs) : mDocs(docs) {}
+  bool OpenDocument(const std::string& path) override;
+  std::vector<ChildDocument> ChildrenFromActive() override;
+  void CloseChild(void* window) override;
+
+ private:
+  qz::ui::DocManager& mDocs;
 };
 
 }  // namespace qz::app

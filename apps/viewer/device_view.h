@@ -1,0 +1,28 @@
+#pragma once
+// CDeviceView: the viewer's device pane, docked on the left of the main frame:
+// a small toolbar (refresh, open camera, close camera, camera properties) over
+// the device dialog. The toolbar's commands go to the pane, which passes them to
+// the dialog; the pane has no context menu.
+#include <QDockWidget>
+#include <QToolBar>
+
+#include "apps/viewer/device_view_dlg.h"
+#include "platform/ui/command_target.h"
+
+namespace qzcameraapp {
+
+class CDeviceView : public QDockWidget, public qz::ui::CommandTarget {
+ public:
+  CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost& host, QWidget* parent = nullptr);
+
+  CDeviceViewDlg* Dialog() const { return mDialog; }
+  QToolBar* ToolBar() const { return mToolBar; }
+  // Runs the command as a click on its toolbar button would.
+  bool RunCommand(uint32_t id) { return HandleCommand(id); }
+
+ private:
+  QToolBar* mToolBar;
+  CDeviceViewDlg* mDialog;
+};
+
+}  // namespace qzcameraapp

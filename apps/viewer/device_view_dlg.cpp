@@ -1,0 +1,197 @@
+#include "apps/viewer/device_view_dlg.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include <cstring>
+
+#include "apps/measurement/camera_info_dialogs.h"
+#include "apps/measurement/camera_search_dlg.h"
+#include "apps/measurement/device_texts.h"
+#include "apps/measurement/pseudo_path.h"
+#include "apps/measurement/shared_controls.h"
+#include "apps/measurement/shared_resources.h"
+
+namespace qzcameraapp {
+
+using qz::app::FieldText;
+using qz::app::StringText;
+
+namespace {
+
+constexpr int kRecordRole = Qt::UserRole + 7;
+constexpr int kTabStrip = 20;  // height of the tab labels
+
+// Strings of the viewer.
+constexpr uint32_t kStrCameras = 101;
+constexpr uint32_t kStrProductModel = 102;
+constexpr uint32_t kStrProductSeries = 103;
+constexpr uint32_t kStrSensorType = 105;
+constexpr uint32_t kStrOpened = 107;
+constexpr uint32_t kStrClosed = 108;
+constexpr uint32_t kStrNavigation = 109;
+constexpr uint32_t kStrHistogram = 110;
+constexpr uint32_t kStrTransmissionBus = 135;
+
+// The two 16-pixel tree images (camera, detail), drawn here in place of bitmap 313.
+QIcon TreeImage(int index) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  if (index == 0) {
+    p.setBrush(QColor(60, 90, 140));
+    p.setPen(Qt::NoPen);
+    p.drawRect(1, 4, 11, 9);
+    p.drawRect(12, 6, 3, 5);
+    p.setBrush(QColor(220, 230, 245));
+    p.drawEllipse(4, 6, 5, 5);
+  } else {
+    p.setBrush(QColor(120, 120, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(5, 5, 6, 6);
+  }
+  return QIcon(pixmap);
+}
+
+QString Detail(uint32_t label, const std::string& value) {
+  return QString("%1:[%2]").arg(StringText(label), QString::fromStdString(value));
+}
+
+}  // namespace
+
+CDeviceViewDlg::CDeviceViewDlg(const qz::app::QzCameraApi& api, qz::app::SharedUiHost& host, QWidget* parent)
+    : QWidget(parent), mApi(api), mHost(host) {
+  setObjectName(QString::number(kDeviceViewDialog));
+  mRunModal = [](QDialog& dialog) { return dialog.exec(); };
+  mTree = qz::app::WithId(new qz::app::CViewTree(this), kDeviceTree);
+  mTabs = qz::app::WithId(new QTabWidget(this), kDeviceTabs);
+  mTabs->setFixedHeight(220);
+  // Both pages are children of the tab control, below its label strip.
+  mNavigation = new qz::app::CPicNavigationDlg(qz::app::kViewerResources.navigation, mTabs);
+  mHistogram = new qz::app::CHistDisplayDlg(qz::app::kViewerResources.histogram, mTabs);
+  mTabs->addTab(mNavigation, StringText(kStrNavigation));
+  mTabs->addTab(mHistogram, StringText(kStrHistogram));
+  mTabs->setCurrentIndex(0);
+  connect(mTree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedCamera(); });
+  RefreshDeviceTree();
+  mSubscription = qz::devnotify::DeviceNotificationHub::Instance().Subscribe(
+      this, [this](const qz::devnotify::DeviceChange& change) {
+        if (change.event == qz::devnotify::DeviceEvent::Arrival ||
+            change.event == qz::devnotify::DeviceEvent::RemoveComplete) {
+          RefreshDeviceTree();
+        }
+      });
+  Layout();
+}
+
+std::optional<DeviceInfo> CDeviceViewDlg::NodeRecord(const QTreeWidgetItem* item) {
+  if (item == nullptr) return std::nullopt;
+  const QByteArray bytes = item->data(0, kRecordRole).toByteArray();
+  if (bytes.size() != static_cast<qsizetype>(sizeof(DeviceInfo))) return std::nullopt;
+  DeviceInfo info;
+  std::memcpy(&info, bytes.constData(), sizeof(info));
+  return info;
+}
+
+void CDeviceViewDlg::AddDetailItems(QTreeWidgetItem* node, const DeviceInfo& info) {
+  const QIcon image = TreeImage(1);
+  auto add = [&](const QString& text) { (new QTreeWidgetItem(node, QStringList{text}))->setIcon(0, image); };
+  add(Detail(kStrProductModel, FieldText(info.mModelName)));
+  add(Detail(kStrProductSeries, FieldText(info.mSeriesName)));
+  add(Detail(kStrSensorType, FieldText(info.mSensorDescription)));
+  add(Detail(kStrTransmissionBus, FieldText(info.mInterfaceText)));
+  if (const auto ip = qz::app::CameraIpText(info)) add(QString("IP:[%1]").arg(QString::fromStdString(*ip)));
+}
+
+void CDeviceViewDlg::AddStatusItem(QTreeWidgetItem* node, bool opened) {
+  auto* status = new QTreeWidgetItem(node, QStringList{StringText(opened ? kStrOpened : kStrClosed)});
+  status->setIcon(0, TreeImage(1));
+}
+
+void CDeviceViewDlg::RefreshDeviceTree() {
+  mTree->clear();  // the records go with their items
+  auto* root = new QTreeWidgetItem(mTree, QStringList{StringText(kStrCameras)});
+  root->setIcon(0, TreeImage(0));
+  for (const qz::app::VideoCameraEntry& entry : qz::app::EnumerateSdkCameraEntries(mApi)) {
+    const DeviceInfo& info = entry.info;
+    auto* node = new QTreeWidgetItem(root, QStringList{QString::fromStdString(FieldText(info.mFriendlyName))});
+    node->setIcon(0, TreeImage(0));
+    AddDetailItems(node, info);
+    AddStatusItem(node, info.mOpened != 0);
+    const DeviceInfo copy = qz::app::DeviceRecordCopy(info);
+    node->setData(0, kRecordRole, QByteArray(reinterpret_cast<const char*>(&copy), sizeof(copy)));
+    node->setExpanded(true);
+  }
+  qz::app::CViewTree::SetBold(root, true);
+  root->setExpanded(true);
+}
+
+QTreeWidgetItem* CDeviceViewDlg::SelectedCameraNode() const {
+  for (QTreeWidgetItem* item = mTree->currentItem(); item != nullptr; item = item->parent()) {
+    if (NodeRecord(item)) return item;
+  }
+  return nullptr;
+}
+
+void CDeviceViewDlg::OpenSelectedCamera() {
+  QTreeWidgetItem* node = SelectedCameraNode();
+  if (node == nullptr) return;
+  const DeviceInfo info = *NodeRecord(node);
+  const std::string serial = FieldText(info.mSerialNumber);
+  // A serial that cannot name a document opens nothing.
+  const bool opened = qz::app::UsableSerialNumber(serial) && mHost.OpenDocument(qz::app::DevicePseudoPath(serial));
+  if (!opened) {
+    mHost.ShowMessage(this, "打开相机失败!", qz::app::MessageIcon::Error);
+    return;
+  }
+  qDeleteAll(node->takeChildren());
+  AddDetailItems(node, info);
+  AddStatusItem(node, true);
+  node->setExpanded(true);
+}
+
+void CDeviceViewDlg::CloseSelectedCamera() {
+  QTreeWidgetItem* node = SelectedCameraNode();
+  if (node == nullptr) return;
+  const std::string serial = FieldText(NodeRecord(node)->mSerialNumber);
+  if (!qz::app::UsableSerialNumber(serial)) return;
+  // The document's file name must be the camera's exactly: "A12.dev" is not
+  // "BA12.dev".
+  const std::string fileName = serial + std::string(qz::app::kDevicePathExtension);
+  for (const qz::app::ChildDocument& child : mHost.ChildrenFromActive()) {
+    const std::string& path = child.documentPath;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == fileName) {
+      mHost.CloseChild(child.window);
+      return;
+    }
+  }
+}
+
+void CDeviceViewDlg::ShowCameraProperties() {
+  QTreeWidgetItem* node = SelectedCameraNode();
+  if (node == nullptr) return;
+  const DeviceInfo info = *NodeRecord(node);
+  if (info.mCameraType == DEVICE_TYPE_USB2 || info.mCameraType == DEVICE_TYPE_USB3) {
+    qz::app::CUsbCameraConfigDlg dialog(info, this);
+    mRunModal(dialog);
+  } else if (info.mCameraType == DEVICE_TYPE_GIGE) {
+    qz::app::CGigeCameraConfigDlg dialog(info, mApi, mHost, this);
+    mRunModal(dialog);
+  }
+}
+
+void CDeviceViewDlg::Layout() {
+  const int t = mTabs->height();
+  mTree->setGeometry(0, 0, width(), std::max(0, height() - t));
+  mTabs->setGeometry(0, std::max(0, height() - t), width(), t);
+}
+
+void CDeviceViewDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+}  // namespace qzcameraapp

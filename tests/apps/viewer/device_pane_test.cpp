@@ -1,0 +1,167 @@
+// The viewer's device pane on scripted cameras: the tree's rows, opening from
+// any item of a camera, refused serial numbers, closing only the selected
+// camera's window, the properties dialogs by camera type, and the toolbar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "apps/measurement/camera_info_dialogs.h"
+#include "apps/measurement/shared_controls.h"
+#include "apps/measurement/shared_strings.h"
+#include "apps/viewer/device_view.h"
+#include "platform/strings/string_table.h"
+#include "tests/apps/measurement/shared_test_support.h"
+#include "tests/fixtures/qt_app.h"
+
+namespace qzcameraapp {
+namespace {
+
+using namespace qz::app::testing;
+
+class DevicePaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QZCAM_NO_UDEV", "1", 1);
+    qz::testing::TestApplication();
+    qz::app::RegisterViewerSharedStrings();
+    qz::strings::SetLanguage(qz::strings::Language::English);
+    FakeLibrary::Reset();
+    api = FakeLibrary::Api();
+  }
+  void TearDown() override { qz::strings::ResetLanguage(); }
+
+  static QStringList Texts(const QTreeWidgetItem* node) {
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    return out;
+  }
+
+  qz::app::QzCameraApi api;
+  FakeHost host;
+};
+
+TEST_F(DevicePaneTest, TheTreeListsEachCameraWithItsDetailsAndStatus) {
+  auto& lib = FakeLibrary::Instance();
+  lib.devices = {Device("Left", "A12"), Device("Lost", "Z"), Device("Net", "G7", DEVICE_TYPE_GIGE)};
+  lib.devices[2].mOpened = 1;
+  lib.failingIndexes = {1};
+  CDeviceViewDlg dlg(api, host);
+  QTreeWidget* tree = dlg.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QString("Cameras"));
+  EXPECT_TRUE(root->font(0).bold());
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), QString("Left"));
+  EXPECT_EQ(Texts(root->child(0)), (QStringList{"Product Model:[U3-130M]", "Product Series:[QZ-U3]",
+                                                 "Sensor type:[CMOS_1.3M]", "Transmission bus:[USB3.0]",
+                                                 "Status:[Closed]"}));
+  EXPECT_EQ(Texts(root->child(1)), (QStringList{"Product Model:[U3-130M]", "Product Series:[QZ-U3]",
+                                                 "Sensor type:[CMOS_1.3M]", "Transmission bus:[GigE]",
+                                                 "IP:[192.168.1.20]", "Status:[Opened]"}));
+  EXPECT_TRUE(root->child(0)->isExpanded());
+  EXPECT_EQ(dlg.Tabs()->count(), 2);
+  EXPECT_EQ(dlg.Tabs()->tabText(1), QString("Histogram"));
+  EXPECT_EQ(dlg.Navigation()->Thumbnail()->objectName(), QString("1005"));
+  EXPECT_EQ(dlg.Histogram()->HistWnd()->objectName(), QString("1010"));
+  // No camera: the root alone.
+  lib.devices.clear();
+  dlg.RefreshDeviceTree();
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST_F(DevicePaneTest, OpeningFromADetailItemOpensItsCameraAndMarksItOpened) {
+  FakeLibrary::Instance().devices = {Device("Left", "A12")};
+  CDeviceViewDlg dlg(api, host);
+  QTreeWidgetItem* node = dlg.Tree()->topLevelItem(0)->child(0);
+  dlg.Tree()->setCurrentItem(node->child(0));  // the product model line
+  dlg.OpenSelectedCamera();
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].ends_with("/A12.dev"));
+  EXPECT_EQ(node->child(node->childCount() - 1)->text(0), QString("Status:[Opened]"));
+  // The root has no camera: nothing happens.
+  dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0));
+  dlg.OpenSelectedCamera();
+  EXPECT_EQ(host.opened.size(), 1u);
+}
+
+TEST_F(DevicePaneTest, AnEmptyOrSlashedSerialOpensNothingAndShowsTheMessage) {
+  FakeLibrary::Instance().devices = {Device("NoSerial", ""), Device("Slash", "../x")};
+  CDeviceViewDlg dlg(api, host);
+  for (int i = 0; i < 2; ++i) {
+    dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(i));
+    dlg.OpenSelectedCamera();
+  }
+  EXPECT_TRUE(host.opened.empty());
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(host.messages[0].text, "打开相机失败!");
+  host.openSucceeds = false;
+  FakeLibrary::Instance().devices = {Device("Ok", "S1")};
+  dlg.RefreshDeviceTree();
+  QTreeWidgetItem* node = dlg.Tree()->topLevelItem(0)->child(0);
+  dlg.Tree()->setCurrentItem(node);
+  dlg.OpenSelectedCamera();
+  EXPECT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(node->child(node->childCount() - 1)->text(0), QString("Status:[Closed]"));  // unchanged
+}
+
+TEST_F(DevicePaneTest, CloseComparesTheDocumentsFileNameExactly) {
+  FakeLibrary::Instance().devices = {Device("First", "A12"), Device("Second", "BA12")};
+  int a = 0, b = 0, other = 0;
+  host.children = {{&other, "/work/picture.bmp"}, {&b, "/home/u/BA12.dev"}, {&a, "/home/u/A12.dev"}};
+  CDeviceViewDlg dlg(api, host);
+  dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(0));  // A12
+  dlg.CloseSelectedCamera();
+  ASSERT_EQ(host.closed.size(), 1u);
+  EXPECT_EQ(host.closed[0], &a);
+  dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(1));  // BA12
+  dlg.CloseSelectedCamera();
+  ASSERT_EQ(host.closed.size(), 2u);
+  EXPECT_EQ(host.closed[1], &b);
+  host.children.clear();  // no window of the camera: nothing closed
+  dlg.CloseSelectedCamera();
+  EXPECT_EQ(host.closed.size(), 2u);
+}
+
+TEST_F(DevicePaneTest, PropertiesShowTheDialogOfTheCameraType) {
+  DeviceInfo other = Device("Odd", "O1");
+  other.mCameraType = 0x3001;
+  FakeLibrary::Instance().devices = {Device("Usb", "U1"), Device("Net", "G7", DEVICE_TYPE_GIGE), other};
+  FakeLibrary::Instance().getNetResult = -1;
+  CDeviceViewDlg dlg(api, host);
+  std::vector<QString> shown;
+  dlg.SetModalRunner([&](QDialog& d) {
+    shown.push_back(d.objectName());
+    if (auto* serial = qz::app::FindControl<QLabel>(&d, qz::app::kIdSerial)) shown.push_back(serial->text());
+    return 0;
+  });
+  for (int i = 0; i < 3; ++i) {
+    dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(i));
+    dlg.ShowCameraProperties();
+  }
+  // The GigE dialog opens with empty controls when its configuration cannot be read.
+  EXPECT_EQ(shown, (std::vector<QString>{"345", "U1", "343", ""}));
+}
+
+TEST_F(DevicePaneTest, TheToolbarCommandsReachTheDialog) {
+  FakeLibrary::Instance().devices = {Device("Left", "A12")};
+  CDeviceView pane(api, host);
+  EXPECT_EQ(pane.windowTitle(), QString("Device"));
+  QList<QAction*> actions = pane.ToolBar()->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_EQ(actions[0]->objectName(), QString("32810"));
+  EXPECT_EQ(actions[3]->objectName(), QString("32818"));
+  FakeLibrary::Instance().devices.push_back(Device("Right", "B7"));
+  actions[0]->trigger();  // refresh
+  QTreeWidgetItem* root = pane.Dialog()->Tree()->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 2);
+  pane.Dialog()->Tree()->setCurrentItem(root->child(1));
+  EXPECT_TRUE(pane.RunCommand(kCmdOpenCamera));
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].ends_with("/B7.dev"));
+}
+
+}  // namespace
+}  // namespace qzcameraapp
