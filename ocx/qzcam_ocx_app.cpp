@@ -1,10 +1,16 @@
 #include "ocx/qzcam_ocx_app.h"
 
+#include "ocx/dialogs/camera_config_dialog_provider.h"
 #include "platform/com/registration.h"
+#include "platform/dialog/qt/qt_dialog_host_maker.h"
 
 bool CQZCamOCXApp::InitInstance() {
   // Any function of this module names its binary.
   modulePath_ = qz::com::ModulePathOf(reinterpret_cast<const void*>(&TheApp));
+  // The camera stack shows its configuration dialogs through this module, on Qt
+  // widgets once the host program runs a Qt application.
+  InstallCameraConfigDialogs();
+  qz::dialog::InstallQtDialogHostMaker();
   return !modulePath_.empty();
 }
 

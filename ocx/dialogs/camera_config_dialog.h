@@ -16,7 +16,8 @@ class CCameraConfigDialog : public CBaseDialog {
  public:
   static constexpr uint16_t kResourceId = 329;
   static constexpr int kPageSlots = 10;
-  static constexpr int kStripWidth = 100;
+  // 150 rather than 100 pixels: the English tab titles are wider than the Chinese.
+  static constexpr int kStripWidth = 150;
 
   CCameraConfigDialog();
   ~CCameraConfigDialog() override;

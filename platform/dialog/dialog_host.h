@@ -174,9 +174,13 @@ class DialogHost {
   virtual bool GetFileName(Hwnd owner, bool open, const std::vector<FileFilter>& filters, std::string* path) = 0;
 };
 
-// The host the control's dialogs use (null: none, no dialog can be shown).
+// The host the control's dialogs use: the installed one, else the one the maker
+// makes (a window system that has started), else null: no dialog can be shown.
 DialogHost* CurrentDialogHost();
 // Installs a host (null removes it) and returns the previous one; the caller keeps it alive.
 DialogHost* SetCurrentDialogHost(DialogHost* host);
+// A maker asked for a host while none is installed (null or a process-long host).
+using DialogHostMaker = DialogHost* (*)();
+void SetDialogHostMaker(DialogHostMaker maker);
 
 }  // namespace qz::dialog

@@ -104,10 +104,11 @@ Window* InMemoryDialogHost::MakeDialog(int resourceId, Window* parent, DialogPro
     live_.insert(c);
     w->children.push_back(c);
   }
+  // The dialog first, so a host that shows windows has the parent for the controls.
+  OnWindowCreated(w);
   for (Window* c : w->children) {
     if (!c->isDialog) OnWindowCreated(c);
   }
-  OnWindowCreated(w);
   return w;
 }
 
@@ -372,6 +373,7 @@ gdi::Dc* InMemoryDialogHost::PaintingDc(Window* window) {
 
 void InMemoryDialogHost::DeliverPaint(Window* window, gdi::Dc* dc) {
   window->painting = true;
+  window->paintTaken = false;
   if (!window->isDialog && window->kind == ControlKind::Tab) DrawTabItems(window, dc);
   SendMessage(window, WM_PAINT, 0, 0);
   if (Alive(window)) {
@@ -390,6 +392,9 @@ void InMemoryDialogHost::Paint(Hwnd window) {
 void InMemoryDialogHost::DrawTabItems(Window* tab, gdi::Dc* dc) {
   Window* parent = tab->parent;
   if (parent == nullptr) return;
+  // The items are drawn on a white background colour, text without a box.
+  dc->SetBkColor(gdi::Rgb(0xFF, 0xFF, 0xFF));
+  dc->SetBkMode(gdi::BkMode::Transparent);
   for (size_t i = 0; i < tab->tabItems.size() && Alive(tab); ++i) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_TAB;
@@ -412,6 +417,7 @@ const std::vector<uint32_t>& InMemoryDialogHost::Pixels(Hwnd window) const {
 
 gdi::Dc* InMemoryDialogHost::BeginPaint(Hwnd window, PAINTSTRUCT* paint) {
   if (!Alive(window) || !window->painting || window->paintDc == nullptr) return nullptr;
+  window->paintTaken = true;
   if (paint != nullptr) {
     paint->hdc = window->paintDc.get();
     paint->rcPaint = {0, 0, window->rect.Width(), window->rect.Height()};

@@ -93,6 +93,7 @@ struct Window {
   std::vector<uint32_t> pixels;  // client area, 32-bit, width x height
   std::unique_ptr<gdi::Dc> paintDc;
   bool painting = false;
+  bool paintTaken = false;  // BeginPaint was called during this paint
 
   void* view = nullptr;  // the widget of a host that shows windows
 };
