@@ -1,0 +1,144 @@
+#pragma once
+// CMainFrame: the measurement program's MDI frame. It carries the ribbon (Operate,
+// Measure with one button per pen type of the drawing library, Camera hidden at
+// start), the status bar with the image size, coordinate, colour, image-source
+// and frame-rate panes and the ZOOM group (combo and slider), the docking panes
+// and the result panes of the open views, full screen and the colour probe.
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QSlider;
+
+namespace quantora {
+
+class CQuantoraView;
+class MeasureResultPane;
+class Ribbon;
+
+// A pen button of the Measure category.
+struct PenButton {
+  int id = 0;        // 20000 + n
+  int penType = 0;   // the button's data word
+  std::u16string name;
+  std::u16string group;
+  QImage icon;
+};
+
+// The pen buttons the drawing library's catalogue gives: one per shown entry,
+// ids from 20000 in catalogue order.
+std::vector<PenButton> BuildPenButtons();
+
+class CMainFrame : public QMainWindow {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Window creation (ribbon, pen buttons, status bar, panes, timer): false when a
+  // pane could not be made.
+  bool Create();
+
+  // --- status operations used by the views ---
+  void SetZoom(int percent);
+  void SetImageSize(int width, int height);
+  void SetCoordinate(int x, int y);
+  void SetImageSource(int source);
+  void SetFps(float fps);
+  void ShowStatusText(const std::string& text);
+  void AddViewPane(QDockWidget* pane);
+  void RemoveViewPane(QDockWidget* pane);
+  void EnterFullScreen();
+  void ExitFullScreen();
+  bool IsFullScreen() const { return fullScreen_; }
+
+  // The ribbon's line-width combo shows index.
+  void SelectLineWidth(int index);
+  int LineWidthIndex() const;
+  // The pen type behind a pen button, nothing for another id.
+  std::optional<int> PenTypeOfCommand(int id) const;
+  const std::vector<PenButton>& PenButtons() const { return penButtons_; }
+  Ribbon* RibbonBar() const { return ribbon_; }
+
+  // Ribbon categories: 0 Operate, 1 Measure, 2 Camera.
+  int ActiveCategory() const;
+  void SetActiveCategory(int index);
+  void SetCameraCategoryVisible(bool visible);
+  bool CameraCategoryVisible() const;
+
+  // The zoom controls (entered text of the combo, slider moved).
+  void OnZoomComboEntered(const QString& text);
+  void OnZoomSlider(int value);
+  QString ZoomComboText() const;
+  int ZoomSliderValue() const;
+
+  // The text of a status pane (313..317).
+  QString PaneText(int paneId) const;
+  const std::vector<QPointer<QDockWidget>>& ViewPanes() const { return viewPanes_; }
+
+  QMdiArea* MdiArea() const { return mdi_; }
+  CQuantoraView* ActiveView() const;
+  QMdiSubWindow* AddChild(QMdiSubWindow* child);
+
+  // Commands of the frame (and those the active view does not handle).
+  bool OnCommand(int id);
+  bool IsCommandChecked(int id) const;
+  bool IsCommandEnabled(int id) const;
+  // Recomputes every ribbon element's enabled and checked state.
+  void UpdateCommandStates();
+
+  // The application's commands, asked after the view's and the frame's own.
+  void SetApplicationCommands(std::function<bool(int)> run, std::function<bool(int)> checked,
+                              std::function<bool(int)> enabled);
+  // Opens a path dropped on the window.
+  void SetOpenDocument(std::function<bool(const std::string&)> open) { openDocument_ = std::move(open); }
+
+  // Timer 1: the colour under the cursor into pane 315.
+  void OnColorProbe();
+
+  QDockWidget* DockPane(int id) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateStatusBar();
+  void CreateDockPanes();
+  void CreateRibbon();
+  void TogglePane(int paneId);
+  void OnSubWindowActivated(QMdiSubWindow* window);
+
+  QMdiArea* mdi_ = nullptr;
+  Ribbon* ribbon_ = nullptr;
+  std::map<int, QLabel*> panes_;
+  QComboBox* zoomCombo_ = nullptr;
+  QSlider* zoomSlider_ = nullptr;
+  std::vector<PenButton> penButtons_;
+  std::vector<QPointer<QDockWidget>> viewPanes_;
+  std::map<int, QPointer<QDockWidget>> dockPanes_;
+  bool fullScreen_ = false;
+  QRect normalGeometry_;
+  std::vector<QPointer<QDockWidget>> hiddenForFullScreen_;
+  bool frameFlag1_ = false;
+  bool frameFlag2_ = false;
+  QTimer colorProbe_;
+  QPointer<QMdiSubWindow> lastActive_;
+  std::function<bool(int)> appRun_, appChecked_, appEnabled_;
+  std::function<bool(const std::string&)> openDocument_;
+};
+
+}  // namespace quantora

@@ -1,0 +1,77 @@
+#pragma once
+// CQuantoraApp: the measurement program. It chooses the interface language,
+// registers the six document templates (the extension of a path picks one),
+// creates the main frame and opens the documents named on the command line or
+// dropped on the window. A language change is stored and the program restarts.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quantora {
+
+class CMainFrame;
+class CQuantoraDoc;
+
+enum class DocKind { Camera, Image, Project, DirectShowCamera };
+
+// One document template: its resource id, the class library's "\n"-separated
+// document string (window title, document name, file type name, filter name,
+// extension, registry id, registry name) and the kind of document and view.
+struct QuantoraTemplate {
+  int resourceId;
+  const char* docString;
+  DocKind kind;
+};
+
+// The six templates in their order: 101, 102, 103, 105, 106, 107.
+const std::vector<QuantoraTemplate>& Templates();
+// A field (0..6) of a document string.
+std::string DocStringField(const char* docString, int index);
+// The template whose extension ends the path (ASCII case does not matter), or null.
+const QuantoraTemplate* TemplateForPath(const std::string& path);
+
+class CQuantoraApp {
+ public:
+  CQuantoraApp();
+  ~CQuantoraApp();
+  CQuantoraApp(const CQuantoraApp&) = delete;
+  CQuantoraApp& operator=(const CQuantoraApp&) = delete;
+
+  // The start, once a QApplication exists: false ends the program.
+  bool InitInstance(int argc, char** argv);
+  int ExitInstance();
+
+  // 1 English, 0 Simplified Chinese.
+  bool English() const { return english_; }
+  CMainFrame* MainFrame() const { return frame_; }
+
+  // Opens a path as a document of its template in a new child frame with its
+  // view; null when no template takes it or the document could not be opened.
+  CQuantoraDoc* OpenDocumentFile(const std::string& path);
+  // Open documents, oldest first.
+  std::vector<CQuantoraDoc*> Documents() const;
+
+  // Commands of the application: true when handled.
+  bool OnCommand(int id);
+  bool IsCommandChecked(int id) const;
+  bool IsCommandEnabled(int id) const;
+
+  // Store the other language and restart; nothing when it is already in use.
+  void SwitchLanguage(bool english);
+  // Close the main window and start the program's executable again.
+  void Restart();
+  // Restarts asked for so far (tests).
+  int Restarts() const { return restarts_; }
+
+  // The application of this process, or null.
+  static CQuantoraApp* Instance();
+
+ private:
+  struct OpenDocument;
+  bool english_ = true;
+  CMainFrame* frame_ = nullptr;
+  std::vector<std::unique_ptr<OpenDocument>> documents_;
+  int restarts_ = 0;
+};
+
+}  // namespace quantora

@@ -1,0 +1,33 @@
+#pragma once
+// CQuantoraImageView shows a still picture for measuring; CQuantoraProjectView a
+// measuring project (its unit, zoom and pens come back from the document).
+#include <QImage>
+
+#include "apps/measurement/quantora_view.h"
+
+namespace quantora {
+
+class CQuantoraImageView : public CQuantoraView {
+ public:
+  using CQuantoraView::CQuantoraView;
+
+  void OnInitialUpdate() override;
+  void DrawImageLayer() override;
+  void OnActivateView(bool active) override;
+  bool OnCommand(int id) override;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  // The document's picture.
+  QImage* picture_ = nullptr;
+};
+
+class CQuantoraProjectView : public CQuantoraImageView {
+ public:
+  using CQuantoraImageView::CQuantoraImageView;
+
+  void OnInitialUpdate() override;
+  bool OnCommand(int id) override;
+};
+
+}  // namespace quantora
