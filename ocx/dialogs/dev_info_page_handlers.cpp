@@ -58,7 +58,7 @@ void CDevInfoPage::RefreshFromCamera() {
   if (m_camera != nullptr) {
     std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
     const DeviceVersionInfo& version = m_camera->VersionInfo();
-    firmware = FieldText(version.mFirmwareVersion, 31);
+    firmware = FieldText(version.mFirmwareVersion, sizeof(version.mFirmwareVersion));
   }
   SetItemText(kFirmware, firmware);
   SetItemText(kFirmwareNote, "");
