@@ -55,12 +55,12 @@ QZ_REGISTER_STRINGS(kTexts);
 
 
 constexpr ControlSpec kControls[] = {
-    {.kind = ControlKind::GroupBox, .rect = {10, 5, 200, 62}, .textId = kTextImageOutput},
-    {.id = P::kFormat, .kind = ControlKind::ComboBox, .rect = {20, 27, 190, 51}},
-    {.kind = ControlKind::GroupBox, .rect = {210, 5, 490, 62}, .textId = kTextFrameRate},
-    {.id = P::kLowSpeed, .kind = ControlKind::Radio, .rect = {220, 29, 305, 49}, .textId = kTextLowSpeed, .group = 1},
-    {.id = P::kMediumSpeed, .kind = ControlKind::Radio, .rect = {310, 29, 395, 49}, .textId = kTextMediumSpeed, .group = 1},
-    {.id = P::kHighSpeed, .kind = ControlKind::Radio, .rect = {400, 29, 485, 49}, .textId = kTextHighSpeed, .group = 1},
+    {.kind = ControlKind::GroupBox, .rect = {10, 5, 150, 62}, .textId = kTextImageOutput},
+    {.id = P::kFormat, .kind = ControlKind::ComboBox, .rect = {20, 27, 140, 51}},
+    {.kind = ControlKind::GroupBox, .rect = {160, 5, 490, 62}, .textId = kTextFrameRate},
+    {.id = P::kLowSpeed, .kind = ControlKind::Radio, .rect = {170, 29, 260, 49}, .textId = kTextLowSpeed, .group = 1},
+    {.id = P::kMediumSpeed, .kind = ControlKind::Radio, .rect = {265, 29, 375, 49}, .textId = kTextMediumSpeed, .group = 1},
+    {.id = P::kHighSpeed, .kind = ControlKind::Radio, .rect = {380, 29, 485, 49}, .textId = kTextHighSpeed, .group = 1},
     {.kind = ControlKind::GroupBox, .rect = {10, 70, 490, 232}, .textId = kTextImageSettings},
     {.id = P::kMirror, .kind = ControlKind::CheckBox, .rect = {20, 92, 210, 112}, .textId = kTextMirror},
     {.id = P::kFlip, .kind = ControlKind::CheckBox, .rect = {220, 92, 410, 112}, .textId = kTextFlip},
