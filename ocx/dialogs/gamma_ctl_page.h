@@ -59,8 +59,9 @@ class CGammaCtlPage : public CBasePage {
 
   void LutModeLayout(int mode);
   void SetLutMode(int mode);
-  void ApplyGamma(double typed);
-  void ApplyContrast(double typed);
+  // Applies typed x 100 kept in the capability's range; the value applied.
+  int32_t ApplyGamma(double typed);
+  int32_t ApplyContrast(double typed);
   void KeepCurveRect();
   void RedrawCurve();
   void DrawCurve(qz::gdi::Dc& dc);

@@ -149,20 +149,22 @@ void CGammaCtlPage::OnDynamic() { SetLutMode(0); }
 void CGammaCtlPage::OnPreset() { SetLutMode(1); }
 void CGammaCtlPage::OnCustom() { SetLutMode(2); }
 
-void CGammaCtlPage::ApplyGamma(double typed) {
+int32_t CGammaCtlPage::ApplyGamma(double typed) {
   const int32_t value = std::clamp(ScaleTyped(typed, 100.0), m_gammaMin, std::max(m_gammaMin, m_gammaMax));
   if (m_camera != nullptr && m_camera->Isp().SetGamma(value) == 0) {
     std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
     m_camera->Parameters().mImage.mGamma = value;
   }
+  return value;
 }
 
-void CGammaCtlPage::ApplyContrast(double typed) {
+int32_t CGammaCtlPage::ApplyContrast(double typed) {
   const int32_t value = std::clamp(ScaleTyped(typed, 100.0), m_contrastMin, std::max(m_contrastMin, m_contrastMax));
   if (m_camera != nullptr && m_camera->Isp().SetLutContrast(value) == 0) {
     std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
     m_camera->Parameters().mImage.mLutContrast = value;
   }
+  return value;
 }
 
 void CGammaCtlPage::OnGammaChange() {
@@ -170,8 +172,8 @@ void CGammaCtlPage::OnGammaChange() {
     m_slider = false;
     return;
   }
-  const double typed = GetDoubleText(kGammaEdit);
-  ApplyGamma(typed);
+  // While typing, the thumb shows the value applied (the typed one kept in range).
+  PlaceTrackbar(*this, kGammaBar, ApplyGamma(GetDoubleText(kGammaEdit)), m_gammaMin, m_gammaMax, kGammaSteps);
   RedrawCurve();
 }
 
@@ -180,7 +182,8 @@ void CGammaCtlPage::OnContrastChange() {
     m_slider = false;
     return;
   }
-  ApplyContrast(GetDoubleText(kContrastEdit));
+  PlaceTrackbar(*this, kContrastBar, ApplyContrast(GetDoubleText(kContrastEdit)), m_contrastMin, m_contrastMax,
+                kContrastSteps);
   RedrawCurve();
 }
 

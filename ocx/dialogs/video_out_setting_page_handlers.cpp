@@ -317,6 +317,8 @@ void CVideoOutSettingPage::OnInputChoice() {
     std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
     mode = m_camera->Parameters().mInputs[input].mIoMode;
   }
+  // The input-mode combo follows the chosen input, as the work mode follows the output.
+  ComboSelect(*this, kInputMode, mode);
   InputModeLayout(mode);
 }
 

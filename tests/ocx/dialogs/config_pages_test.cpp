@@ -517,6 +517,11 @@ TEST(GammaCtlPage, GammaPairClampsAndListsStayWhole) {
   rig.host.TypeText(rig.Item(P::kGammaEdit), "20");
   EXPECT_EQ(rig.Params().mImage.mGamma, 1000);
   EXPECT_EQ(rig.Text(P::kGammaEdit), "20");
+  EXPECT_EQ(rig.Pos(P::kGammaBar), 1000) << "the thumb shows the value applied";
+  rig.host.DragTrackbar(rig.Item(P::kGammaBar), 495);
+  EXPECT_EQ(rig.Params().mImage.mGamma, 500);  // 10 + 990 x 495 / 1000 = 500.05
+  EXPECT_EQ(rig.Text(P::kGammaEdit), "5.0005");
+  rig.host.ReleaseTrackbar(rig.Item(P::kGammaBar));
   rig.host.TypeText(rig.Item(P::kGammaEdit), "0.29");
   EXPECT_EQ(rig.Params().mImage.mGamma, 29);
 
