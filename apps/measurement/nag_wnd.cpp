@@ -118,25 +118,21 @@ void CNagWnd::paintEvent(QPaintEvent*) {
 CImageNagWnd::CImageNagWnd(QWidget* parent) : CNagWnd(parent) {}
 
 void CImageNagWnd::SetImage(const QImage& source, int width, int height) {
-  if (source.isNull() || width <= 0 || height <= 0) return;
-  mSource = (width == source.width() && height == source.height()) ? source : source.copy(0, 0, width, height);
-  Stretch();
-  update();
-}
-
-void CImageNagWnd::Stretch() {
-  const int w = width();
-  const int h = height();
-  if (mSource.isNull() || w <= 0 || h <= 0) return;
+  const int w = this->width();
+  const int h = this->height();
+  if (source.isNull() || width <= 0 || height <= 0 || w <= 0 || h <= 0) return;
   if (mBitmap.width() != w || mBitmap.height() != h) mBitmap = QImage(w, h, QImage::Format_RGB32);
   QPainter painter(&mBitmap);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: no blending
-  painter.drawImage(QRect(0, 0, w, h), mSource);
+  painter.drawImage(QRect(0, 0, w, h), source, QRect(0, 0, std::min(width, source.width()), std::min(height, source.height())));
+  painter.end();
+  update();
 }
 
 void CImageNagWnd::resizeEvent(QResizeEvent* event) {
   CNagWnd::resizeEvent(event);
-  Stretch();
+  if (mBitmap.isNull() || width() <= 0 || height() <= 0) return;
+  mBitmap = mBitmap.scaled(width(), height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 QImage CImageNagWnd::Render() const {

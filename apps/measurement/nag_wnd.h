@@ -58,9 +58,10 @@ class CNagWnd : public QWidget {
   ScrollToPercent mScroll;
 };
 
-// The thumbnail: a client-sized copy of the last picture, re-made when the
-// window is resized, with the rectangle over it. Nothing is drawn before the
-// first picture.
+// The thumbnail: a client-sized copy of the last picture with the rectangle over
+// it; a resize scales the copy to the new client size until the next picture
+// comes. Nothing is drawn before the first picture. The source picture is not
+// kept, so the view that hands it in keeps sole use of its buffer.
 class CImageNagWnd : public CNagWnd {
  public:
   explicit CImageNagWnd(QWidget* parent = nullptr);
@@ -75,9 +76,6 @@ class CImageNagWnd : public CNagWnd {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Stretch();
-
-  QImage mSource;  // shared copy of the last picture, for re-stretching on resize
   QImage mBitmap;  // client-sized thumbnail
 };
 

@@ -45,11 +45,9 @@ QIcon ToolImage(uint32_t id) {
 }  // namespace
 
 CDeviceView::CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost& host, QWidget* parent)
-    : QDockWidget(parent) {
-  setObjectName(QString::number(kDevicePaneId));
-  setWindowTitle(qz::app::StringText(118));
+    : QWidget(parent) {
   setContextMenuPolicy(Qt::PreventContextMenu);
-  auto* body = new QWidget(this);
+  QWidget* body = this;
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(1, 0, 1, 1);
   layout->setSpacing(1);
@@ -73,7 +71,6 @@ CDeviceView::CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost&
   layout->addWidget(mToolBar);
   mDialog = new CDeviceViewDlg(api, host, body);
   layout->addWidget(mDialog, 1);
-  setWidget(body);
   OnCommand(kCmdRefreshDevices, [this] { mDialog->RefreshDeviceTree(); });
   OnCommand(kCmdOpenCamera, [this] { mDialog->OpenSelectedCamera(); });
   OnCommand(kCmdCloseCamera, [this] { mDialog->CloseSelectedCamera(); });

@@ -1,17 +1,17 @@
 #pragma once
-// CDeviceView: the viewer's device pane, docked on the left of the main frame:
-// a small toolbar (refresh, open camera, close camera, camera properties) over
-// the device dialog. The toolbar's commands go to the pane, which passes them to
-// the dialog; the pane has no context menu.
-#include <QDockWidget>
+// CDeviceView: the body of the viewer's device pane, which the main frame docks
+// on its left: a small toolbar (refresh, open camera, close camera, camera
+// properties) over the device dialog. The toolbar's commands go to the pane,
+// which passes them to the dialog; the pane has no context menu.
 #include <QToolBar>
+#include <QWidget>
 
 #include "apps/viewer/device_view_dlg.h"
 #include "platform/ui/command_target.h"
 
 namespace qzcameraapp {
 
-class CDeviceView : public QDockWidget, public qz::ui::CommandTarget {
+class CDeviceView : public QWidget, public qz::ui::CommandTarget {
  public:
   CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost& host, QWidget* parent = nullptr);
 

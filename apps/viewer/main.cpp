@@ -13,6 +13,7 @@
 
 #include "apps/viewer/main_job.h"
 #include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/shared_classes_hookup.h"
 #include "apps/viewer/viewer_api.h"
 
 namespace {
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   }
   qzcameraapp::CQZCameraAppApp app;
   if (!app.InitInstance(job ? QStringList() : options.paths)) return 1;
+  qzcameraapp::InstallSharedClasses(app, !job);
   qzcameraapp::MainJob mainJob(&app, options);
   if (job) mainJob.Start();
   const int code = application.exec();

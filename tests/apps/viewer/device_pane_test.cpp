@@ -148,7 +148,6 @@ TEST_F(DevicePaneTest, PropertiesShowTheDialogOfTheCameraType) {
 TEST_F(DevicePaneTest, TheToolbarCommandsReachTheDialog) {
   FakeLibrary::Instance().devices = {Device("Left", "A12")};
   CDeviceView pane(api, host);
-  EXPECT_EQ(pane.windowTitle(), QString("Device"));
   QList<QAction*> actions = pane.ToolBar()->actions();
   ASSERT_EQ(actions.size(), 4);
   EXPECT_EQ(actions[0]->objectName(), QString("32810"));
