@@ -503,7 +503,15 @@ qzt::ScriptedFacts GammaFacts() {
   f.capability.mGammaMax = 1000;
   f.capability.mLutContrastMin = 50;
   f.capability.mLutContrastMax = 200;
+  f.capability.mLutPresets = {ModeEntry{0, "Straight line"}, ModeEntry{1, "Curve"}};
+  f.capability.mLutPresetCount = 2;
   return f;
+}
+
+// The camera's stored LUT mode (0 dynamic, 1 preset, 2 custom) in its default image settings.
+void StartInLutMode(qzt::ScriptedFacts* facts, int32_t mode) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&facts->config) + kImageSettingBlockOffset + offsetof(ImageSettingBlock, mLutMode),
+              &mode, sizeof(mode));
 }
 
 TEST(GammaCtlPage, GammaPairClampsAndListsStayWhole) {
@@ -527,7 +535,25 @@ TEST(GammaCtlPage, GammaPairClampsAndListsStayWhole) {
 
   for (int i = 0; i < 3; ++i) rig.page.RefreshFromCamera();
   EXPECT_THAT(rig.ComboItems(P::kChannel), ElementsAre("All channel", "Red", "Green", "Blue"));
-  EXPECT_EQ(rig.ComboItems(P::kPresetTable).size(), rig.camera->Capability().mLutPresets.size());
+  EXPECT_THAT(rig.ComboItems(P::kPresetTable), ElementsAre("Straight line", "Curve"));
+}
+
+TEST(GammaCtlPage, PresetTables) {
+  qzt::ScriptedFacts facts = GammaFacts();
+  StartInLutMode(&facts, 1);
+  PageRig<CGammaCtlPage> rig(facts);
+  using P = CGammaCtlPage;
+  rig.Open();
+  EXPECT_EQ(rig.Check(P::kPreset), BST_CHECKED);
+  EXPECT_TRUE(rig.Enabled(P::kPresetTable));
+  EXPECT_FALSE(rig.Enabled(P::kGammaEdit));
+  EXPECT_FALSE(rig.Enabled(P::kGammaBar));
+  EXPECT_FALSE(rig.Enabled(P::kLoad));
+  rig.host.SelectComboItem(rig.Item(P::kPresetTable), 1);
+  EXPECT_EQ(rig.Params().mImage.mLutPreset, 1);
+  rig.host.ComboSetCurSel(rig.Item(P::kPresetTable), -1);
+  rig.host.SendMessage(rig.hwnd, WM_COMMAND, MAKEWPARAM(P::kPresetTable, CBN_SELCHANGE), 0);
+  EXPECT_EQ(rig.Params().mImage.mLutPreset, 1) << "nothing selected names no preset";
 }
 
 // A LUT file written into the rig's folder; entries from value(i).
@@ -548,9 +574,7 @@ std::string WriteLut(const std::string& folder, const char* name, size_t bytes, 
 
 TEST(GammaCtlPage, LutFilesPerChannelAndRefused) {
   qzt::ScriptedFacts facts = GammaFacts();
-  const int32_t custom = 2;  // the camera starts in custom mode
-  std::memcpy(reinterpret_cast<uint8_t*>(&facts.config) + kImageSettingBlockOffset + offsetof(ImageSettingBlock, mLutMode),
-              &custom, sizeof(custom));
+  StartInLutMode(&facts, 2);
   PageRig<CGammaCtlPage> rig(facts);
   using P = CGammaCtlPage;
   rig.Open();
