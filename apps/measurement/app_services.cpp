@@ -1,32 +1,26 @@
 #include "apps/measurement/app_services.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QProcess>
 #include <QStringList>
-#include <QUrl>
 
 #include "apps/measurement/quantora_strings.h"
+#include "platform/ui/services.h"
 
 namespace quantora {
 namespace {
 
+// The desktop services of the window layer (replaceable there as well), the
+// colour dialog and modal runs of Qt's own.
 AppServices QtServices() {
   AppServices s;
   s.messageBox = [](QWidget* parent, const std::string& text, const std::string& caption, MessageIcon icon,
                     MessageButtons buttons) {
-    QMessageBox::Icon qicon = icon == MessageIcon::Error         ? QMessageBox::Critical
-                              : icon == MessageIcon::Information ? QMessageBox::Information
-                              : icon == MessageIcon::Question    ? QMessageBox::Question
-                                                                 : QMessageBox::Warning;
-    QMessageBox box(qicon, QString::fromStdString(caption), QString::fromStdString(text),
-                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-    int r = box.exec();
-    if (r == QMessageBox::Yes) return static_cast<int>(kIdYes);
-    if (r == QMessageBox::No) return static_cast<int>(kIdNo);
-    return static_cast<int>(kIdOk);
+    int style = icon == MessageIcon::Error         ? qz::ui::MB_ICONERROR
+                : icon == MessageIcon::Information ? qz::ui::MB_ICONINFORMATION
+                : icon == MessageIcon::Question    ? qz::ui::MB_ICONQUESTION
+                                                   : qz::ui::MB_ICONWARNING;
+    style |= buttons == MessageButtons::YesNo ? qz::ui::MB_YESNO : qz::ui::MB_OK;
+    return qz::ui::Ui().messageBox->Show(parent, text, caption, style);
   };
   s.pickColor = [](QWidget* parent, uint32_t initial) -> std::optional<uint32_t> {
     QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
@@ -36,24 +30,27 @@ AppServices QtServices() {
            (static_cast<uint32_t>(c.blue()) << 16);
   };
   s.openFile = [](QWidget* parent, const std::string& filter) -> std::optional<std::string> {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilter(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    std::string path;
+    if (!qz::ui::Ui().files->OpenFile(parent, std::string(), QtFilter(filter).toStdString(), &path)) {
+      return std::nullopt;
+    }
+    return path;
   };
   s.saveFile = [](QWidget* parent, const std::string& filter, const std::string& proposed,
                   const std::string& defaultExtension) -> std::optional<std::string> {
-    QFileDialog dialog(parent, QString(), QString(), QtFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-    dialog.selectFile(QString::fromStdString(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    std::string path;
+    if (!qz::ui::Ui().files->SaveFile(parent, std::string(), QtFilter(filter).toStdString(), proposed, &path)) {
+      return std::nullopt;
+    }
+    // A name typed without an extension gets the default one.
+    if (!defaultExtension.empty() && path.find('.', path.find_last_of('/') + 1) == std::string::npos) {
+      path += "." + defaultExtension;
+    }
+    return path;
   };
   s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
-  s.shellOpen = [](const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-  };
-  s.startProgram = [](const std::string& path) { return QProcess::startDetached(QString::fromStdString(path), {}); };
+  s.shellOpen = [](const std::string& path) { return qz::ui::Ui().shell->Execute(path, "open"); };
+  s.startProgram = [](const std::string& path) { return qz::ui::Ui().shell->Execute(path, "open"); };
   return s;
 }
 

@@ -1,6 +1,8 @@
 #include "apps/measurement/main_frame.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -32,6 +34,8 @@
 #include "apps/measurement/view_slots.h"
 #include "apps/measurement/zoom_math.h"
 #include "measure/drawgraph.h"
+#include "platform/ui/command_router.h"
+#include "platform/ui/ribbon.h"
 
 namespace quantora {
 namespace {
@@ -117,7 +121,9 @@ bool CMainFrame::Create() {
   setCentralWidget(mdi_);
   connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
   penButtons_ = BuildPenButtons();
+  RegisterCommands();
   CreateRibbon();
+  router_->BindAll(ribbon_);
   CreateStatusBar();
   CreateDockPanes();
   // F8 and Esc belong to this window: a modal dialog keeps its own Esc.
@@ -213,7 +219,88 @@ void CMainFrame::CreateDockPanes() {
   show(149, config->mShowStatistics);
 }
 
-void CMainFrame::CreateRibbon() {}
+void CMainFrame::CreateRibbon() {
+  ribbon_ = new qz::ui::Ribbon(this);
+  ribbon_->setObjectName("307");
+  setMenuWidget(ribbon_);
+  auto t = [](int id) { return QString::fromStdString(Text(static_cast<uint32_t>(id))); };
+  ribbon_->SetApplicationMenu(Q(IDS_PANEL_FILE), {{ID_OPEN_FILE, t(ID_OPEN_FILE)},
+                                                  {ID_OPEN_CAMERA, t(ID_OPEN_CAMERA)},
+                                                  {ID_VIEW_SAVE, t(ID_VIEW_SAVE)},
+                                                  {ID_VIEW_SAVE_AS, t(ID_VIEW_SAVE_AS)},
+                                                  {ID_EXPORT_EXCEL, t(ID_EXPORT_EXCEL)},
+                                                  {0, {}},
+                                                  {ID_APP_ABOUT, t(ID_APP_ABOUT)}});
+  ribbon_->AddQuickAccess(ID_OPEN_FILE, t(ID_OPEN_FILE));
+  ribbon_->AddQuickAccess(ID_VIEW_SAVE, t(ID_VIEW_SAVE));
+  ribbon_->AddTabMenu(Q(IDS_PANEL_LANGUAGE), {{ID_LANGUAGE_CHINESE, t(ID_LANGUAGE_CHINESE), true},
+                                              {ID_LANGUAGE_ENGLISH, t(ID_LANGUAGE_ENGLISH), true}});
+  ribbon_->AddTabButton(ID_HELP_MANUAL, t(ID_HELP_MANUAL));
+  ribbon_->AddTabButton(ID_APP_ABOUT, t(ID_APP_ABOUT));
+
+  struct Button {
+    int id;
+    bool checkable;
+  };
+  struct Panel {
+    uint32_t title;
+    std::vector<Button> buttons;
+  };
+  auto fill = [&](qz::ui::RibbonCategory* category, const std::vector<Panel>& panels) {
+    for (const Panel& p : panels) {
+      qz::ui::RibbonPanel* panel = category->AddPanel(Q(p.title));
+      for (const Button& b : p.buttons) panel->AddButton(b.id, t(b.id), b.checkable);
+    }
+  };
+  fill(ribbon_->AddCategory(Q(IDS_CATEGORY_OPERATE)),
+       {{IDS_PANEL_FILE, {{ID_OPEN_CAMERA, false}, {ID_OPEN_FILE, false}, {ID_VIEW_SAVE, false},
+                          {ID_VIEW_SAVE_AS, false}, {ID_EXPORT_EXCEL, false}}},
+        {IDS_PANEL_VIEW, {{ID_SHOW_GRID, true}, {ID_GRID_COLOR, false}, {ID_SHOW_RULER, true},
+                          {ID_RULER_COLOR, false}, {ID_SHOW_SCALE_BAR, true}, {ID_SCALE_BAR_COLOR, false}}},
+        {IDS_PANEL_ZOOM, {{ID_ZOOM_IN, false}, {ID_ZOOM_OUT, false}, {ID_ORIGINAL_SIZE, true},
+                          {ID_WINDOW_SIZE, true}, {ID_DRAG, true}, {ID_FULL_SCREEN, true}}},
+        {IDS_PANEL_WINDOWS, {{ID_VIEW_DEVICE_LIST, true}, {ID_VIEW_FILE_BROWSER, true},
+                             {ID_VIEW_WINDOW_LIST, true}, {ID_VIEW_STATISTICS, true},
+                             {ID_ATTACHMENT_WINDOW, true}, {ID_WINDOW_MANAGER, false}}}});
+  qz::ui::RibbonCategory* measure = ribbon_->AddCategory(Q(IDS_CATEGORY_MEASURE));
+  fill(measure, {{IDS_PANEL_CALIBRATION, {{ID_MANUAL_CALIBRATION, true}, {ID_AUTO_RECOGNITION, false},
+                                          {ID_UNIT, false}}},
+                 {IDS_PANEL_PEN, {{ID_PEN_COLOR, false}, {ID_RANDOM_COLOR, true}, {ID_MEASURE_TEXT, true}}}});
+  // The line-width combo sits in the pen panel: items "%d%s" with string 108,
+  // an "s" from 2 on when that string is exactly "Pixel".
+  lineWidth_ = new QComboBox;
+  lineWidth_->setObjectName(QString::number(ID_LINE_WIDTH_COMBO));
+  const std::string unit = Text(IDS_LINE_WIDTH_UNIT);
+  for (int w = 1; w <= 4; ++w) {
+    std::string item = std::to_string(w) + unit + (w >= 2 && unit == "Pixel" ? "s" : "");
+    lineWidth_->addItem(QString::fromStdString(item));
+  }
+  lineWidth_->setCurrentIndex(0);
+  lineWidth_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  lineWidth_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  if (auto* column = dynamic_cast<QBoxLayout*>(measure->Panels().back()->layout())) column->insertWidget(0, lineWidth_);
+  connect(lineWidth_, &QComboBox::activated, this, [this](int) { ExecuteCommand(ID_LINE_WIDTH_COMBO); });
+  // One button per shown pen type, in the panel named after its group (the
+  // first panel of that name, else a new one).
+  for (const PenButton& b : penButtons_) {
+    QString group = QString::fromUtf16(b.group.c_str());
+    qz::ui::RibbonPanel* panel = nullptr;
+    for (qz::ui::RibbonPanel* p : measure->Panels()) {
+      if (p->Title() == group) {
+        panel = p;
+        break;
+      }
+    }
+    if (panel == nullptr) panel = measure->AddPanel(group);
+    QAction* action = panel->AddButton(b.id, QString::fromUtf16(b.name.c_str()), true,
+                                       b.icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(b.icon)));
+    action->setData(b.penType);
+  }
+  qz::ui::RibbonCategory* camera = ribbon_->AddCategory(Q(IDS_CATEGORY_CAMERA));
+  camera->AddPanel(Q(IDS_PANEL_CAMERA));
+  SetCameraCategoryVisible(false);
+  SetActiveCategory(0);
+}
 
 QDockWidget* CMainFrame::DockPane(int id) const {
   auto it = dockPanes_.find(id);
@@ -324,12 +411,41 @@ void CMainFrame::ExitFullScreen() {
 
 // --- ribbon state ---
 
-void CMainFrame::SelectLineWidth(int) {}
-int CMainFrame::LineWidthIndex() const { return 0; }
-int CMainFrame::ActiveCategory() const { return 0; }
-void CMainFrame::SetActiveCategory(int) {}
-void CMainFrame::SetCameraCategoryVisible(bool) {}
-bool CMainFrame::CameraCategoryVisible() const { return false; }
+void CMainFrame::SelectLineWidth(int index) {
+  if (lineWidth_ != nullptr && index >= 0 && index < lineWidth_->count()) lineWidth_->setCurrentIndex(index);
+}
+
+int CMainFrame::LineWidthIndex() const { return lineWidth_ != nullptr ? lineWidth_->currentIndex() : 0; }
+
+namespace {
+// The ribbon's categories are the pages of its tab widget.
+QTabWidget* CategoryTabs(qz::ui::Ribbon* ribbon) {
+  return ribbon != nullptr ? ribbon->findChild<QTabWidget*>() : nullptr;
+}
+constexpr int kCameraCategory = 2;
+}  // namespace
+
+int CMainFrame::ActiveCategory() const {
+  QTabWidget* tabs = CategoryTabs(ribbon_);
+  return tabs != nullptr ? tabs->currentIndex() : 0;
+}
+
+void CMainFrame::SetActiveCategory(int index) {
+  QTabWidget* tabs = CategoryTabs(ribbon_);
+  if (tabs != nullptr && index >= 0 && index < tabs->count() && tabs->isTabVisible(index)) {
+    tabs->setCurrentIndex(index);
+  }
+}
+
+void CMainFrame::SetCameraCategoryVisible(bool visible) {
+  QTabWidget* tabs = CategoryTabs(ribbon_);
+  if (tabs != nullptr && tabs->count() > kCameraCategory) tabs->setTabVisible(kCameraCategory, visible);
+}
+
+bool CMainFrame::CameraCategoryVisible() const {
+  QTabWidget* tabs = CategoryTabs(ribbon_);
+  return tabs != nullptr && tabs->count() > kCameraCategory && tabs->isTabVisible(kCameraCategory);
+}
 
 std::optional<int> CMainFrame::PenTypeOfCommand(int id) const {
   for (const PenButton& b : penButtons_) {
@@ -404,95 +520,68 @@ void CMainFrame::TogglePane(int paneId) {
   }
 }
 
-bool CMainFrame::OnCommand(int id) {
-  if (CQuantoraView* view = ActiveView(); view != nullptr && view->OnCommand(id)) {
-    UpdateCommandStates();
-    return true;
-  }
+void CMainFrame::RegisterCommands() {
   for (const DockPaneSpec& spec : kDockPanes) {
-    if (spec.command == id) {
-      TogglePane(spec.id);
-      UpdateCommandStates();
-      return true;
-    }
+    const int paneId = spec.id;
+    OnCommand(spec.command, [this, paneId] { TogglePane(paneId); });
+    OnUpdate(spec.command, [this, paneId](qz::ui::CmdUI& ui) {
+      ui.SetCheck(DockPane(paneId) != nullptr && DockPane(paneId)->isVisible());
+    });
   }
   CConfig* config = GetConfig();
-  switch (id) {
-    case ID_FRAME_FLAG1:
-      frameFlag1_ = !frameFlag1_;
-      config->mFrameFlag1 = frameFlag1_ ? 1 : 0;
-      SaveConfig(config);
-      return true;
-    case ID_FRAME_FLAG2:
-      frameFlag2_ = !frameFlag2_;
-      config->mFrameFlag2 = frameFlag2_ ? 1 : 0;
-      SaveConfig(config);
-      return true;
-    case ID_FULL_SCREEN:
-      fullScreen_ ? ExitFullScreen() : EnterFullScreen();
-      return true;
-    case ID_HELP_MANUAL:
-    case ID_ABOUT_HELP_BUTTON: {
-      std::string manual = QDir::currentPath().toStdString() + "/Document/Quantora_Manual.pdf";
-      if (!Services().shellOpen(manual)) {
-        MessageBox(this, Text(IDS_MANUAL_FAILED), Text(IDS_ERROR), MessageIcon::Error);
-      }
-      return true;
+  OnCommand(ID_FRAME_FLAG1, [this, config] {
+    frameFlag1_ = !frameFlag1_;
+    config->mFrameFlag1 = frameFlag1_ ? 1 : 0;
+    SaveConfig(config);
+  });
+  OnUpdate(ID_FRAME_FLAG1, [this](qz::ui::CmdUI& ui) { ui.SetCheck(frameFlag1_); });
+  OnCommand(ID_FRAME_FLAG2, [this, config] {
+    frameFlag2_ = !frameFlag2_;
+    config->mFrameFlag2 = frameFlag2_ ? 1 : 0;
+    SaveConfig(config);
+  });
+  OnUpdate(ID_FRAME_FLAG2, [this](qz::ui::CmdUI& ui) { ui.SetCheck(frameFlag2_); });
+  OnCommand(ID_FULL_SCREEN, [this] { fullScreen_ ? ExitFullScreen() : EnterFullScreen(); });
+  OnUpdate(ID_FULL_SCREEN, [this](qz::ui::CmdUI& ui) { ui.SetCheck(fullScreen_); });
+  auto help = [this] {
+    std::string manual = QDir::currentPath().toStdString() + "/Document/Quantora_Manual.pdf";
+    if (!Services().shellOpen(manual)) {
+      MessageBox(this, Text(IDS_MANUAL_FAILED), Text(IDS_ERROR), MessageIcon::Error);
     }
-    case ID_WINDOW_MANAGER:
-    case ID_WINDOW_DIALOG:
-      if (Slots().windowsManagerDialog) Slots().windowsManagerDialog(this);
-      return true;
-    default:
-      return appRun_ && appRun_(id);
-  }
+  };
+  OnCommand(ID_HELP_MANUAL, help);
+  OnCommand(ID_ABOUT_HELP_BUTTON, help);
+  auto windows = [this] {
+    if (Slots().windowsManagerDialog) Slots().windowsManagerDialog(this);
+  };
+  auto windowsState = [](qz::ui::CmdUI& ui) { ui.Enable(static_cast<bool>(Slots().windowsManagerDialog)); };
+  OnCommand(ID_WINDOW_MANAGER, windows);
+  OnUpdate(ID_WINDOW_MANAGER, windowsState);
+  OnCommand(ID_WINDOW_DIALOG, windows);
+  OnUpdate(ID_WINDOW_DIALOG, windowsState);
+  // "Auto recognition" has no handler and stays disabled.
+  OnUpdate(ID_AUTO_RECOGNITION, [](qz::ui::CmdUI& ui) { ui.Enable(false); });
+  router_ = std::make_unique<qz::ui::CommandRouter>([this] {
+    return std::vector<qz::ui::CommandTarget*>{ActiveView(), this, app_};
+  });
+}
+
+bool CMainFrame::ExecuteCommand(int id) {
+  bool done = router_ != nullptr && router_->Execute(static_cast<uint32_t>(id));
+  UpdateCommandStates();
+  return done;
 }
 
 bool CMainFrame::IsCommandChecked(int id) const {
-  if (CQuantoraView* view = ActiveView()) {
-    CommandState s = view->UpdateCommand(id);
-    if (s.handled) return s.checked;
-  }
-  for (const DockPaneSpec& spec : kDockPanes) {
-    if (spec.command == id) return DockPane(spec.id) != nullptr && DockPane(spec.id)->isVisible();
-  }
-  switch (id) {
-    case ID_FRAME_FLAG1:
-      return frameFlag1_;
-    case ID_FRAME_FLAG2:
-      return frameFlag2_;
-    case ID_FULL_SCREEN:
-      return fullScreen_;
-    default:
-      return appChecked_ && appChecked_(id);
-  }
+  return router_ != nullptr && router_->Query(static_cast<uint32_t>(id)).checked;
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const {
-  if (id == ID_AUTO_RECOGNITION) return false;  // no handler
-  if (CQuantoraView* view = ActiveView()) {
-    CommandState s = view->UpdateCommand(id);
-    if (s.handled) return s.enabled;
-  }
-  // View commands without a view are unavailable.
-  if ((id >= ID_PEN_BUTTON_FIRST && id <= ID_PEN_BUTTON_LAST) || id == ID_MANUAL_CALIBRATION || id == ID_UNIT ||
-      id == ID_VIEW_SAVE || id == ID_VIEW_SAVE_AS || id == ID_EXPORT_EXCEL || id == ID_MEASURE_TEXT ||
-      id == ID_SHOW_GRID || id == ID_SHOW_RULER || id == ID_SHOW_SCALE_BAR || id == ID_GRID_COLOR ||
-      id == ID_RULER_COLOR || id == ID_SCALE_BAR_COLOR || id == ID_PEN_COLOR || id == ID_RANDOM_COLOR ||
-      id == ID_LINE_WIDTH_COMBO || id == ID_DRAG || id == ID_ATTACHMENT_WINDOW) {
-    return false;
-  }
-  if (id == ID_WINDOW_MANAGER || id == ID_WINDOW_DIALOG) return static_cast<bool>(Slots().windowsManagerDialog);
-  return !appEnabled_ || appEnabled_(id);
+  return router_ != nullptr && router_->Query(static_cast<uint32_t>(id)).enabled;
 }
 
-void CMainFrame::UpdateCommandStates() {}
-
-void CMainFrame::SetApplicationCommands(std::function<bool(int)> run, std::function<bool(int)> checked,
-                                        std::function<bool(int)> enabled) {
-  appRun_ = std::move(run);
-  appChecked_ = std::move(checked);
-  appEnabled_ = std::move(enabled);
+void CMainFrame::UpdateCommandStates() {
+  if (router_ != nullptr) router_->UpdateActions();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

@@ -11,9 +11,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/command_target.h"
 
 class QComboBox;
 class QDockWidget;
@@ -22,11 +25,15 @@ class QMdiArea;
 class QMdiSubWindow;
 class QSlider;
 
+namespace qz::ui {
+class CommandRouter;
+class Ribbon;
+}  // namespace qz::ui
+
 namespace quantora {
 
 class CQuantoraView;
 class MeasureResultPane;
-class Ribbon;
 
 // A pen button of the Measure category.
 struct PenButton {
@@ -41,7 +48,7 @@ struct PenButton {
 // ids from 20000 in catalogue order.
 std::vector<PenButton> BuildPenButtons();
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -69,7 +76,8 @@ class CMainFrame : public QMainWindow {
   // The pen type behind a pen button, nothing for another id.
   std::optional<int> PenTypeOfCommand(int id) const;
   const std::vector<PenButton>& PenButtons() const { return penButtons_; }
-  Ribbon* RibbonBar() const { return ribbon_; }
+  qz::ui::Ribbon* RibbonBar() const { return ribbon_; }
+  qz::ui::CommandRouter* Router() const { return router_.get(); }
 
   // Ribbon categories: 0 Operate, 1 Measure, 2 Camera.
   int ActiveCategory() const;
@@ -91,16 +99,16 @@ class CMainFrame : public QMainWindow {
   CQuantoraView* ActiveView() const;
   QMdiSubWindow* AddChild(QMdiSubWindow* child);
 
-  // Commands of the frame (and those the active view does not handle).
-  bool OnCommand(int id);
+  // Runs a command through the router: the active view, this frame, then the
+  // application. False when no one handled it or it is disabled now.
+  bool ExecuteCommand(int id);
   bool IsCommandChecked(int id) const;
   bool IsCommandEnabled(int id) const;
   // Recomputes every ribbon element's enabled and checked state.
   void UpdateCommandStates();
 
   // The application's commands, asked after the view's and the frame's own.
-  void SetApplicationCommands(std::function<bool(int)> run, std::function<bool(int)> checked,
-                              std::function<bool(int)> enabled);
+  void SetApplicationTarget(qz::ui::CommandTarget* app) { app_ = app; }
   // Opens a path dropped on the window.
   void SetOpenDocument(std::function<bool(const std::string&)> open) { openDocument_ = std::move(open); }
 
@@ -123,7 +131,11 @@ class CMainFrame : public QMainWindow {
   void OnSubWindowActivated(QMdiSubWindow* window);
 
   QMdiArea* mdi_ = nullptr;
-  Ribbon* ribbon_ = nullptr;
+  void RegisterCommands();
+  qz::ui::Ribbon* ribbon_ = nullptr;
+  QComboBox* lineWidth_ = nullptr;
+  std::unique_ptr<qz::ui::CommandRouter> router_;
+  qz::ui::CommandTarget* app_ = nullptr;
   std::map<int, QLabel*> panes_;
   QComboBox* zoomCombo_ = nullptr;
   QSlider* zoomSlider_ = nullptr;
@@ -137,7 +149,6 @@ class CMainFrame : public QMainWindow {
   bool frameFlag2_ = false;
   QTimer colorProbe_;
   QPointer<QMdiSubWindow> lastActive_;
-  std::function<bool(int)> appRun_, appChecked_, appEnabled_;
   std::function<bool(const std::string&)> openDocument_;
 };
 

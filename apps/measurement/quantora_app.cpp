@@ -81,7 +81,16 @@ struct CQuantoraApp::OpenDocument {
   QPointer<QMdiSubWindow> frame;
 };
 
-CQuantoraApp::CQuantoraApp() { gApp = this; }
+CQuantoraApp::CQuantoraApp() {
+  gApp = this;
+  for (int id : {ID_OPEN_CAMERA, ID_OPEN_FILE, ID_FILE_OPEN, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH}) {
+    OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
+    OnUpdate(static_cast<uint32_t>(id), [this, id](qz::ui::CmdUI& ui) {
+      ui.Enable(IsCommandEnabled(id));
+      ui.SetCheck(IsCommandChecked(id));
+    });
+  }
+}
 
 CQuantoraApp::~CQuantoraApp() {
   delete frame_;
@@ -101,9 +110,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   QCoreApplication::setOrganizationName("QZCamera");
   QCoreApplication::setApplicationName("Quantora");
   frame_ = new CMainFrame;
-  frame_->SetApplicationCommands([this](int id) { return OnCommand(id); },
-                                 [this](int id) { return IsCommandChecked(id); },
-                                 [this](int id) { return IsCommandEnabled(id); });
+  frame_->SetApplicationTarget(this);
   frame_->SetOpenDocument([this](const std::string& path) { return OpenDocumentFile(path) != nullptr; });
   if (!frame_->Create()) {
     delete frame_;
@@ -188,7 +195,7 @@ std::vector<CQuantoraDoc*> CQuantoraApp::Documents() const {
   return docs;
 }
 
-bool CQuantoraApp::OnCommand(int id) {
+bool CQuantoraApp::ExecuteCommand(int id) {
   switch (id) {
     case ID_OPEN_CAMERA:
       if (Slots().openCameraDialog) Slots().openCameraDialog(frame_);
@@ -205,7 +212,7 @@ bool CQuantoraApp::OnCommand(int id) {
     }
     case ID_APP_ABOUT: {
       CAboutDlg about([this] {
-        if (frame_ != nullptr) frame_->OnCommand(ID_HELP_MANUAL);
+        if (frame_ != nullptr) frame_->ExecuteCommand(ID_HELP_MANUAL);
       }, frame_);
       Services().runDialog(about);
       return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/command_target.h"
+
 namespace quantora {
 
 class CMainFrame;
@@ -30,10 +32,10 @@ std::string DocStringField(const char* docString, int index);
 // The template whose extension ends the path (ASCII case does not matter), or null.
 const QuantoraTemplate* TemplateForPath(const std::string& path);
 
-class CQuantoraApp {
+class CQuantoraApp : public qz::ui::CommandTarget {
  public:
   CQuantoraApp();
-  ~CQuantoraApp();
+  ~CQuantoraApp() override;
   CQuantoraApp(const CQuantoraApp&) = delete;
   CQuantoraApp& operator=(const CQuantoraApp&) = delete;
 
@@ -52,7 +54,7 @@ class CQuantoraApp {
   std::vector<CQuantoraDoc*> Documents() const;
 
   // Commands of the application: true when handled.
-  bool OnCommand(int id);
+  bool ExecuteCommand(int id);
   bool IsCommandChecked(int id) const;
   bool IsCommandEnabled(int id) const;
 

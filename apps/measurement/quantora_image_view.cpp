@@ -52,13 +52,13 @@ void CQuantoraImageView::OnActivateView(bool active) {
   CQuantoraView::OnActivateView(active);
 }
 
-bool CQuantoraImageView::OnCommand(int id) {
+bool CQuantoraImageView::ExecuteCommand(int id) {
   if (id == ID_VIEW_SAVE && document_ != nullptr) {
     // The picture file is overwritten by the measured picture, in its own format.
     SaveMeasurePicture(document_->PathName(), true);
     return true;
   }
-  return CQuantoraView::OnCommand(id);
+  return CQuantoraView::ExecuteCommand(id);
 }
 
 void CQuantoraProjectView::OnInitialUpdate() {
@@ -81,12 +81,12 @@ void CQuantoraProjectView::OnInitialUpdate() {
   ComposeAndUpdate();
 }
 
-bool CQuantoraProjectView::OnCommand(int id) {
+bool CQuantoraProjectView::ExecuteCommand(int id) {
   if (id == ID_VIEW_SAVE && document_ != nullptr) {
     SaveProject(document_->PathName());
     return true;
   }
-  return CQuantoraImageView::OnCommand(id);
+  return CQuantoraImageView::ExecuteCommand(id);
 }
 
 }  // namespace quantora

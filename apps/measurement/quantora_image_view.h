@@ -14,7 +14,7 @@ class CQuantoraImageView : public CQuantoraView {
   void OnInitialUpdate() override;
   void DrawImageLayer() override;
   void OnActivateView(bool active) override;
-  bool OnCommand(int id) override;
+  bool ExecuteCommand(int id) override;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -27,7 +27,7 @@ class CQuantoraProjectView : public CQuantoraImageView {
   using CQuantoraImageView::CQuantoraImageView;
 
   void OnInitialUpdate() override;
-  bool OnCommand(int id) override;
+  bool ExecuteCommand(int id) override;
 };
 
 }  // namespace quantora

@@ -83,6 +83,28 @@ CQuantoraView::CQuantoraView(CMainFrame* frame, QWidget* parent) : QAbstractScro
   hoverTimer_.setInterval(kHoverIntervalMs);
   connect(&hoverTimer_, &QTimer::timeout, this, [this] { OnHoverTimer(); });
 
+  // The view's commands, for the frame's router: each runs ExecuteCommand and
+  // takes its state from QueryCommand.
+  static const int kCommands[] = {
+      ID_MANUAL_CALIBRATION, ID_UNIT,          ID_SHOW_GRID,      ID_SHOW_GRID_MENU,  ID_GRID_COLOR,
+      ID_SHOW_RULER,         ID_SHOW_RULER_MENU, ID_RULER_COLOR,  ID_SHOW_SCALE_BAR,  ID_SHOW_SCALE_BAR_MENU,
+      ID_SCALE_BAR_COLOR,    ID_PEN_COLOR,     ID_RANDOM_COLOR,   ID_LINE_WIDTH_COMBO, ID_MEASURE_TEXT,
+      ID_ATTACHMENT_WINDOW,  ID_PEN_HIDE,      ID_PEN_DELETE,     ID_PEN_COLOR_CHOSEN, ID_PEN_WIDTH_1,
+      ID_PEN_WIDTH_1 + 1,    ID_PEN_WIDTH_1 + 2, ID_PEN_WIDTH_4,  ID_PEN_TEXT,        ID_DRAG,
+      ID_ZOOM_IN,            ID_ZOOM_OUT,      ID_ORIGINAL_SIZE,  ID_WINDOW_SIZE,     ID_FULL_SCREEN,
+      ID_VIEW_CLOSE,         ID_VIEW_SAVE,     ID_VIEW_SAVE_AS,   ID_EXPORT_EXCEL};
+  auto update = [this](qz::ui::CmdUI& ui) {
+    CommandState state = QueryCommand(static_cast<int>(ui.id));
+    ui.Enable(state.enabled);
+    ui.SetCheck(state.checked);
+  };
+  for (int id : kCommands) {
+    OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
+    OnUpdate(static_cast<uint32_t>(id), update);
+  }
+  OnCommandRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, [this](uint32_t id) { ExecuteCommand(static_cast<int>(id)); });
+  OnUpdateRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, update);
+
   // The result pane: a dockable pane titled "Measure" owned by the frame.
   int paneId = NextResultPaneId();
   QWidget* paneParent = frame_ != nullptr ? static_cast<QWidget*>(frame_) : this;
@@ -717,12 +739,12 @@ void CQuantoraView::ShowContextMenu(int menuId, QPoint client) {
                    : id == ID_SHOW_SCALE_BAR_MENU ? ID_SHOW_SCALE_BAR
                                                   : id;
       QAction* action = menu_->addAction(QString::fromStdString(Text(textId)));
-      CommandState state = UpdateCommand(id);
+      CommandState state = QueryCommand(id);
       action->setEnabled(state.enabled);
       action->setCheckable(true);
       action->setChecked(state.checked);
       action->setData(id);
-      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     }
   };
   if (menuId == kMenuPen) {
@@ -742,7 +764,7 @@ bool CQuantoraView::PickColor(uint32_t* color) {
   return true;
 }
 
-bool CQuantoraView::OnCommand(int id) {
+bool CQuantoraView::ExecuteCommand(int id) {
   CConfig* config = GetConfig();
   MeasurePen* chosen = nullptr;
   bool penChosen = context_ != nullptr &&
@@ -964,7 +986,7 @@ bool CQuantoraView::OnCommand(int id) {
   }
 }
 
-CommandState CQuantoraView::UpdateCommand(int id) const {
+CommandState CQuantoraView::QueryCommand(int id) const {
   CommandState s;
   s.handled = true;
   MeasurePen* chosen = nullptr;

@@ -18,6 +18,7 @@
 #include "apps/measurement/unit.h"
 #include "apps/measurement/view_slots.h"
 #include "measure/measure_records.h"
+#include "platform/ui/command_target.h"
 
 class QMenu;
 
@@ -52,7 +53,7 @@ class PenColorRandom {
 // disappears into the key.
 uint32_t NonKeyColor(uint32_t colorref);
 
-class CQuantoraView : public QAbstractScrollArea {
+class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
  public:
   explicit CQuantoraView(CMainFrame* frame, QWidget* parent = nullptr);
   ~CQuantoraView() override;
@@ -88,9 +89,10 @@ class CQuantoraView : public QAbstractScrollArea {
   bool SaveProject(const std::string& path);
   void ExportToExcel();
 
-  // Commands of the view: true when handled.
-  virtual bool OnCommand(int id);
-  virtual CommandState UpdateCommand(int id) const;
+  // Commands of the view (also reached through the frame's command router):
+  // true when handled.
+  virtual bool ExecuteCommand(int id);
+  virtual CommandState QueryCommand(int id) const;
 
   // Messages.
   void OnUnitConversion(int canvasLength);

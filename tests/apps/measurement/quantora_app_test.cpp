@@ -89,9 +89,9 @@ TEST_F(QuantoraAppTest, StartsInChineseAndSwitchingRestarts) {
   EXPECT_EQ(qz::strings::CurrentLanguage(), qz::strings::Language::SimplifiedChinese);
   EXPECT_TRUE(app.IsCommandChecked(ID_LANGUAGE_CHINESE));
   EXPECT_TRUE(app.Documents().empty());  // no file name: nothing opened
-  app.MainFrame()->OnCommand(ID_LANGUAGE_CHINESE);  // the language in use: nothing
+  app.MainFrame()->ExecuteCommand(ID_LANGUAGE_CHINESE);  // the language in use: nothing
   EXPECT_EQ(app.Restarts(), 0);
-  app.MainFrame()->OnCommand(ID_LANGUAGE_ENGLISH);
+  app.MainFrame()->ExecuteCommand(ID_LANGUAGE_ENGLISH);
   EXPECT_EQ(app.Restarts(), 1);
   ASSERT_EQ(services.started.size(), 1u);
   EXPECT_EQ(services.started[0], QCoreApplication::applicationFilePath().toStdString());
@@ -127,11 +127,11 @@ TEST_F(QuantoraAppTest, OpenCommandReportsAnUnreadablePictureOnce) {
   char* argv[] = {name, nullptr};
   ASSERT_TRUE(app.InitInstance(1, argv));
   services.openPath = home.File("missing.bmp");
-  EXPECT_TRUE(app.MainFrame()->OnCommand(ID_OPEN_FILE));
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_OPEN_FILE));
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].text, "Open file failed!");
   services.openPath = home.File("notes.txt");
-  EXPECT_TRUE(app.MainFrame()->OnCommand(ID_FILE_OPEN));
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_FILE_OPEN));
   EXPECT_EQ(services.messages.size(), 2u);
   EXPECT_TRUE(app.Documents().empty());
 }

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <set>
 #include <fstream>
 
 #include "apps/measurement/child_frame.h"
@@ -28,6 +29,7 @@
 #include "apps/measurement/view_slots.h"
 #include "apps/measurement/zoom_math.h"
 #include "measure/drawgraph.h"
+#include "platform/ui/ribbon.h"
 #include "tests/apps/measurement/quantora_test_support.h"
 
 namespace quantora {
@@ -184,22 +186,77 @@ TEST_F(QuantoraViewTest, PenButtonsOfOneGroupShareAGroupName) {
   EXPECT_FALSE(frame->PenTypeOfCommand(ID_PEN_BUTTON_FIRST + 99).has_value());
 }
 
+TEST_F(QuantoraViewTest, RibbonGroupsPenButtonsIntoPanelsAndHidesTheCameraCategory) {
+  qz::ui::Ribbon* ribbon = frame->RibbonBar();
+  ASSERT_NE(ribbon, nullptr);
+  ASSERT_EQ(ribbon->Categories().size(), 3u);
+  EXPECT_FALSE(frame->CameraCategoryVisible());
+  EXPECT_EQ(frame->ActiveCategory(), 0);
+  qz::ui::RibbonCategory* measure = ribbon->Categories()[1];
+  auto panelOf = [&](int id) -> qz::ui::RibbonPanel* {
+    for (qz::ui::RibbonPanel* p : measure->Panels()) {
+      for (QAction* a : p->Actions()) {
+        if (a->data().toInt() == frame->PenTypeOfCommand(id).value_or(-1) && a == ribbon->FindAction(id)) return p;
+      }
+    }
+    return nullptr;
+  };
+  int line = PenButton(PEN_TYPE_LINE), polyline = PenButton(PEN_TYPE_POLYLINE), circle = PenButton(PEN_TYPE_TWO_DOT_CIRCLE);
+  ASSERT_NE(panelOf(line), nullptr);
+  EXPECT_EQ(panelOf(line), panelOf(polyline));
+  EXPECT_NE(panelOf(line), panelOf(circle));
+  EXPECT_EQ(panelOf(line)->Title().toStdU16String(), frame->PenButtons()[line - ID_PEN_BUTTON_FIRST].group);
+  // A panel per group name, once.
+  std::set<QString> titles;
+  for (qz::ui::RibbonPanel* p : measure->Panels()) EXPECT_TRUE(titles.insert(p->Title()).second);
+  // Without a view the view's commands are off.
+  frame->UpdateCommandStates();
+  EXPECT_FALSE(ribbon->FindAction(line)->isEnabled());
+  EXPECT_FALSE(ribbon->FindAction(ID_SHOW_GRID)->isEnabled());
+  EXPECT_FALSE(ribbon->FindAction(ID_AUTO_RECOGNITION)->isEnabled());
+}
+
+TEST_F(QuantoraViewTest, RibbonRunsTheActiveViewsCommands) {
+  Open(qzt::PatternPicture(320, 240));
+  qz::ui::Ribbon* ribbon = frame->RibbonBar();
+  QAction* grid = ribbon->FindAction(ID_SHOW_GRID);
+  ASSERT_NE(grid, nullptr);
+  frame->UpdateCommandStates();
+  EXPECT_TRUE(grid->isEnabled());
+  EXPECT_FALSE(grid->isChecked());
+  grid->trigger();
+  EXPECT_TRUE(view->GridShown());
+  frame->UpdateCommandStates();
+  EXPECT_TRUE(grid->isChecked());
+  int line = PenButton(PEN_TYPE_LINE);
+  ribbon->FindAction(line)->trigger();
+  EXPECT_EQ(view->CurrentTool(), line);
+  frame->UpdateCommandStates();
+  EXPECT_TRUE(ribbon->FindAction(line)->isChecked());
+  EXPECT_FALSE(ribbon->FindAction(PenButton(PEN_TYPE_POLYLINE))->isChecked());
+  EXPECT_FALSE(ribbon->FindAction(ID_AUTO_RECOGNITION)->isEnabled());
+  frame->SelectLineWidth(2);
+  EXPECT_TRUE(frame->ExecuteCommand(ID_LINE_WIDTH_COMBO));
+  EXPECT_EQ(view->LineWidth(), 3);
+  EXPECT_EQ(GetConfig()->mLineWidth, 3);
+}
+
 TEST_F(QuantoraViewTest, MeasuresALineACircleAndAPolygonThenCalibrates) {
   Open(qzt::PatternPicture(400, 300), 640, 480);
   ASSERT_TRUE(view->SetZoom(100, true));
   ASSERT_EQ(view->ScrollPosition(), QPoint(0, 0));
 
   // A line of 100 pixels.
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_LINE)));
-  EXPECT_TRUE(view->UpdateCommand(PenButton(PEN_TYPE_LINE)).checked);
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
+  EXPECT_TRUE(view->QueryCommand(PenButton(PEN_TYPE_LINE)).checked);
   Click(QPoint(50, 50));
   Click(QPoint(150, 50));
   // A circle through two points 60 apart: radius 30.
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_TWO_DOT_CIRCLE)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_TWO_DOT_CIRCLE)));
   Click(QPoint(200, 150));
   Click(QPoint(260, 150));
   // A right-angled triangle, finished with the right button: area 40 x 30 / 2.
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_POLYGON)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_POLYGON)));
   Click(QPoint(20, 200));
   Click(QPoint(60, 200));
   Click(QPoint(20, 230));
@@ -229,8 +286,8 @@ TEST_F(QuantoraViewTest, MeasuresALineACircleAndAPolygonThenCalibrates) {
     unit->accept();
     return unit->result();
   };
-  ASSERT_TRUE(view->OnCommand(ID_MANUAL_CALIBRATION));
-  EXPECT_TRUE(view->UpdateCommand(ID_MANUAL_CALIBRATION).checked);
+  ASSERT_TRUE(view->ExecuteCommand(ID_MANUAL_CALIBRATION));
+  EXPECT_TRUE(view->QueryCommand(ID_MANUAL_CALIBRATION).checked);
   Click(QPoint(300, 250));
   Click(QPoint(350, 250));
   QApplication::processEvents();  // the posted unit conversion
@@ -250,7 +307,7 @@ TEST_F(QuantoraViewTest, MeasuresALineACircleAndAPolygonThenCalibrates) {
 TEST_F(QuantoraViewTest, MeasuredValuesFollowTheZoom) {
   Open(qzt::PatternPicture(400, 300), 640, 480);
   ASSERT_TRUE(view->SetZoom(400, true));  // factor 2: 100 canvas pixels are 50 picture pixels
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_LINE)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
   Click(QPoint(10, 10));
   Click(QPoint(110, 10));
   auto records = Records();
@@ -267,7 +324,7 @@ TEST_F(QuantoraViewTest, SaveAsByTheNamesCase) {
   };
   doc->SetModifiedFlag(true);
   services.savePath = home.File("X.MEA");
-  ASSERT_TRUE(view->OnCommand(ID_VIEW_SAVE_AS));
+  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
   EXPECT_EQ(services.defaultExtension, "mea");
   EXPECT_EQ(services.proposedName, home.File("picture"));
   EXPECT_FALSE(projectSaved);
@@ -278,7 +335,7 @@ TEST_F(QuantoraViewTest, SaveAsByTheNamesCase) {
   EXPECT_FALSE(doc->IsModified());
 
   services.savePath = home.File("X.mea");
-  ASSERT_TRUE(view->OnCommand(ID_VIEW_SAVE_AS));
+  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
   EXPECT_TRUE(projectSaved);
   EXPECT_EQ(services.messages.back().text, Text(IDS_SAVE_PROJECT_OK));
   Slots().saveProjectFile = nullptr;
@@ -296,7 +353,7 @@ TEST_F(QuantoraViewTest, FailedPictureSaveKeepsTheModifiedFlagAndTheOldFile) {
 TEST_F(QuantoraViewTest, SavedMeasuredPictureCarriesThePens) {
   Open(qzt::PatternPicture(200, 100), 640, 480);
   int zoom = view->Zoom();
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_LINE)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
   Click(QPoint(10, 20));
   Click(QPoint(150, 20));
   std::string path = home.File("measured.png");
@@ -318,11 +375,11 @@ TEST_F(QuantoraViewTest, RightClickOpensTheViewOrThePenMenu) {
   Click(QPoint(30, 30), Qt::RightButton);
   EXPECT_EQ(view->LastContextMenu(), 328);
   // A line, then a click on it chooses it.
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_LINE)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
   Click(QPoint(50, 50));
   Click(QPoint(150, 50));
-  ASSERT_TRUE(view->OnCommand(ID_DRAG));  // pan mode off the tool, then back
-  ASSERT_TRUE(view->OnCommand(ID_DRAG));
+  ASSERT_TRUE(view->ExecuteCommand(ID_DRAG));  // pan mode off the tool, then back
+  ASSERT_TRUE(view->ExecuteCommand(ID_DRAG));
   Send(QEvent::MouseMove, QPoint(100, 50), Qt::NoButton);
   view->DrawMeasureLayer(false);
   MeasurePen* chosen = nullptr;
@@ -334,7 +391,7 @@ TEST_F(QuantoraViewTest, RightClickOpensTheViewOrThePenMenu) {
 
 TEST_F(QuantoraViewTest, CaptureCountIsResetOnFocusOut) {
   Open(qzt::PatternPicture(400, 300), 640, 480);
-  ASSERT_TRUE(view->OnCommand(PenButton(PEN_TYPE_POLYGON)));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_POLYGON)));
   Click(QPoint(20, 20));
   EXPECT_GT(view->CaptureCount(), 0);  // a polygon under construction
   QFocusEvent out(QEvent::FocusOut);
@@ -345,7 +402,7 @@ TEST_F(QuantoraViewTest, CaptureCountIsResetOnFocusOut) {
 TEST_F(QuantoraViewTest, PickedBlackBecomesNearBlack) {
   Open(qzt::PatternPicture(40, 30));
   services.colors = {0x000000};
-  ASSERT_TRUE(view->OnCommand(ID_GRID_COLOR));
+  ASSERT_TRUE(view->ExecuteCommand(ID_GRID_COLOR));
   EXPECT_EQ(GetConfig()->mGridColor, 0x010101u);
   EXPECT_EQ(NonKeyColor(0x123456), 0x123456u);
 }
@@ -353,7 +410,7 @@ TEST_F(QuantoraViewTest, PickedBlackBecomesNearBlack) {
 TEST_F(QuantoraViewTest, GridIsDrawnAtTheSpacingOfTheZoom) {
   Open(qzt::PatternPicture(400, 300), 640, 480);
   ASSERT_TRUE(view->SetZoom(100, true));
-  ASSERT_TRUE(view->OnCommand(ID_SHOW_GRID));
+  ASSERT_TRUE(view->ExecuteCommand(ID_SHOW_GRID));
   EXPECT_TRUE(view->GridShown());
   EXPECT_EQ(GetConfig()->mShowGrid, 1);
   const QImage& grid = view->Layers().grid;
