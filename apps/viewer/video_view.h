@@ -67,6 +67,10 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   void OnTimedSnapshotTick();
   void OnStatusPoll();
 
+  // The end of the view's streaming (also run when the view goes): timers stop,
+  // the grab thread is told to stop and joined.
+  void StopGrabThread();
+
   // Saves one picture: true when the file was written (grab thread).
   bool SaveSnapshot(const std::string& folder, const std::string& format, uint8_t* data, FrameHead* head);
 
@@ -83,7 +87,6 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   void GrabThreadProc();
   void RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry, bool* failShown);
   void SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead);
-  void StopGrabThread();
   void Settings(int firstPage);
   void StartTimedSnapshots();
   bool IsActiveView() const;

@@ -1,0 +1,273 @@
+// The viewer streaming simulated USB cameras through the camera library, driven by
+// its own commands: camera paths that open nothing, snapshots into a folder that
+// does not exist yet, timed snapshots that stop after their count, freezing while
+// recording, a recording that ffprobe reads, two views streaming side by side and
+// every frame the library lent given back exactly once. (The camera manager starts
+// GigE discovery, so this runs in a private network namespace.)
+#include <gtest/gtest.h>
+
+// The window system's display type has the camera display's name: it is renamed
+// while the Qt headers are read.
+#define Display QtXDisplay
+#include <QApplication>
+#include <QMdiSubWindow>
+#undef Display
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/qzcameradll/qz_camera_sdk.h"
+#include "apps/viewer/config.h"
+#include "apps/viewer/main_frame.h"
+#include "apps/viewer/main_job.h"
+#include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/video_doc.h"
+#include "apps/viewer/video_view.h"
+#include "apps/viewer/viewer_api.h"
+#include "apps/viewer/viewer_commands.h"
+#include "camera/frame_bucket.h"
+#include "control/camera_control.h"
+#include "platform/ui/fake_services.h"
+#include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/qt_app.h"
+#include "tests/fixtures/scoped_temp_dir.h"
+
+namespace {
+
+using namespace qzcameraapp;
+namespace fs = std::filesystem;
+
+// One folder per test program for the settings, the registry and the camera
+// parameter files; the simulated cameras are the same for every test.
+const qzt::ScopedTempDir& Home() {
+  static qzt::ScopedTempDir* home = [] {
+    auto* dir = new qzt::ScopedTempDir("qzcam-viewer");
+    setenv("XDG_DATA_HOME", (dir->Path() + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir->Path() + "/config").c_str(), 1);
+    setenv("QZCAM_REGISTRY", (dir->Path() + "/registry").c_str(), 1);
+    setenv("QZCAM_SIM", "usb:5:3:VIEW1;usb:5:3:VIEW2", 1);
+    unsetenv("QZCAM_GIGE_ADAPTERS");
+    return dir;
+  }();
+  return *home;
+}
+
+std::atomic<int> gDevInitBySnCalls{0};
+int CountingDevInitBySn(int* handle, const char* serial) {
+  ++gDevInitBySnCalls;
+  return reinterpret_cast<CameraDevInitBySnFn>(QZCameraGetProc(kOrdCameraDevInitBySn))(handle, serial);
+}
+void* CountingGetProc(int ordinal) {
+  if (ordinal == kOrdCameraDevInitBySn) return reinterpret_cast<void*>(&CountingDevInitBySn);
+  return QZCameraGetProc(ordinal);
+}
+
+// Runs the user-interface thread until the condition holds (false after 60 s).
+bool Pump(const std::function<bool()>& condition, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct Viewer {
+  CQZCameraAppApp app;
+  Viewer() {
+    Home();
+    qz::testing::TestApplication();
+    std::string message;
+    EXPECT_TRUE(BindApi(&CountingGetProc, &message)) << message;
+    EXPECT_TRUE(app.InitInstance({}));
+  }
+  ~Viewer() { app.ExitInstance(); }
+  CMainFrame* Frame() { return app.MainFrame(); }
+  CQZCameraAppVideoView* Open(const std::string& path) {
+    qz::ui::Document* doc = app.Docs().OpenDocumentFile(path);
+    if (doc == nullptr || doc->Views().empty()) return nullptr;
+    return dynamic_cast<CQZCameraAppVideoView*>(doc->Views().front());
+  }
+  // The ribbon's command, with the view's window made the active one first.
+  bool Run(CQZCameraAppVideoView* view, uint32_t id) {
+    Frame()->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+    return Frame()->Router().Execute(id);
+  }
+  qz::ui::CmdUI Query(CQZCameraAppVideoView* view, uint32_t id) {
+    Frame()->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+    return Frame()->Router().Query(id);
+  }
+};
+
+std::vector<std::string> Files(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().string());
+  return names;
+}
+
+TEST(ViewerDocument, PathsWithoutSlashOrDotCallNoLibrary) {
+  Viewer viewer;
+  const int before = gDevInitBySnCalls.load();
+  CQZCameraAppVideoDoc doc;
+  for (const char* path : {"VIEW1", "VIEW1.dev", "/cams/VIEW1", "/cams.d/VIEW1", "/cams/.dev"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.Handle(), -1);
+  }
+  EXPECT_EQ(gDevInitBySnCalls.load(), before);
+  // A serial number no camera has: one call, the open fails.
+  EXPECT_FALSE(doc.OnOpenDocument("/cams/NOSUCH.dev"));
+  EXPECT_EQ(gDevInitBySnCalls.load(), before + 1);
+  EXPECT_EQ(doc.Handle(), -1);
+  EXPECT_EQ(viewer.Open("/cams/NOSUCH.dev"), nullptr);
+  EXPECT_TRUE(viewer.app.Docs().Documents().empty());
+}
+
+TEST(ViewerStreaming, SnapshotIntoAMissingFolderAndTimedSnapshotsStopAfterTheirCount) {
+  Viewer viewer;
+  const std::string snaps = Home().Path() + "/snaps";
+  fs::remove_all(snaps);
+  GetConfig()->SetSnapshotFolder(snaps);
+  GetConfig()->SetSnapshotFormat("bmp");
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->GrabThreadRunning());
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 2; }));
+  EXPECT_TRUE(view->ImageShown());
+  EXPECT_EQ(view->ImageWidth(), 752);
+  EXPECT_EQ(view->ImageHeight(), 480);
+
+  ASSERT_TRUE(viewer.Run(view, kCmdSnapshot));
+  ASSERT_TRUE(Pump([&] { return view->GetStats().snapshotsSaved == 1; }));
+  ASSERT_TRUE(Pump([&] { return !viewer.Frame()->Panes().PaneText(kPaneMessage).isEmpty(); }));
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), "Save the picture successfully");
+  const std::vector<std::string> one = Files(snaps);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], view->GetStats().lastSnapshot);
+  EXPECT_EQ(fs::path(one[0]).extension(), ".bmp");
+  const auto pil = qz::testing::RunTool("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + one[0] +
+                                        "'); im.load(); print(im.size, im.mode)\"");
+  EXPECT_EQ(pil.out, "(752, 480) RGB\n");
+
+  // Timed snapshots, at most 3.
+  fs::remove_all(snaps);
+  GetConfig()->mStopAfterCount = 1;
+  GetConfig()->mSnapshotCount = 3;
+  GetConfig()->mSnapshotInterval = 100;
+  ASSERT_TRUE(viewer.Run(view, kCmdTimedSnapshot));
+  EXPECT_TRUE(view->TimedSnapshotOn());
+  EXPECT_TRUE(viewer.Query(view, kCmdTimedSnapshot).checked);
+  EXPECT_EQ(GetConfig()->mTimedSnapshot, 1);
+  ASSERT_TRUE(Pump([&] { return !view->TimedSnapshotOn(); }));
+  EXPECT_EQ(view->RemainingSnapshots(), 0);
+  EXPECT_EQ(Files(snaps).size(), 3u);
+  EXPECT_FALSE(viewer.Query(view, kCmdTimedSnapshot).checked);
+  EXPECT_EQ(GetConfig()->mTimedSnapshot, 1);  // the settings keep theirs
+  GetConfig()->mTimedSnapshot = 0;
+}
+
+std::map<std::string, std::string> Probe(const std::string& path) {
+  auto r = qz::testing::RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                "stream=codec_name,width,height,nb_read_frames -of default=nw=1 " +
+                                qz::testing::ShellQuote(path));
+  std::map<std::string, std::string> kv;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  kv["exit"] = std::to_string(r.exitCode);
+  return kv;
+}
+
+TEST(ViewerStreaming, FreezeWhileRecordingKeepsRecordingAndTheFilePassesFfprobe) {
+  ASSERT_TRUE(qz::testing::HaveTool("ffprobe"));
+  Viewer viewer;
+  const std::string records = Home().Path() + "/records/nested";
+  fs::remove_all(Home().Path() + "/records");
+  GetConfig()->SetRecordFolder(records);
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  EXPECT_TRUE(viewer.Query(view, kCmdStartRecord).checked);
+  EXPECT_FALSE(viewer.Query(view, kCmdStopRecord).checked);
+  // Nothing is written before the first rate report; then the missing folder is made.
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= 3; }));
+  EXPECT_EQ(fs::path(view->GetStats().lastRecording).parent_path(), records);
+
+  ASSERT_TRUE(viewer.Run(view, kCmdFreeze));
+  EXPECT_TRUE(viewer.Query(view, kCmdFreeze).checked);
+  // Frames already queued may still be shown; after that the picture stands still.
+  ASSERT_TRUE(Pump([&] { return view->QueuedWraps() == 0; }));
+  QApplication::processEvents();
+  const auto frozen = view->GetStats();
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= frozen.recordedFrames + 5; }));
+  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneFps) == "Frame Rate: 0.0 FPS"; }));
+  EXPECT_EQ(view->GetStats().framesDisplayed, frozen.framesDisplayed);
+  EXPECT_NE(view->GetDocument()->Title().find("0.0FPS"), std::string::npos) << view->GetDocument()->Title();
+
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  EXPECT_FALSE(view->Recording());
+  view->StopGrabThread();  // the thread closes the file as it ends
+  const auto stats = view->GetStats();
+  const int64_t frames = MainJob::AviFrameCount(stats.lastRecording);
+  EXPECT_GE(frames, static_cast<int64_t>(frozen.recordedFrames + 5));
+  auto kv = Probe(stats.lastRecording);
+  EXPECT_EQ(kv.at("exit"), "0");
+  EXPECT_EQ(kv["codec_name"], "rawvideo");
+  EXPECT_EQ(kv["width"], "752");
+  EXPECT_EQ(kv["height"], "480");
+  EXPECT_EQ(kv["nb_read_frames"], std::to_string(frames));
+}
+
+TEST(ViewerStreaming, TwoViewsStreamOnTheirOwnAndEveryLentFrameIsReleasedOnce) {
+  Viewer viewer;
+  CQZCameraAppVideoView* first = viewer.Open("VIEW1.dev");
+  CQZCameraAppVideoView* second = viewer.Open("VIEW2.dev");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first->Handle(), second->Handle());
+  ASSERT_TRUE(Pump([&] {
+    return first->GetStats().framesDisplayed >= 3 && second->GetStats().framesDisplayed >= 3;
+  }));
+  // One frozen, the other goes on.
+  ASSERT_TRUE(viewer.Run(first, kCmdFreeze));
+  ASSERT_TRUE(Pump([&] { return first->QueuedWraps() == 0; }));
+  QApplication::processEvents();
+  const uint64_t firstShown = first->GetStats().framesDisplayed;
+  const uint64_t secondShown = second->GetStats().framesDisplayed;
+  ASSERT_TRUE(Pump([&] { return second->GetStats().framesDisplayed >= secondShown + 5; }));
+  EXPECT_EQ(first->GetStats().framesDisplayed, firstShown);
+
+  // The active view's rate reaches the title of its own document only.
+  viewer.Frame()->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  ASSERT_TRUE(Pump([&] { return second->GetDocument()->Title().find("FPS") != std::string::npos; }));
+
+  for (CQZCameraAppVideoView* view : {first, second}) {
+    const int handle = view->Handle();
+    view->StopGrabThread();
+    const auto stats = view->GetStats();
+    EXPECT_GT(stats.framesLent, 0u);
+    EXPECT_EQ(stats.framesLent, stats.framesReleased);
+    EXPECT_EQ(view->FreeWraps() + view->QueuedWraps(), kWrapCount);
+    std::shared_ptr<CFrameBucket> pool = QzCameraSdk::Instance().ControlOf(handle)->FramePool();
+    for (size_t i = 0; i < pool->SlotCount(); ++i) EXPECT_EQ(pool->Slot(i)->mReaderCount.load(), 0) << i;
+  }
+  // Closing the documents closes the cameras: they open again.
+  viewer.app.Docs().CloseAllDocuments();
+  int handle = -1;
+  EXPECT_EQ(Api().CameraDevInitBySn(&handle, "VIEW1"), 0);
+  EXPECT_EQ(Api().CameraDevUnInit(handle), 0);
+}
+
+}  // namespace
