@@ -10,6 +10,8 @@
 #include "ocx/dialogs/camera_config_dialog.h"
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/page_controls.h"
+#include "ocx/dialogs/region_dialog_run.h"
+#include "ocx/dialogs/select_res_rect_dialog.h"
 
 using namespace qz::dialog;
 using namespace qzocx;
@@ -131,6 +133,12 @@ void CResolutionPage::OnResolution() {
 void CResolutionPage::OnCustomRegion() { RunCustomRegion(); }
 
 void CResolutionPage::RunCustomRegion() {
-  // The resolution selection dialog comes with the region selection dialogs.
-  DebugTraceA("ret:%d\n", 0);
+  CSelectResRectDialog dialog(m_hwnd, m_camera);
+  const intptr_t result = RunRegionDialog(*this, dialog, CSelectResRectDialog::kResourceId);
+  DebugTraceA("ret:%d\n", static_cast<int>(result));
+  if (result != IDOK || m_camera == nullptr) return;
+  ResolutionEntry entry = dialog.m_result;
+  DebugTraceA("------Res index:%x-------\n", static_cast<unsigned>(entry.mIndex));
+  m_camera->CameraSetResolutionEx(&entry);
+  RefreshAllPages();
 }

@@ -816,4 +816,81 @@ TEST(ResolutionPage, PresetsCustomizeAndTheCurrentWindow) {
   EXPECT_EQ(rig.Text(P::kHeight), "480");
 }
 
+// ---------------------------------------------------------------------------
+// Metering windows and the custom region, through the region selection dialogs
+
+TEST(ExpCtlPage, ReferenceWindowFromTheAreaDialog) {
+  PageRig<CExpCtlPage> rig(ExposureFacts());
+  using P = CExpCtlPage;
+  rig.Open();
+  rig.host.Click(rig.Item(P::kAutomatic));
+  ASSERT_EQ(rig.camera->CameraSetAeWindow(100, 50, 400, 300), 0);
+  auto window = [&] {
+    int32_t l = 0, t = 0, w = 0, h = 0;
+    rig.camera->CameraGetAeWindow(&l, &t, &w, &h);
+    return std::vector<int32_t>{l, t, w, h};
+  };
+  // Cancelled (the close box): the window stays.
+  rig.host.QueueModalScript([](InMemoryDialogHost& h, Hwnd d) { h.CloseBox(d); });
+  rig.host.Click(rig.Item(P::kReferenceWindow));
+  EXPECT_EQ(window(), (std::vector<int32_t>{100, 50, 400, 300}));
+  // Confirmed untouched: exactly the same window.
+  std::string shownWidth;
+  rig.host.QueueModalScript([&](InMemoryDialogHost& h, Hwnd d) {
+    shownWidth = h.GetWindowText(h.GetDlgItem(d, 1046));
+    h.Click(h.GetDlgItem(d, IDOK));
+  });
+  rig.host.Click(rig.Item(P::kReferenceWindow));
+  EXPECT_EQ(shownWidth, "400");
+  EXPECT_EQ(window(), (std::vector<int32_t>{100, 50, 400, 300}));
+  // "Bottom right" of the 1280 x 960 image.
+  rig.host.QueueModalScript([](InMemoryDialogHost& h, Hwnd d) {
+    h.Click(h.GetDlgItem(d, 1102));
+    h.Click(h.GetDlgItem(d, IDOK));
+  });
+  rig.host.Click(rig.Item(P::kReferenceWindow));
+  EXPECT_EQ(window(), (std::vector<int32_t>{640, 480, 640, 480}));
+}
+
+TEST(AWBSettingPage, WhiteBalanceWindowFromTheAreaDialog) {
+  PageRig<CAWBSettingPage> rig;
+  using P = CAWBSettingPage;
+  rig.Open();
+  rig.host.QueueModalScript([](InMemoryDialogHost& h, Hwnd d) {
+    h.Click(h.GetDlgItem(d, 1098));  // centred
+    h.Click(h.GetDlgItem(d, IDOK));
+  });
+  rig.host.Click(rig.Item(P::kWindow));
+  int32_t l = 0, t = 0, w = 0, h = 0;
+  rig.camera->CameraGetWbWindow(&l, &t, &w, &h);
+  EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{320, 240, 640, 480}));
+}
+
+TEST(ResolutionPage, CustomizeWithoutAStoredRegionOpensTheRegionDialog) {
+  qzt::ScriptedFacts facts = qzt::StandardFacts();
+  facts.sensor.mDecimationModes = 0x7;
+  PageRig<CResolutionPage> rig(facts);
+  using P = CResolutionPage;
+  rig.Open();
+  int shown = 0;
+  rig.host.QueueModalScript([&](InMemoryDialogHost& h, Hwnd d) {
+    shown = h.GetDlgCtrlID(d);
+    h.Click(h.GetDlgItem(d, 1100));  // top right
+    h.Click(h.GetDlgItem(d, IDOK));
+  });
+  rig.host.SelectComboItem(rig.Item(P::kResolution), 3);  // "Customize"
+  EXPECT_EQ(shown, 338);
+  EXPECT_EQ(rig.camera->CurrentResolution().mIndex, 255);
+  EXPECT_EQ(rig.host.ComboGetCurSel(rig.Item(P::kResolution)), 3);
+  EXPECT_TRUE(rig.Enabled(P::kRoi));
+  EXPECT_EQ(rig.Text(P::kOffsetX), "640");
+  EXPECT_EQ(rig.Text(P::kWidth), "640");
+  // Now there is a stored region: "Customize" takes it without asking.
+  rig.host.SelectComboItem(rig.Item(P::kResolution), 0);
+  EXPECT_EQ(rig.camera->CurrentResolution().mIndex, 0);
+  rig.host.SelectComboItem(rig.Item(P::kResolution), 3);
+  EXPECT_EQ(rig.camera->CurrentResolution().mIndex, 255);
+  EXPECT_EQ(rig.Text(P::kWidth), "640");
+}
+
 }  // namespace
