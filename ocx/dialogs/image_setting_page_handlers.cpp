@@ -85,11 +85,11 @@ void CImageSettingPage::RefreshFromCamera() {
   CameraInfo info{};
   const bool answered = ready && m_camera->CameraGetCameraInfo(&info) == 0;
   // The speed radios follow the camera's setting even before it is ready.
-  const int speed = m_camera != nullptr ? (answered ? info.mImage.mFrameSpeed : [&] {
+  int speed = -1;
+  if (m_camera != nullptr) {
     std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    return m_camera->Parameters().mImage.mFrameSpeed;
-  }())
-                                        : -1;
+    speed = m_camera->Parameters().mImage.mFrameSpeed;
+  }
   constexpr int kSpeeds[] = {kLowSpeed, kMediumSpeed, kHighSpeed};
   for (int i = 0; i < 3; ++i) SetCheck(kSpeeds[i], speed == i ? BST_CHECKED : BST_UNCHECKED);
 
