@@ -1,6 +1,7 @@
 #include "ocx/qzcam_ocx_app.h"
 
 #include "ocx/dialogs/camera_config_dialog_provider.h"
+#include "ocx/dialogs/gige_ip_config_dlg.h"
 #include "platform/com/registration.h"
 #include "platform/dialog/qt/qt_dialog_host_maker.h"
 
@@ -10,6 +11,7 @@ bool CQZCamOCXApp::InitInstance() {
   // The camera stack shows its configuration dialogs through this module, on Qt
   // widgets once the host program runs a Qt application.
   InstallCameraConfigDialogs();
+  InstallAddressRepairPrompt();
   qz::dialog::InstallQtDialogHostMaker();
   return !modulePath_.empty();
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "camera/gige/gige_camera.h"
-#include "camera/gige_ip_config_prompt.h"
+#include "camera/address_repair_prompt.h"
 #include "camera/status_codes.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/net/net_provider.h"
@@ -16,12 +16,16 @@ int CGigeCamera::RepairIpConflict() {
   FindAdapterAddress(ack.CurrentIp(), ack.SubnetMask(), mAdapterDescription.c_str(), &adapterIp, &adapterMask,
                      &adapterGateway);
 
-  // The question runs on a task of its own while the opening thread waits for it.
+  // The question runs on a task of its own while the opening thread waits for it,
+  // unless the opening thread is the one that shows questions: it must not wait for
+  // a task that waits for it.
   std::shared_ptr<CWQDevice> self = weak_from_this().lock();
-  std::unique_ptr<CGigeIpConfigDlg> dialog = CreateGigeIpConfigDlg();
-  CGigeIpConfigDlg* prompt = dialog.get();
-  const int answer = std::async(std::launch::async, [prompt, self] { return prompt->DoModal(self); }).get();
-  if (answer != CGigeIpConfigDlg::kYes) return CAMERA_STATUS_SUCCESS;
+  std::unique_ptr<AddressRepairPrompt> prompt = CreateAddressRepairPrompt();
+  AddressRepairPrompt* asker = prompt.get();
+  const int answer = asker->AsksOnCallingThread()
+                         ? asker->ConfirmAddressRepair(self)
+                         : std::async(std::launch::async, [asker, self] { return asker->ConfirmAddressRepair(self); }).get();
+  if (answer != AddressRepairPrompt::kYes) return CAMERA_STATUS_SUCCESS;
 
   // Without an adapter address there is no subnet to move the camera into.
   if (adapterIp == 0 || adapterMask == 0) return CAMERA_STATUS_SUCCESS;

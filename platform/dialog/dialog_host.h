@@ -165,6 +165,8 @@ class DialogHost {
   virtual void Post(std::function<void()> task) = 0;
   // Runs task on the host's thread now and waits for it (directly when called there).
   virtual void RunOnHostThread(const std::function<void()>& task) = 0;
+  // True on the host's thread.
+  virtual bool IsHostThread() const = 0;
 
   // --- common dialogs ---
   // Colour chooser starting at *color; false when cancelled, else *color is the choice.

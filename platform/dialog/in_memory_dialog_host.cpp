@@ -835,6 +835,8 @@ void InMemoryDialogHost::Post(std::function<void()> task) {
 
 void InMemoryDialogHost::RunOnHostThread(const std::function<void()>& task) { task(); }
 
+bool InMemoryDialogHost::IsHostThread() const { return std::this_thread::get_id() == owner_; }
+
 void InMemoryDialogHost::RunPosted() {
   while (!posted_.empty()) {
     auto task = std::move(posted_.front());

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -180,6 +181,8 @@ class InMemoryDialogHost : public DialogHost {
   void SetCursor(Hwnd window, CursorShape shape) override;
   void Post(std::function<void()> task) override;
   void RunOnHostThread(const std::function<void()>& task) override;
+  // The thread that made the host; tasks from other threads run where they are asked.
+  bool IsHostThread() const override;
   bool ChooseColor(Hwnd owner, COLORREF* color, COLORREF customColors[16]) override;
   bool GetFileName(Hwnd owner, bool open, const std::vector<FileFilter>& filters, std::string* path) override;
 
@@ -263,6 +266,7 @@ class InMemoryDialogHost : public DialogHost {
   void Release(Window* window);
 
   bool installed_ = false;
+  std::thread::id owner_ = std::this_thread::get_id();
   std::vector<std::unique_ptr<Window>> windows_;  // alive and destroyed (kept until the host goes)
   std::unordered_set<Window*> live_;
   Window* focus_ = nullptr;

@@ -539,6 +539,8 @@ void QtDialogHost::RunOnHostThread(const std::function<void()>& task) {
   QMetaObject::invokeMethod(qApp, [&task] { task(); }, Qt::BlockingQueuedConnection);
 }
 
+bool QtDialogHost::IsHostThread() const { return qApp != nullptr && QThread::currentThread() == qApp->thread(); }
+
 bool QtDialogHost::ChooseColor(Hwnd owner, COLORREF* color, COLORREF customColors[16]) {
   for (int i = 0; i < 16 && customColors != nullptr; ++i) {
     COLORREF c = customColors[i];

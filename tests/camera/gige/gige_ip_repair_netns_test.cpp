@@ -93,7 +93,7 @@ TEST(GigeIpRepairOverVeth, CameraOnAnotherSubnetAnswersAfterTheRepair) {
   {
     qz::debugout::CapturingSink traces;
     const uint8_t tracing = DebugTraceEnabled.exchange(1);
-    qzt::ScopedIpConfigAnswer yes(CGigeIpConfigDlg::kYes);
+    qzt::ScopedIpConfigAnswer yes(AddressRepairPrompt::kYes);
     const int status = camera->OpenDevice(nullptr);
     DebugTraceEnabled = tracing;
     ASSERT_EQ(status, 0);

@@ -110,7 +110,7 @@ TEST(GigeOpen, HeartbeatSettingReachesTheCameraAndCloseReleasesControl) {
 }
 
 TEST(GigeOpen, FailuresLeaveControlReleased) {
-  qzt::ScopedIpConfigAnswer no(CGigeIpConfigDlg::kNo);
+  qzt::ScopedIpConfigAnswer no(AddressRepairPrompt::kNo);
   {
     // No storage in the camera: -52 after control was taken, and given back.
     qzt::OpenRigOptions o;
@@ -450,7 +450,7 @@ class GigeRepair : public ::testing::Test {
 TEST_F(GigeRepair, MovesTheCameraToTheFirstFreeAddress) {
   UseNet({{0, inet_addr("127.0.0.128"), qz::net::ARP_ANSWERED, {}}, {0, inet_addr("127.0.0.129"), 31, {}}},
          qz::net::ARP_NO_ANSWER);
-  qzt::ScopedIpConfigAnswer yes(CGigeIpConfigDlg::kYes);
+  qzt::ScopedIpConfigAnswer yes(AddressRepairPrompt::kYes);
   qzt::OpenRigOptions o;
   o.ip = "127.5.0.2";
   qzt::OpenRig rig(o);
@@ -474,7 +474,7 @@ TEST_F(GigeRepair, MovesTheCameraToTheFirstFreeAddress) {
 TEST_F(GigeRepair, FullSubnetOrNoSaysNothingIsForced) {
   UseNet({}, qz::net::ARP_ANSWERED);
   {
-    qzt::ScopedIpConfigAnswer yes(CGigeIpConfigDlg::kYes);
+    qzt::ScopedIpConfigAnswer yes(AddressRepairPrompt::kYes);
     qzt::OpenRigOptions o;
     o.ip = "127.5.0.2";
     qzt::OpenRig rig(o);
@@ -486,7 +486,7 @@ TEST_F(GigeRepair, FullSubnetOrNoSaysNothingIsForced) {
   }
   UseNet({}, qz::net::ARP_NO_ANSWER);
   const size_t before = net_.Probes().size();
-  qzt::ScopedIpConfigAnswer no(CGigeIpConfigDlg::kNo);
+  qzt::ScopedIpConfigAnswer no(AddressRepairPrompt::kNo);
   qzt::OpenRigOptions o;
   o.ip = "127.5.0.2";
   qzt::OpenRig rig(o);
