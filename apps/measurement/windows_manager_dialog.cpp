@@ -33,8 +33,10 @@ CWindowsManagerDialog::CWindowsManagerDialog(const SharedResources& resources, Q
   setWindowTitle(Q("Windows", "窗口"));
   if (parent != nullptr && parent->layoutDirection() == Qt::RightToLeft) setLayoutDirection(Qt::RightToLeft);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(Q("Select windows(&W):", "选择窗口(&W):"), this), 0, 0);
+  auto* label = new QLabel(Q("Select windows(&W):", "选择窗口(&W):"), this);
+  grid->addWidget(label, 0, 0);
   mList = WithId(new QListWidget(this), kIdWindowList);
+  label->setBuddy(mList);
   mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mList->setSortingEnabled(false);
   grid->addWidget(mList, 1, 0, 8, 1);

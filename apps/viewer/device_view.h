@@ -19,6 +19,8 @@ class CDeviceView : public QWidget, public qz::ui::CommandTarget {
   QToolBar* ToolBar() const { return mToolBar; }
   // Runs the command as a click on its toolbar button would.
   bool RunCommand(uint32_t id) { return HandleCommand(id); }
+  // The pane starts 290 pixels wide, as the frame docks it.
+  QSize sizeHint() const override { return QSize(290, 600); }
 
  private:
   QToolBar* mToolBar;
