@@ -47,7 +47,7 @@ constexpr qz::strings::StringEntry kTexts[] = {
 QZ_REGISTER_STRINGS(kTexts);
 constexpr int Row(int k) { return 30 + 30 * k; }
 constexpr ControlSpec kControls[] = {
-    {.kind = ControlKind::GroupBox, .rect = {10, 5, 490, 262}, .textId = kTextDevice},
+    {.kind = ControlKind::GroupBox, .rect = {10, 5, 490, 274}, .textId = kTextDevice},
     {.kind = ControlKind::Static, .rect = {20, Row(0), 180, Row(0) + 20}, .textId = kTextNickname},
     {.id = P::kNickname, .kind = ControlKind::Static, .rect = {185, Row(0), 480, Row(0) + 20}},
     {.kind = ControlKind::Static, .rect = {20, Row(1), 180, Row(1) + 20}, .textId = kTextSerial},
@@ -67,9 +67,9 @@ constexpr ControlSpec kControls[] = {
     {.kind = ControlKind::Static, .rect = {20, Row(7) + 3, 180, Row(7) + 23}, .textId = kTextSetNickname},
     {.id = P::kNewName, .kind = ControlKind::Edit, .rect = {185, Row(7), 380, Row(7) + 24}},
     {.id = P::kSet, .kind = ControlKind::PushButton, .rect = {390, Row(7) - 1, 480, Row(7) + 25}, .textId = kTextSet},
-    {.kind = ControlKind::GroupBox, .rect = {10, 270, 490, 320}, .textId = kTextSdk},
-    {.kind = ControlKind::Static, .rect = {20, 292, 180, 312}, .textId = kTextSdkVersion},
-    {.id = P::kSdkVersion, .kind = ControlKind::Static, .rect = {185, 292, 480, 312}},
+    {.kind = ControlKind::GroupBox, .rect = {10, 282, 490, 332}, .textId = kTextSdk},
+    {.kind = ControlKind::Static, .rect = {20, 304, 180, 324}, .textId = kTextSdkVersion},
+    {.id = P::kSdkVersion, .kind = ControlKind::Static, .rect = {185, 304, 480, 324}},
 };
 constexpr DialogTemplate kTemplate{.resourceId = kPage,
                                    .width = kPageWidth,
