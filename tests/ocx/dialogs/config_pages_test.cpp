@@ -265,6 +265,35 @@ TEST(ExpCtlPage, RangesWithoutSpanDisableTheirTrackbars) {
   EXPECT_FALSE(rig.Enabled(P::kGainBar));
 }
 
+TEST(ExpCtlPage, AutomaticExposureRanges) {
+  PageRig<CExpCtlPage> rig(ExposureFacts());
+  using P = CExpCtlPage;
+  rig.Open();
+  rig.host.Click(rig.Item(P::kAutomatic));
+  struct Case {
+    int edit;
+    const char* typed;
+    const char* shownAfterLeaving;
+  } cases[] = {
+      {P::kExposureMinEdit, "2", "2.0000"},     // milliseconds
+      {P::kExposureMaxEdit, "50.5", "50.5000"},
+      {P::kGainMinEdit, "1.5", "1.5000"},       // multiples
+      {P::kGainMaxEdit, "8", "8.0000"},
+      {P::kGainMaxEdit, "99", "16.0000"},       // the camera keeps the sensor's limit
+  };
+  for (const Case& c : cases) {
+    rig.host.TypeText(rig.Item(c.edit), c.typed);
+    rig.host.Focus(rig.Item(P::kTargetEdit));
+    EXPECT_EQ(rig.Text(c.edit), c.shownAfterLeaving) << c.typed;
+  }
+  double min = 0.0, max = 0.0;
+  ASSERT_EQ(rig.camera->CameraGetAeExposureRange(&min, &max), 0);
+  EXPECT_DOUBLE_EQ(min, 2000.0);
+  EXPECT_DOUBLE_EQ(max, 50500.0);
+  EXPECT_EQ(rig.Params().mImage.mAeGainMin, 1500);
+  EXPECT_EQ(rig.Params().mImage.mAeGainMax, 16000);
+}
+
 TEST(ExpCtlPage, TargetPairAndSliderFlag) {
   PageRig<CExpCtlPage> rig(ExposureFacts());
   using P = CExpCtlPage;
