@@ -422,7 +422,7 @@ bool WritePictureAtomically(const QImage& picture, const std::string& path) {
 
 }  // namespace
 
-bool CQuantoraView::SaveMeasurePicture(const std::string& path, bool showMessage) {
+bool CQuantoraView::RenderMeasuredPicture(QImage* out) {
   QPoint scroll = ScrollPosition();
   int zoom = zoom_;
   bool ok = false;
@@ -437,12 +437,19 @@ bool CQuantoraView::SaveMeasurePicture(const std::string& path, bool showMessage
     }
     if (showScaleBar_) KeyedCopy(layers_.scaleBar, kScaleBarWidth, kScaleBarHeight, &picture, 40, 40);
     KeyedCopy(layers_.measure, w, h, &picture, 0, 0);
-    ok = WritePictureAtomically(picture, path);
+    *out = std::move(picture);
+    ok = true;
   }
   SetZoom(zoom, true);
   horizontalScrollBar()->setValue(scroll.x());
   verticalScrollBar()->setValue(scroll.y());
   ComposeAndUpdate();
+  return ok;
+}
+
+bool CQuantoraView::SaveMeasurePicture(const std::string& path, bool showMessage) {
+  QImage picture;
+  const bool ok = RenderMeasuredPicture(&picture) && WritePictureAtomically(picture, path);
   if (showMessage) {
     if (ok) {
       MessageBox(this, Text(IDS_SAVE_PICTURE_OK), Text(IDS_SUCCESS), MessageIcon::Information);
@@ -471,7 +478,7 @@ bool CQuantoraView::SaveProject(const std::string& path) {
 }
 
 void CQuantoraView::ExportToExcel() {
-  // The workbook export is brought by the statistics part of the program.
+  if (Slots().exportToExcel) Slots().exportToExcel(this);
 }
 
 // --- callbacks ---

@@ -75,6 +75,9 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   virtual void DrawGrid();
   virtual void DrawScaleBar();
   virtual bool SaveMeasurePicture(const std::string& path, bool showMessage);
+  // The measured picture (picture, grid, rulers, scale bar and pens at zoom 100)
+  // in memory; false when there is none. The view returns to its zoom and scroll.
+  bool RenderMeasuredPicture(QImage* out);
 
   // --- operations ---
   bool ComposeLayers();

@@ -6,7 +6,7 @@ namespace quantora {
 namespace {
 
 constexpr qz::strings::StringEntry kResultStrings[] = {
-    {kIdsOpenFileFailed, "Open file failed!", "打开文件失败!"},
+    {kIdsOpenFileFailed, "Open file failed!", "打开文件失败！"},
     {kIdsError, "Error", "错误"},
     {kIdsDisplay, "Display", "显示"},
     {kIdsType, "Type", "类型"},

@@ -57,6 +57,8 @@ struct ShellSlots {
   std::function<bool(const std::string& path, QImage* picture, CUnit* unit, int* zoom,
                      std::vector<tMeasureOut*>* records)>
       loadProjectFile;
+  // The "Export Excel file" command of a view (asks for the workbook, writes it).
+  std::function<void(CQuantoraView* view)> exportToExcel;
   // The camera dialog of the Open camera command (it opens the chosen device's
   // pseudo path through the application).
   std::function<void(QWidget* parent)> openCameraDialog;
