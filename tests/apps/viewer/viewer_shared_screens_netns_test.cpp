@@ -91,6 +91,10 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   QTreeWidgetItem* node = root->child(0);
   EXPECT_EQ(node->child(node->childCount() - 1)->text(0), openedText);
   ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+  // Opening it again activates its window.
+  dlg->Tree()->setCurrentItem(node);
+  dlg->OpenSelectedCamera();
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 
   // The view feeds the pages at most every 500 ms.
   qz::app::CHistWnd* hist = dlg->Histogram()->HistWnd();
