@@ -104,8 +104,8 @@ constexpr ControlSpec kControls[] = {
     {.id = IDC_SW_SCALING, .kind = ControlKind::CheckBox, .rect = {500, 323, 640, 345}, .textId = T(11)},
     {.id = IDC_SW_WIDTH, .kind = ControlKind::Edit, .rect = {645, 323, 700, 345}},
     {.id = IDC_SW_HEIGHT, .kind = ControlKind::Edit, .rect = {705, 323, 770, 345}},
-    {.id = 0, .kind = ControlKind::Static, .rect = {500, 351, 640, 371}, .textId = T(12)},
-    {.id = IDC_PRESET_RESOLUTION, .kind = ControlKind::ComboBox, .rect = {645, 349, 770, 371}},
+    {.id = 0, .kind = ControlKind::Static, .rect = {500, 351, 672, 371}, .textId = T(12)},
+    {.id = IDC_PRESET_RESOLUTION, .kind = ControlKind::ComboBox, .rect = {674, 349, 770, 371}},
     {.id = IDC_REFRESH, .kind = ControlKind::PushButton, .rect = {500, 378, 630, 402}, .textId = T(19)},
     {.id = IDOK, .kind = ControlKind::DefPushButton, .rect = {640, 378, 770, 402}, .textId = T(20)},
 };
