@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
+
+#include <unistd.h>
 
 namespace qz::strings {
 namespace {
@@ -14,6 +17,24 @@ struct Registry {
   std::unordered_map<uint32_t, StringEntry> entries;
   std::optional<Language> chosen;
 };
+
+// A module of this process that links its own copy of this table (a library
+// loaded by a program) follows the language the program chose: the choice is
+// published in the environment, tagged with the process id so that child
+// processes, which inherit the environment, keep to their own settings.
+constexpr const char* kChosenVariable = "QZCAM_LANGUAGE_CHOSEN";
+
+std::string ChosenTag(Language language) {
+  return std::string(language == Language::English ? "en:" : "zh:") + std::to_string(::getpid());
+}
+
+std::optional<Language> PublishedChoice() {
+  const char* v = std::getenv(kChosenVariable);
+  if (v == nullptr) return std::nullopt;
+  if (v == ChosenTag(Language::English)) return Language::English;
+  if (v == ChosenTag(Language::SimplifiedChinese)) return Language::SimplifiedChinese;
+  return std::nullopt;
+}
 
 Registry& TheRegistry() {
   static Registry r;
@@ -34,19 +55,22 @@ Language LanguageFromSetting() {
 Language CurrentLanguage() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  return r.chosen ? *r.chosen : LanguageFromSetting();
+  if (r.chosen) return *r.chosen;
+  return PublishedChoice().value_or(LanguageFromSetting());
 }
 
 void SetLanguage(Language language) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.chosen = language;
+  if (PublishedChoice() != language) ::setenv(kChosenVariable, ChosenTag(language).c_str(), 1);
 }
 
 void ResetLanguage() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.chosen.reset();
+  if (std::getenv(kChosenVariable) != nullptr) ::unsetenv(kChosenVariable);
 }
 
 std::string LoadString(uint32_t id) { return LoadString(id, CurrentLanguage()); }

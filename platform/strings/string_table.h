@@ -16,8 +16,10 @@ struct StringEntry {
   const char* chinese;
 };
 
-// The interface language: set explicitly, else from the setting QZCAM_LANGUAGE
-// ("en"/"1" English, "zh"/"0" Simplified Chinese), else English.
+// The interface language: set explicitly (in this module, or by the program
+// that loaded a library holding its own copy of this table), else from the
+// setting QZCAM_LANGUAGE ("en"/"1" English, "zh"/"0" Simplified Chinese), else
+// English.
 Language CurrentLanguage();
 void SetLanguage(Language language);
 // Forgets an explicit choice so the setting is read again.

@@ -1,5 +1,6 @@
 // The export layer: exactly 32 dynamic symbols, the context registry, the small
 // exports and callbacks that re-enter the library.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,40 @@ TEST(MeasureLibrary, ExportsExactlyTheDrawGraphNames) {
       "DrawGraphUpdatePoint", "DrawGraphsGetParentHwnd", "DrawGraphsGetPenColorKey", "DrawGraphsGetPenIsChoose",
       "DrawGraphsGetPenState", "DrawGraphsSetParentHwnd", "DrawGraphsSetPenColorKey"};
   EXPECT_EQ(names, expected);
+}
+
+// A program that chose its language (its setting) gets the library's labels
+// in that language, though the library keeps its own copy of the string table.
+TEST(MeasureLibrary, LoadedLibraryFollowsTheProgramsLanguage) {
+  void* lib = dlopen(QZMEASURE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto init = reinterpret_cast<decltype(&DrawGraphInit)>(dlsym(lib, "DrawGraphInit"));
+  auto load = reinterpret_cast<decltype(&DrawGraphLoadPensMeasureMessage)>(
+      dlsym(lib, "DrawGraphLoadPensMeasureMessage"));
+  auto all = reinterpret_cast<decltype(&DrawGraphGetAllPensMeasureMessage)>(
+      dlsym(lib, "DrawGraphGetAllPensMeasureMessage"));
+  auto uninitAll = reinterpret_cast<decltype(&DrawGraphUnInitAll)>(dlsym(lib, "DrawGraphUnInitAll"));
+  ASSERT_TRUE(init && load && all && uninitAll);
+  ASSERT_NE(reinterpret_cast<void*>(init), reinterpret_cast<void*>(&DrawGraphInit));  // the library's own
+  RecordSet set;
+  set.Add(PEN_TYPE_LINE, {{0, 0}, {30, 40}});
+  auto firstLine = [&] {
+    MeasureContext* ctx = nullptr;
+    EXPECT_EQ(init(&ctx), 0);
+    EXPECT_EQ(load(ctx, set.data(), set.count()), 0);
+    tMeasureOut* out = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(all(ctx, &out, &count), 0);
+    const std::string line = count == 1 ? Text(out[0].Lines[0].Text) : std::string();
+    uninitAll();
+    return line;
+  };
+  strings::SetLanguage(strings::Language::SimplifiedChinese);
+  EXPECT_EQ(firstLine(), "长度:50.000Pixel");
+  strings::SetLanguage(strings::Language::English);
+  EXPECT_EQ(firstLine(), "Lenght:50.000Pixel");
+  strings::ResetLanguage();
+  dlclose(lib);
 }
 
 class ExportsTest : public MeasureContextTest {};
