@@ -4,6 +4,7 @@
 //   qzcameraapp --run N [--output DIR] ...    takes a snapshot and an N-second recording
 //                                             on each camera, prints what each delivered
 //                                             and ends (0 when every camera delivered)
+//   --screenshot FILE.png                     with --run: a picture of the window at the end
 #include <QApplication>
 #include <QStringList>
 
@@ -20,7 +21,7 @@ namespace {
 
 int Usage(const char* message) {
   std::fprintf(stderr, "qzcameraapp: %s\n", message);
-  std::fprintf(stderr, "usage: qzcameraapp [--wait-cameras N] [--run N [--output DIR]] [FILE.dev]...\n");
+  std::fprintf(stderr, "usage: qzcameraapp [--wait-cameras N] [--run N [--output DIR] [--screenshot FILE]] [FILE.dev]...\n");
   return 2;
 }
 
@@ -41,10 +42,12 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     const std::string a = args[i].toStdString();
-    if (a == "--wait-cameras" || a == "--run" || a == "--output") {
+    if (a == "--wait-cameras" || a == "--run" || a == "--output" || a == "--screenshot") {
       if (i + 1 >= args.size()) return Usage(("missing value after " + a).c_str());
       const std::string value = args[++i].toStdString();
-      if (a == "--output") {
+      if (a == "--screenshot") {
+        options.screenshot = value;
+      } else if (a == "--output") {
         if (value.empty() || value[0] != '/') return Usage("--output needs an absolute folder");
         options.output = value;
       } else if (!Number(value.c_str(), a == "--run" ? &options.runSeconds : &options.waitSeconds)) {

@@ -99,7 +99,7 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   setWindowTitle(qz::ui::Text(kTextFrameTitle));
   setCentralWidget(mdi_);
   mdi_->setViewMode(QMdiArea::SubWindowView);
-  resize(1280, 800);
+  resize(1600, 900);
 
   router_ = std::make_unique<qz::ui::CommandRouter>([this] { return ChainFor(ActiveUiView()); }, 250, this);
   BuildRibbon();
@@ -114,6 +114,7 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   paneBody->setMinimumWidth(290);
   devicePane_->setWidget(paneBody);
   addDockWidget(Qt::LeftDockWidgetArea, devicePane_);
+  resizeDocks({devicePane_}, {290}, Qt::Horizontal);
 
   look_ = ReadLook();
   ApplyLook(look_);
@@ -215,6 +216,7 @@ void CMainFrame::BuildStatusBar() {
   zoomCombo_->setEditable(true);
   zoomCombo_->setInsertPolicy(QComboBox::NoInsert);
   zoomCombo_->setMinimumContentsLength(5);
+  zoomCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   zoomCombo_->addItems({"10%", "25%", "50%"});
   for (int z = 100; z <= 800; z += 100) zoomCombo_->addItem(Pct(z));
   zoomCombo_->setCurrentIndex(3);

@@ -77,11 +77,35 @@ void MainJob::StartCommands() {
     frame->Router().Execute(kCmdSnapshot);
     frame->Router().Execute(kCmdStartRecord);
   }
-  QTimer::singleShot(options_.runSeconds * 1000, this, [this] { StopRecording(); });
+  stopDeadline_ = qz::ui::Ui().clock->TickMs() + static_cast<uint64_t>(options_.runSeconds + kGraceSeconds) * 1000;
+  QTimer::singleShot(options_.runSeconds * 1000, this, [this] { StopWhenDelivered(); });
+}
+
+void MainJob::StopWhenDelivered() {
+  // A slow machine may take longer for the first rate report (which recording
+  // waits for) or the first frame: the run goes on, within a bound, until every
+  // camera has a snapshot and recorded frames.
+  bool all = true;
+  for (const Camera& camera : cameras_) {
+    if (camera.view == nullptr) continue;
+    const CQZCameraAppVideoView::Stats stats = camera.view->GetStats();
+    all = all && stats.snapshotsSaved > 0 && stats.recordedFrames > 0;
+  }
+  if (all || qz::ui::Ui().clock->TickMs() >= stopDeadline_) {
+    StopRecording();
+    return;
+  }
+  QTimer::singleShot(250, this, [this] { StopWhenDelivered(); });
 }
 
 void MainJob::StopRecording() {
   CMainFrame* frame = app_->MainFrame();
+  if (!options_.screenshot.empty()) {
+    frame->Router().UpdateActions();
+    if (!frame->grab().save(QString::fromStdString(options_.screenshot), "PNG")) {
+      std::fprintf(stderr, "qzcameraapp: cannot write %s\n", options_.screenshot.c_str());
+    }
+  }
   for (Camera& camera : cameras_) {
     if (camera.view == nullptr) continue;
     frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));

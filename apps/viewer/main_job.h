@@ -25,6 +25,7 @@ struct MainJobOptions {
   int waitSeconds = 0;   // how long opening is tried again
   int runSeconds = 0;    // 0: open only (the interactive program)
   std::string output;    // snapshot and recording folder for this run (empty: the settings')
+  std::string screenshot;  // a PNG of the main window taken before the recordings stop
 };
 
 class MainJob : public QObject {
@@ -43,6 +44,7 @@ class MainJob : public QObject {
   };
   void TryOpen();
   void StartCommands();
+  void StopWhenDelivered();
   void StopRecording();
   void Finish();
 
@@ -51,6 +53,8 @@ class MainJob : public QObject {
   std::vector<Camera> cameras_;
   QTimer openTimer_;
   uint64_t openDeadline_ = 0;
+  uint64_t stopDeadline_ = 0;
+  static constexpr int kGraceSeconds = 30;
 };
 
 }  // namespace qzcameraapp

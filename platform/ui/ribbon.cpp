@@ -1,6 +1,7 @@
 #include "platform/ui/ribbon.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,8 @@ QAction* MakeCommandAction(uint32_t id, const QString& text, QObject* parent, bo
 }
 
 namespace {
+
+constexpr int kRowsPerColumn = 3;
 
 // "Close(&C)" as a button label: the mnemonic marker goes.
 QString Label(const QString& text) {
@@ -47,8 +50,9 @@ RibbonPanel::RibbonPanel(const QString& title, QWidget* parent) : QWidget(parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);
-  buttons_ = new QHBoxLayout;
-  buttons_->setSpacing(2);
+  buttons_ = new QGridLayout;
+  buttons_->setSpacing(0);
+  buttons_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   column->addLayout(buttons_, 1);
   auto* caption = new QLabel(Label(title), this);
   caption->setAlignment(Qt::AlignHCenter);
@@ -64,7 +68,9 @@ QAction* RibbonPanel::AddButton(uint32_t id, const QString& text, bool checkable
   button->setText(Label(text));
   button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
   button->setAutoRaise(true);
-  buttons_->addWidget(button);
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  const int n = static_cast<int>(actions_.size());
+  buttons_->addWidget(button, n % kRowsPerColumn, n / kRowsPerColumn);
   actions_.push_back(action);
   return action;
 }

@@ -2,7 +2,8 @@
 // Ribbon: a small stand-in for the class library's ribbon bar: an application
 // button with its menu, a quick-access row, menus at the right of the tab row,
 // and categories (tabs) of panels (titled groups) of tool buttons. Every button
-// and menu entry is a QAction carrying its command id (command_router.h), so the
+// and menu entry is a QAction carrying its command id (a panel stacks its buttons
+// three to a column, as the small buttons of a ribbon panel stand) (command_router.h), so the
 // CommandRouter runs and updates it.
 //
 // Usage:
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+class QGridLayout;
 class QHBoxLayout;
 class QToolButton;
 
@@ -44,7 +46,7 @@ class RibbonPanel : public QWidget {
 
  private:
   QString title_;
-  QHBoxLayout* buttons_;
+  QGridLayout* buttons_;
   std::vector<QAction*> actions_;
 };
 
