@@ -158,17 +158,22 @@ class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") {
+        mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        mCpuMedians[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Summary() const {
-    std::printf("\n%-34s %10s\n", "median of 10 runs", "ms");
-    for (const auto& [name, ms] : mMedians) std::printf("%-34s %10.2f\n", name.c_str(), ms);
+    std::printf("\n%-34s %10s %10s\n", "median of 10 runs", "real ms", "cpu ms");
+    for (const auto& [name, ms] : mMedians) std::printf("%-34s %10.2f %10.2f\n", name.c_str(), ms, mCpuMedians.at(name));
+    // Both sides run on the calling thread alone, so on a machine busy with other
+    // work the CPU-time ratio is the steadier one.
     auto ratio = [&](const char* ours, const char* ref, const char* goal) {
       if (mMedians.count(ours) && mMedians.count(ref)) {
-        std::printf("%-34s %6.2f  (%s / %s; goal <= %s)\n", "time ratio", mMedians.at(ours) / mMedians.at(ref), ours,
-                    ref, goal);
+        std::printf("%-34s %6.2f real, %6.2f cpu  (%s / %s; goal <= %s)\n", "time ratio",
+                    mMedians.at(ours) / mMedians.at(ref), mCpuMedians.at(ours) / mCpuMedians.at(ref), ours, ref, goal);
       }
     };
     ratio("ours/ComputeHistogram", "opencv/calcHist BGR + grey", "0.35");
@@ -177,6 +182,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> mMedians;
+  std::map<std::string, double> mCpuMedians;
 };
 
 }  // namespace

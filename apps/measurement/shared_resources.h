@@ -7,6 +7,17 @@
 //
 // Every control is created with its resource number as its object name, so a
 // program (or a test) finds control 1151 of a dialog as it would by id.
+//
+// Usage (the measurement program; the viewer's is apps/viewer/shared_classes_hookup):
+//   qz::app::RegisterMeasurementSharedStrings();                 // shared_strings.h
+//   qz::app::DocManagerUiHost host(app.Docs());                  // shared_ui_host.h
+//   qz::app::CHistDisplayDlg page(qz::app::kMeasurementResources.histogram, pane);
+//   qz::app::CShapshotConfigDlg dlg(qz::app::kMeasurementResources,
+//                                   qz::app::MeasurementSharedSettings(), host, view);
+//   qz::app::CCameraSearchDlg search(qz::app::kMeasurementResources, api, host, frame,
+//                                    [] { return VideoDeviceNames(); });
+// and links qzcam_shared_ui_measurement (with the property QZCAM_WITHOUT_STACK on
+// a program that does not link the camera stack).
 #include <cstdint>
 
 namespace qz::app {
