@@ -1,5 +1,6 @@
 #include "apps/measurement/child_frame.h"
 
+#include "apps/measurement/quantora_view.h"
 #include "apps/measurement/view_slots.h"
 
 namespace quantora {
@@ -16,6 +17,11 @@ CChildFrame::~CChildFrame() {
 
 void CChildFrame::UpdateTitle(const QString& title) {
   setWindowTitle(title);
+  // The view's result pane carries the frame's text.
+  if (auto* view = dynamic_cast<CQuantoraView*>(widget());
+      view != nullptr && view->ResultPane() != nullptr && !title.isEmpty()) {
+    view->ResultPane()->setWindowTitle(title);
+  }
   if (WindowType() < 0) return;
   if (!listed_) {
     listed_ = true;

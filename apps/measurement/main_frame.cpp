@@ -201,6 +201,7 @@ void CMainFrame::CreateDockPanes() {
     dockPanes_[spec.id] = pane;
     if (spec.id == 149) {
       addDockWidget(Qt::BottomDockWidgetArea, pane);
+      resizeDocks({pane}, {spec.height + 60}, Qt::Vertical);
     } else if (first == nullptr) {
       addDockWidget(Qt::LeftDockWidgetArea, pane);
       first = pane;

@@ -1,12 +1,25 @@
 // quantora: the measurement program.
 #include <QApplication>
 
+#include "apps/measurement/app_services.h"
+#include "apps/measurement/main_frame.h"
 #include "apps/measurement/quantora_app.h"
 #include "apps/measurement/result_slots.h"
+#include "apps/measurement/shared_resources.h"
+#include "apps/measurement/shared_strings.h"
+#include "apps/measurement/view_slots.h"
+#include "apps/measurement/windows_manager_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   quantora::InstallResultSlots();
+  qz::app::RegisterMeasurementSharedStrings();
+  quantora::Slots().windowsManagerDialog = [](QWidget* parent) {
+    auto* frame = dynamic_cast<quantora::CMainFrame*>(parent);
+    if (frame == nullptr) return;
+    qz::app::CWindowsManagerDialog dialog(qz::app::kMeasurementResources, frame->MdiArea(), frame);
+    quantora::Services().runDialog(dialog);
+  };
   quantora::CQuantoraApp app;
   if (!app.InitInstance(argc, argv)) return 1;
   int result = QApplication::exec();

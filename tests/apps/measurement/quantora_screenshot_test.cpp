@@ -21,6 +21,7 @@
 #include "apps/measurement/quantora_app.h"
 #include "apps/measurement/quantora_commands.h"
 #include "apps/measurement/quantora_view.h"
+#include "apps/measurement/result_slots.h"
 #include "apps/measurement/unit_dlg.h"
 #include "measure/drawgraph.h"
 #include "tests/apps/measurement/quantora_test_support.h"
@@ -60,6 +61,7 @@ void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
 void MeasureAndGrab(const char* lang, const char* file) {
   qzt::QuantoraHome home;
   qzt::ScriptedServices services;
+  InstallResultSlots();
   qzt::ScopedEnv language("QZCAM_LANGUAGE", lang);
   ASSERT_TRUE(SaveLanguageSetting(std::string(lang) == "en" ? 1 : 0));
   std::string path = home.File("specimen.png");
@@ -70,7 +72,7 @@ void MeasureAndGrab(const char* lang, const char* file) {
   char* argv[] = {name, arg.data(), nullptr};
   ASSERT_TRUE(app.InitInstance(2, argv));
   CMainFrame* frame = app.MainFrame();
-  frame->resize(1400, 900);
+  frame->resize(1600, 960);
   QApplication::processEvents();
   CQuantoraView* view = frame->ActiveView();
   ASSERT_NE(view, nullptr);
