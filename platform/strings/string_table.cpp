@@ -24,16 +24,32 @@ struct Registry {
 // processes, which inherit the environment, keep to their own settings.
 constexpr const char* kChosenVariable = "QZCAM_LANGUAGE_CHOSEN";
 
+// The process id as this program image first saw it (a forked child shares its
+// parent's memory, and so its choice, until it runs another program).
+long OwnPid() {
+  static const long pid = static_cast<long>(::getpid());
+  return pid;
+}
+
 std::string ChosenTag(Language language) {
-  return std::string(language == Language::English ? "en:" : "zh:") + std::to_string(::getpid());
+  return std::string(language == Language::English ? "en:" : "zh:") + std::to_string(OwnPid());
 }
 
 std::optional<Language> PublishedChoice() {
   const char* v = std::getenv(kChosenVariable);
   if (v == nullptr) return std::nullopt;
-  if (v == ChosenTag(Language::English)) return Language::English;
-  if (v == ChosenTag(Language::SimplifiedChinese)) return Language::SimplifiedChinese;
-  return std::nullopt;
+  Language language;
+  if (std::strncmp(v, "en:", 3) == 0) {
+    language = Language::English;
+  } else if (std::strncmp(v, "zh:", 3) == 0) {
+    language = Language::SimplifiedChinese;
+  } else {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const long pid = std::strtol(v + 3, &end, 10);
+  if (end == v + 3 || *end != '\0' || pid != OwnPid()) return std::nullopt;
+  return language;
 }
 
 Registry& TheRegistry() {
