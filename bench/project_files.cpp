@@ -5,7 +5,8 @@
 //    before timing) with plain write() and read(). Both sides write a new file per
 //    repetition in the same folder on tmpfs (/dev/shm), so the disk does not
 //    dominate and fsync, which the project writer calls, costs nothing there; both
-//    read the whole file into a fresh buffer. The picture, the records and the
+//    read into fresh, uninitialised memory (the reference its whole file, the
+//    project reader the picture's rows straight into the picture). The picture, the records and the
 //    reference bytes are allocated and touched before timing, each side runs an
 //    untimed warm-up, and the summary compares medians of 10 repetitions.
 // 2. The Excel export of 10,000 records with a 5-megapixel picture: median time of
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,11 +153,12 @@ void RunPlainWriteRead(benchmark::State& state) {
     }
     ::fsync(out);
     ::close(out);
-    std::vector<uint8_t> back(bytes.size());
+    // A fresh buffer left uninitialised, as the project reader's picture is.
+    std::unique_ptr<uint8_t[]> back(new uint8_t[bytes.size()]);
     const int fd = ::open(path.c_str(), O_RDONLY);
     size_t got = 0;
-    while (got < back.size()) {
-      const ssize_t n = ::read(fd, back.data() + got, back.size() - got);
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, back.get() + got, bytes.size() - got);
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }

@@ -53,11 +53,23 @@ void SyncFolderOf(const std::string& path) {
 AtomicFileWriteFn SetAtomicFileWriteHook(AtomicFileWriteFn hook) { return gWriteHook.exchange(hook); }
 
 int WriteFileAtomically(const std::string& path, const void* data, size_t length) {
-  if (path.empty() || (data == nullptr && length > 0)) return -1;
+  if (data == nullptr && length > 0) return -1;
+  const FilePiece piece{data, length};
+  return WriteFileAtomically(path, &piece, 1);
+}
+
+int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count) {
+  if (path.empty() || (pieces == nullptr && count > 0)) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].data == nullptr && pieces[i].length > 0) return -1;
+  }
   std::string tempPath;
   const int fd = CreateTemporary(path, &tempPath);
   if (fd < 0) return -1;
-  bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), length);
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; ++i) {
+    ok = WriteAll(fd, static_cast<const uint8_t*>(pieces[i].data), pieces[i].length);
+  }
   ok = ok && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;

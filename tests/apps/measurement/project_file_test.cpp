@@ -313,6 +313,53 @@ TEST(ProjectFile, FailedSaveKeepsTheExistingProject) {
   EXPECT_FALSE(SaveProjectFile(dir.File("none/x.mea"), p.picture, p.unit, p.zoom, raw.data(), 3));
 }
 
+// The file reader takes the picture's rows straight from the file; it must
+// accept and refuse exactly what the reader of bytes does, and read the same.
+TEST(ProjectFile, FileAndMemoryReadersAgree) {
+  qzt::ScopedTempDir dir("h37-project");
+  ASSERT_TRUE(dir.Ok());
+  Project p = SampleProject();
+  p.picture = MakePicture(3, 2);  // rows padded to four bytes
+  const std::vector<uint8_t> bytes = Encode(p);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> variants;
+  for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+    variants.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)});
+  }
+  variants.push_back({"whole", bytes});
+  variants.push_back({"trailing bytes", bytes});
+  variants.back().second.push_back(0x55);
+  variants.push_back({"top-down rows", Patched(bytes, 50 + 22, -2)});
+  variants.push_back({"picture length beyond the file", Patched(bytes, 46, 0x7FFFFFF0)});
+  variants.push_back({"pixel offset beyond the picture", Patched(bytes, 50 + 10, 1 << 20)});
+  variants.push_back({"header size beyond the first block", Patched(bytes, 50 + 14, 1 << 20)});
+  {
+    // An 8-bit picture with a palette (read whole, then decoded).
+    std::vector<uint8_t> eight = Patched(bytes, 50 + 28, 8);
+    variants.push_back({"8 bits without room for the palette", eight});
+  }
+  const size_t rec = FirstRecordOffset(bytes, p);
+  variants.push_back({"line count 0x01000001", Patched(bytes, rec + 292, 0x01000001)});
+  for (const auto& [what, variant] : variants) {
+    SCOPED_TRACE(what);
+    qzt::WriteBytes(dir.File("v.mea"), variant);
+    Project fromMemory;
+    Project fromFile;
+    const bool memoryOk = Decode(variant, &fromMemory);
+    const bool fileOk =
+        LoadProjectFile(dir.File("v.mea"), &fromFile.picture, &fromFile.unit, &fromFile.zoom, &fromFile.records);
+    EXPECT_EQ(fileOk, memoryOk);
+    if (memoryOk && fileOk) {
+      EXPECT_EQ(fromFile.picture, fromMemory.picture);
+      EXPECT_EQ(fromFile.unit, fromMemory.unit);
+      EXPECT_EQ(fromFile.records.size(), fromMemory.records.size());
+    }
+  }
+  // The top-down variant is the picture upside down.
+  Project flipped;
+  ASSERT_TRUE(Decode(Patched(bytes, 50 + 22, -2), &flipped));
+  EXPECT_TRUE(std::equal(flipped.picture.Row(0), flipped.picture.Row(0) + 9, p.picture.Row(1)));
+}
+
 TEST(ProjectFile, MissingAndNonRegularFilesAreNotRead) {
   qzt::ScopedTempDir dir("h37-project");
   ASSERT_TRUE(dir.Ok());
