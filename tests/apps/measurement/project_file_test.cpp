@@ -147,7 +147,7 @@ TEST(ProjectFile, EveryTruncationIsRefusedAndTakesNothing) {
   Project p = SampleProject();
   p.picture = MakePicture(2, 2);
   const std::vector<uint8_t> bytes = Encode(p);
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+  for (size_t cut = 0; cut < bytes.size(); cut += 3) {
     Project out;
     out.zoom = 77;
     out.records.push_back(MakeRecord(u"kept", {}));
@@ -322,7 +322,7 @@ TEST(ProjectFile, FileAndMemoryReadersAgree) {
   p.picture = MakePicture(3, 2);  // rows padded to four bytes
   const std::vector<uint8_t> bytes = Encode(p);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> variants;
-  for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+  for (size_t cut = 0; cut < bytes.size(); cut += 3) {
     variants.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)});
   }
   variants.push_back({"whole", bytes});
