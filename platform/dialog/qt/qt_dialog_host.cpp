@@ -60,6 +60,10 @@ class HostWidget : public Base {
   Window* Live() const { return host_->Owns(window_) ? window_ : nullptr; }
 
  protected:
+  bool event(QEvent* event) override {
+    QtDialogHost::InWidget busy(*host_);
+    return Base::event(event);
+  }
   void paintEvent(QPaintEvent* event) override {
     Window* w = Live();
     if (w != nullptr && host_->Custom(w)) {
@@ -117,8 +121,14 @@ class DialogWidget : public HostWidget<QWidget> {
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    event->ignore();  // the dialog decides (WM_CLOSE)
+    // The dialog decides (WM_CLOSE); a dialog that went or hid itself is closed, which
+    // is also what lets the application quit with it open.
     if (Window* w = Live()) host_->UserClosed(w);
+    if (Live() == nullptr || !isVisible()) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
   }
   void keyPressEvent(QKeyEvent* event) override {
     Window* w = Live();
@@ -287,10 +297,17 @@ void QtDialogHost::OnWindowDestroyed(Window* window) {
       ++t;
     }
   }
-  // A widget may be inside its own signal: it goes when the event loop is back.
-  widget->hide();
-  if (window->parent == nullptr || window->isDialog) widget->deleteLater();
   if (auto loop = loops_.find(window); loop != loops_.end()) loop->second->quit();
+  // The application is going away (its event queue is being torn down): the widgets
+  // go with the process.
+  if (QCoreApplication::closingDown()) return;
+  widget->hide();
+  if (window->parent != nullptr && !window->isDialog) return;  // a control goes with its dialog
+  if (inWidget_ == 0) {
+    delete widget;  // no widget is handling an event or a signal now
+  } else {
+    widget->deleteLater();  // it may be inside its own event: it goes when the loop is back
+  }
 }
 
 void QtDialogHost::OnWindowChanged(Window* window) {
@@ -439,6 +456,7 @@ bool QtDialogHost::PaintInto(Window* window, QImage* image) {
 }
 
 void QtDialogHost::UserClicked(Window* window) {
+  InWidget busy(*this);
   if (!IsWindow(window)) return;
   // The widget toggled itself; the records decide and the widget follows them.
   Click(window);
@@ -446,6 +464,7 @@ void QtDialogHost::UserClicked(Window* window) {
 }
 
 void QtDialogHost::UserEdited(Window* window, const std::string& text) {
+  InWidget busy(*this);
   if (!IsWindow(window)) return;
   window->text = text;
   NotifyParent(window, EN_CHANGE);
@@ -457,12 +476,14 @@ void QtDialogHost::UserFocused(Window* window) {
 }
 
 void QtDialogHost::UserPicked(Window* combo, int index) {
+  InWidget busy(*this);
   if (!IsWindow(combo) || index < 0 || index >= static_cast<int>(combo->comboItems.size())) return;
   combo->curSel = index;
   NotifyParent(combo, CBN_SELCHANGE);
 }
 
 void QtDialogHost::UserSlid(Window* trackbar, int position) {
+  InWidget busy(*this);
   if (!IsWindow(trackbar)) return;
   trackbar->trackDragging = true;
   trackbar->trackPos = position;
@@ -470,6 +491,7 @@ void QtDialogHost::UserSlid(Window* trackbar, int position) {
 }
 
 void QtDialogHost::UserReleased(Window* trackbar) {
+  InWidget busy(*this);
   if (!IsWindow(trackbar)) return;
   if (!trackbar->trackDragging) {
     // A press and release without a move still ends a drag.
@@ -479,6 +501,7 @@ void QtDialogHost::UserReleased(Window* trackbar) {
 }
 
 void QtDialogHost::UserStepped(Window* trackbar, uint16_t code, int position) {
+  InWidget busy(*this);
   if (!IsWindow(trackbar)) return;
   trackbar->trackPos = position;
   SendHScroll(trackbar, code, 0);

@@ -61,6 +61,18 @@ class QtDialogHost : public InMemoryDialogHost {
   bool PaintInto(Window* window, QImage* image);
   bool Owns(Window* window) const;
   bool Custom(Window* window) const;
+  // Held while a widget handles an event or a signal of the user: a widget destroyed
+  // then is deleted once the event loop is back, otherwise at once.
+  class InWidget {
+   public:
+    explicit InWidget(QtDialogHost& host) : host_(host) { ++host_.inWidget_; }
+    ~InWidget() { --host_.inWidget_; }
+    InWidget(const InWidget&) = delete;
+    InWidget& operator=(const InWidget&) = delete;
+
+   private:
+    QtDialogHost& host_;
+  };
 
  protected:
   void OnWindowCreated(Window* window) override;
@@ -75,6 +87,7 @@ class QtDialogHost : public InMemoryDialogHost {
   std::map<std::pair<Window*, uintptr_t>, QTimer*> timers_;
   std::map<Window*, QEventLoop*> loops_;
   bool syncing_ = false;
+  int inWidget_ = 0;
 };
 
 }  // namespace qz::dialog

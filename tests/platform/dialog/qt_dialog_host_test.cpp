@@ -67,6 +67,13 @@ LRESULT RedPainter(Hwnd window, UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
+// Closes itself on WM_CLOSE, as a modeless dialog of the control does.
+intptr_t ClosingProc(Hwnd window, UINT message, WPARAM, LPARAM) {
+  if (message != WM_CLOSE) return 0;
+  HostOf(window)->DestroyWindow(window);
+  return 1;
+}
+
 class QtDialogHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,6 +174,17 @@ TEST_F(QtDialogHostTest, TimersAndPaintingThroughTheProcedure) {
   QImage image = host.WidgetOf(picture)->grab().toImage();
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 0, 0));
+}
+
+TEST_F(QtDialogHostTest, TheCloseBoxClosesOnlyWhatTheDialogCloses) {
+  // The recording dialog ignores WM_CLOSE: its widget stays (and would keep the
+  // application from quitting, as the desktop's would).
+  EXPECT_FALSE(host.WidgetOf(hwnd)->close());
+  EXPECT_TRUE(host.IsWindow(hwnd));
+  Hwnd closing = host.CreateDialogParam(kDialog, nullptr, ClosingProc, 0);
+  host.ShowWindow(closing, SW_SHOW);
+  EXPECT_TRUE(host.WidgetOf(closing)->close());
+  EXPECT_FALSE(host.IsWindow(closing));
 }
 
 }  // namespace
