@@ -1,6 +1,7 @@
 #pragma once
 // The frame display's copy of a processed frame (top-down rows of blue, green,
-// red bytes) into the view's 32-bit back buffer, row by row.
+// red bytes) into the view's 32-bit back buffer, row by row: four pixels per byte
+// shuffle where the processor has it (chosen at run time), else word by word.
 #include <cstddef>
 #include <cstdint>
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/viewer/back_buffer_copy.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_view.h"
 #include "apps/viewer/viewer_commands.h"
@@ -247,6 +248,31 @@ TEST(ImageView, PaintingShowsTheBackBufferAtTheZoom) {
   EXPECT_EQ(QColor(part.pixel(13, 5)), QColor(255, 0, 0));  // x 63
   EXPECT_EQ(QColor(part.pixel(14, 5)), QColor(0, 0, 255));  // x 64
   docs.CloseAllDocuments();
+}
+
+// The frame copy into the 32-bit back buffer, for every width around the four-pixel
+// steps and the end-of-row margin of the vector path, into rows with padding.
+TEST(BackBufferCopy, EveryPixelTakesItsBytesAndAnOpaqueFourth) {
+  for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 17, 64, 67}) {
+    SCOPED_TRACE(width);
+    const int height = 3;
+    std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 37 + 11);
+    const size_t stride = static_cast<size_t>(width) * 4 + 8;
+    std::vector<uint8_t> out(stride * height, 0x5A);
+    CopyBgrToXrgb(bgr.data(), width, height, out.data(), stride);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* s = &bgr[(static_cast<size_t>(y) * width + x) * 3];
+        const uint8_t* d = &out[y * stride + static_cast<size_t>(x) * 4];
+        ASSERT_EQ(d[0], s[0]) << x << "," << y;
+        ASSERT_EQ(d[1], s[1]) << x << "," << y;
+        ASSERT_EQ(d[2], s[2]) << x << "," << y;
+        ASSERT_EQ(d[3], 0xFF) << x << "," << y;
+      }
+      for (size_t pad = static_cast<size_t>(width) * 4; pad < stride; ++pad) ASSERT_EQ(out[y * stride + pad], 0x5A);
+    }
+  }
 }
 
 }  // namespace
