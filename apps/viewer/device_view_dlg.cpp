@@ -21,7 +21,6 @@ using qz::app::StringText;
 namespace {
 
 constexpr int kRecordRole = Qt::UserRole + 7;
-constexpr int kTabStrip = 20;  // height of the tab labels
 
 // Strings of the viewer.
 constexpr uint32_t kStrCameras = 101;
