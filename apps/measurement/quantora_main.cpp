@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "apps/measurement/app_services.h"
+#include "apps/measurement/camera_windows.h"
 #include "apps/measurement/main_frame.h"
 #include "apps/measurement/quantora_app.h"
 #include "apps/measurement/result_slots.h"
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
     quantora::Services().runDialog(dialog);
   };
   quantora::CQuantoraApp app;
+  // Cameras and video devices: documents, views, the device pane and the Open
+  // camera dialog, through the camera library beside the program.
+  quantora::QuantoraUiHost host([&app](const std::string& path) { return app.OpenDocumentFile(path) != nullptr; },
+                                [&app] { return app.MainFrame() != nullptr ? app.MainFrame()->MdiArea() : nullptr; });
+  quantora::InstallCameraWindows(quantora::LoadProgramCameraApi(), &host);
   if (!app.InitInstance(argc, argv)) return 1;
   int result = QApplication::exec();
   app.ExitInstance();

@@ -14,6 +14,7 @@
 #include "apps/measurement/camera_search_dlg.h"
 #include "apps/measurement/device_view.h"
 #include "apps/measurement/shared_resources.h"
+#include "apps/measurement/shared_strings.h"
 #include "apps/measurement/pseudo_path.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
@@ -46,6 +47,7 @@ class DeviceViewTest : public testing::Test {
  protected:
   void SetUp() override {
     qz::testing::TestApplication();
+    qz::app::RegisterMeasurementSharedStrings();  // as the program does at start
     setenv("QZCAM_NO_UDEV", "1", 1);
     DeviceInfo usb = fakecam::FakeCameraApi::Device("SN100", "Bench USB");
     std::strcpy(usb.mModelName, "QZ-U3-130");

@@ -27,6 +27,7 @@ struct State {
   std::atomic<bool> framesReady{true};      // 20 answers with a frame
   std::atomic<int> nonBgrLeft{0};           // processed frames still in RGB8 until 90 is called
   std::atomic<int> plays{0}, pauses{0};
+  std::atomic<int> closes{0}, closedWhileStreaming{0};  // 6, and 6 before the thread paused the camera
   std::atomic<uint64_t> lent{0}, released{0}, doubleReleases{0}, shownNonBgr{0};
   std::set<void*> out;                      // lent and not yet released
   std::vector<int> tokens = std::vector<int>(64);
@@ -56,7 +57,12 @@ inline int DevInit(int* handle, int index) {
   return 0;
 }
 inline int DevInitBySn(int*, const char*) { return -16; }
-inline int DevUnInit(int) { return 0; }
+inline int DevUnInit(int) {
+  State& s = *Current();
+  ++s.closes;
+  if (s.plays.load() != s.pauses.load()) ++s.closedWhileStreaming;
+  return 0;
+}
 inline int GetDeviceInfo(int index, DeviceInfo* info) {
   State& s = *Current();
   if (index < 0 || index >= static_cast<int>(s.devices.size())) return -6;

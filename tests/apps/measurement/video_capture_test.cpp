@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "apps/measurement/avi_recorder.h"
 #include "apps/measurement/avi_writer.h"
 #include "apps/measurement/buffer_wrap.h"
 #include "apps/measurement/capture_file_names.h"
@@ -138,6 +140,38 @@ TEST(CaptureFileNames, EqualNamesInOneSecondAreReservedApartAndMissingFoldersMad
   throttle.Failed(100);
   EXPECT_FALSE(throttle.Due(1099));
   EXPECT_TRUE(throttle.Due(1100));
+}
+
+TEST(AviRecorder, AFolderThatCannotBeMadeIsRetriedOnceASecondAndTheStatusSaysWhy) {
+  qzt::ScopedTempDir dir("recfail");
+  ASSERT_TRUE(dir.Ok());
+  // A file stands where the folder should be made.
+  std::ofstream(dir.File("blocked")) << "x";
+  CAviRecorder recorder;
+  RecordTarget target;
+  target.folder = dir.File("blocked/rec");
+  target.name = "Cam";
+  target.measuredFps = 12;
+  std::vector<uint8_t> frame(16 * 8 * 3, 7);
+  EXPECT_FALSE(recorder.Frame(target, frame.data(), frame.size(), 16, 8, 5000, 1700000000));
+  RecordStatus status = recorder.Status();
+  EXPECT_EQ(status.state, RecordStatus::Retrying);
+  EXPECT_NE(status.error.find("blocked/rec"), std::string::npos) << status.error;
+  // The folder can be made now, but the next try waits its second.
+  target.folder = dir.File("rec");
+  EXPECT_FALSE(recorder.Frame(target, frame.data(), frame.size(), 16, 8, 5999, 1700000000));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("rec")));
+  EXPECT_TRUE(recorder.Frame(target, frame.data(), frame.size(), 16, 8, 6000, 1700000000));
+  status = recorder.Status();
+  EXPECT_EQ(status.state, RecordStatus::Recording);
+  EXPECT_EQ(status.files, 1u);
+  EXPECT_EQ(status.path, dir.File("rec") + "/Cam_" + RecordTimeStamp(1700000000) + ".avi");
+  recorder.Stop();
+  EXPECT_EQ(recorder.Status().state, RecordStatus::Off);
+  auto kv = Probe(status.path);
+  EXPECT_EQ(kv["exit"], "0");
+  EXPECT_EQ(kv["r_frame_rate"], "12/1");
+  EXPECT_EQ(kv["nb_read_frames"], "1");
 }
 
 // ---- the SDK camera view's capture thread ----
