@@ -79,6 +79,7 @@ int CQZCameraAppApp::ReadLanguageFlag() {
   if (ReadRegistryLanguage(&language)) return language;
   // The project's language setting, when given, stands for the system's language.
   if (const char* setting = std::getenv("QZCAM_LANGUAGE"); setting != nullptr && *setting != '\0') {
+    qz::strings::ResetLanguage();  // the setting itself, not a choice made earlier in the process
     return qz::strings::CurrentLanguage() == qz::strings::Language::English ? 1 : 0;
   }
   return QLocale::system().language() == QLocale::Chinese ? 0 : 1;
