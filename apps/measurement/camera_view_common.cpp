@@ -53,6 +53,24 @@ void RefreshDevicePaneLater() {
 }
 
 CCameraViewCommon::CCameraViewCommon(CMainFrame* frame, QWidget* parent) : CQuantoraView(frame, parent) {
+  // The camera commands, for the frame's router (the Camera buttons): each runs
+  // ExecuteCommand and takes its state from QueryCommand.
+  static const int kCameraCommands[] = {
+      ID_CAM_FREEZE,         ID_CAM_AUTO_EXPOSURE,     ID_CAM_WHITE_BALANCE_ONCE,     ID_CAM_SOFT_TRIGGER,
+      ID_CAM_SNAPSHOT,       ID_CAM_TIMED_PHOTO,       ID_CAM_CAPTURE_AND_MEASURE,    ID_CAM_START_RECORDING,
+      ID_CAM_STOP_RECORDING, ID_CAM_SNAPSHOT_SETTINGS, ID_CAM_RECORD_SETTINGS,        ID_CAM_CAMERA_SETTINGS,
+      ID_CAM_DEVICE_INFORMATION, ID_CAM_VIDEO_PARAMETER, ID_CAM_EXPOSURE_SETTINGS,    ID_CAM_WHITE_BALANCE_SETTINGS,
+      ID_CAM_CROSSHAIR_SETTINGS, ID_CAM_OUTPUT_SETTINGS, ID_CAM_SETTINGS_PAGE6,       ID_CAM_GAMMA_SETTINGS,
+      ID_CAM_GIGE_SETTINGS};
+  for (int id : kCameraCommands) {
+    OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
+    OnUpdate(static_cast<uint32_t>(id), [this](qz::ui::CmdUI& ui) {
+      const CommandState state = QueryCommand(static_cast<int>(ui.id));
+      // A command this kind of view does not know is greyed.
+      ui.Enable(state.handled && state.enabled);
+      ui.SetCheck(state.checked);
+    });
+  }
   timedSnapshot_ = GetConfig()->mTimedSnapshot != 0;
   snapshotTimer_.setParent(this);
   connect(&snapshotTimer_, &QTimer::timeout, this, [this] {

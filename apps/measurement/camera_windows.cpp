@@ -14,10 +14,53 @@
 #include "apps/measurement/quantora_video_view.h"
 #include "apps/measurement/shared_resources.h"
 #include "apps/measurement/view_slots.h"
+#include "platform/strings/string_table.h"
+#include "platform/ui/ribbon.h"
 
 namespace quantora {
 
 namespace {
+
+// The Camera panel's buttons: the camera views' commands, each captioned by the
+// string of its own id.
+struct CameraButton {
+  int id;
+  bool checkable;
+};
+constexpr CameraButton kCameraButtons[] = {
+    {ID_CAM_FREEZE, true},           {ID_CAM_AUTO_EXPOSURE, true},       {ID_CAM_WHITE_BALANCE_ONCE, false},
+    {ID_CAM_SOFT_TRIGGER, false},    {ID_CAM_SNAPSHOT, false},           {ID_CAM_TIMED_PHOTO, true},
+    {ID_CAM_CAPTURE_AND_MEASURE, false}, {ID_CAM_START_RECORDING, true}, {ID_CAM_STOP_RECORDING, true},
+    {ID_CAM_SNAPSHOT_SETTINGS, false}, {ID_CAM_RECORD_SETTINGS, false},  {ID_CAM_CAMERA_SETTINGS, false},
+    {ID_CAM_DEVICE_INFORMATION, false}, {ID_CAM_VIDEO_PARAMETER, false}, {ID_CAM_EXPOSURE_SETTINGS, false},
+    {ID_CAM_WHITE_BALANCE_SETTINGS, false}, {ID_CAM_CROSSHAIR_SETTINGS, false}, {ID_CAM_OUTPUT_SETTINGS, false},
+    {ID_CAM_SETTINGS_PAGE6, false},  {ID_CAM_GAMMA_SETTINGS, false},     {ID_CAM_GIGE_SETTINGS, false},
+};
+const qz::strings::StringEntry kCameraButtonTexts[] = {
+    {ID_CAM_FREEZE, "Freeze image", "冻结图像"},
+    {ID_CAM_AUTO_EXPOSURE, "Auto exposure", "自动曝光"},
+    {ID_CAM_WHITE_BALANCE_ONCE, "White blance once", "一键白平衡"},
+    {ID_CAM_SOFT_TRIGGER, "Soft trigger", "软触发"},
+    {ID_CAM_SNAPSHOT, "Snapshot", "拍照"},
+    {ID_CAM_TIMED_PHOTO, "Timed photo", "定时拍照"},
+    {ID_CAM_CAPTURE_AND_MEASURE, "Capture and measure", "拍照测量"},
+    {ID_CAM_START_RECORDING, "Start recording", "开始录像"},
+    {ID_CAM_STOP_RECORDING, "Stop recording", "停止录像"},
+    {ID_CAM_SNAPSHOT_SETTINGS, "Snapshot settings", "拍照设置"},
+    {ID_CAM_RECORD_SETTINGS, "Record settings", "录像设置"},
+    {ID_CAM_CAMERA_SETTINGS, "Camera settings", "相机设置"},
+    {ID_CAM_DEVICE_INFORMATION, "Device information settings", "设备信息"},
+    {ID_CAM_VIDEO_PARAMETER, "Video parameter", "视频参数"},
+    {ID_CAM_EXPOSURE_SETTINGS, "Exposure", "曝光"},
+    {ID_CAM_WHITE_BALANCE_SETTINGS, "White balance", "白平衡"},
+    {ID_CAM_CROSSHAIR_SETTINGS, "Crosshair", "十字线"},
+    {ID_CAM_OUTPUT_SETTINGS, "Output", "输出"},
+    {ID_CAM_SETTINGS_PAGE6, "Resolution", "分辨率"},
+    {ID_CAM_GAMMA_SETTINGS, "Gamma", "伽马"},
+    {ID_CAM_GIGE_SETTINGS, "GigE settings", "GigE设置"},
+};
+QZ_REGISTER_STRINGS(kCameraButtonTexts);
+
 constexpr int kSdkCameraTemplate = 101;
 constexpr int kDirectShowTemplate = 107;
 constexpr int kDevicePaneId = 134;
@@ -98,6 +141,11 @@ void InstallCameraWindows(const qz::app::QzCameraApi* api, qz::app::SharedUiHost
       if (weak != nullptr) weak->Refresh();
     });
     return pane;
+  };
+  shell.fillCameraPanel = [](qz::ui::RibbonPanel* panel) {
+    for (const CameraButton& b : kCameraButtons) {
+      panel->AddButton(static_cast<uint32_t>(b.id), QString::fromStdString(qz::strings::LoadString(b.id)), b.checkable);
+    }
   };
   if (!shell.openCameraDialog) {
     shell.openCameraDialog = [api, host](QWidget* parent) {

@@ -298,7 +298,8 @@ void CMainFrame::CreateRibbon() {
     action->setData(b.penType);
   }
   qz::ui::RibbonCategory* camera = ribbon_->AddCategory(Q(IDS_CATEGORY_CAMERA));
-  camera->AddPanel(Q(IDS_PANEL_CAMERA));
+  qz::ui::RibbonPanel* cameraPanel = camera->AddPanel(Q(IDS_PANEL_CAMERA));
+  if (Slots().fillCameraPanel) Slots().fillCameraPanel(cameraPanel);
   SetCameraCategoryVisible(false);
   SetActiveCategory(0);
 }

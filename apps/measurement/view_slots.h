@@ -15,6 +15,10 @@
 #include "apps/measurement/zoom_math.h"
 #include "measure/measure_records.h"
 
+namespace qz::ui {
+class RibbonPanel;
+}
+
 namespace quantora {
 
 class CMainFrame;
@@ -62,6 +66,8 @@ struct ShellSlots {
   // The camera dialog of the Open camera command (it opens the chosen device's
   // pseudo path through the application).
   std::function<void(QWidget* parent)> openCameraDialog;
+  // The buttons of the ribbon's Camera panel (the camera views' commands).
+  std::function<void(qz::ui::RibbonPanel* panel)> fillCameraPanel;
   // The Windows dialog of the frame (window manager).
   std::function<void(QWidget* parent)> windowsManagerDialog;
   // Documents and views of the camera templates (101 ".dev", 107 ".dsv").

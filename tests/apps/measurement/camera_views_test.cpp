@@ -148,13 +148,16 @@ TEST_F(CameraViewsTest, AnSdkCameraStreamsUnderAPenThatStaysAndClosesWithItsThre
   EXPECT_EQ(view->SizeQuestions(), 0);
   Shot(app.MainFrame(), "sdk_camera_view_en");
 
-  // Commands: snapshot into the snapshot folder, freeze, settings page through the library.
-  view->ExecuteCommand(ID_CAM_SNAPSHOT);
+  // Commands through the frame's Camera buttons: snapshot into the snapshot
+  // folder, freeze (checked while frozen), GigE settings only for GigE cameras.
+  EXPECT_TRUE(app.MainFrame()->CameraCategoryVisible());
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_CAM_SNAPSHOT));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.File("snaps")), {}), 1);
-  view->ExecuteCommand(ID_CAM_FREEZE);
-  EXPECT_TRUE(view->QueryCommand(ID_CAM_FREEZE).checked);
-  view->ExecuteCommand(ID_CAM_FREEZE);
-  EXPECT_FALSE(view->QueryCommand(ID_CAM_GIGE_SETTINGS).enabled);
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_CAM_FREEZE));
+  EXPECT_TRUE(app.MainFrame()->IsCommandChecked(ID_CAM_FREEZE));
+  EXPECT_TRUE(view->Frozen());
+  app.MainFrame()->ExecuteCommand(ID_CAM_FREEZE);
+  EXPECT_FALSE(app.MainFrame()->IsCommandEnabled(ID_CAM_GIGE_SETTINGS));
 
   app.MainFrame()->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -266,6 +269,9 @@ TEST_F(CameraViewsInChineseTest, BothLiveViewsMeasuredUnderTheChineseShell) {
   EXPECT_EQ(PenCount(sdk->Context()), 1);
   EXPECT_EQ(PenCount(ds->Context()), 1);
   Shot(app.MainFrame(), "camera_views_zh");
+  app.MainFrame()->SetActiveCategory(2);  // the Camera buttons
+  QCoreApplication::processEvents();
+  Shot(app.MainFrame(), "camera_ribbon_zh");
 }
 
 }  // namespace
