@@ -138,6 +138,24 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   });
 
   router_->BindAll(ribbon_);
+  // The standard accelerators that have commands here: new and open, F6 and
+  // Shift+F6 to the next and previous window.
+  const std::pair<uint32_t, QKeySequence> accelerators[] = {{kCmdFileNew, QKeySequence::New},
+                                                            {kCmdFileOpen, QKeySequence::Open}};
+  for (const auto& [id, keys] : accelerators) {
+    QAction* action = qz::ui::MakeCommandAction(id, QString(), this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    router_->Bind(action, id);
+  }
+  auto* next = new QAction(this);
+  next->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(next, &QAction::triggered, mdi_, &QMdiArea::activateNextSubWindow);
+  auto* previous = new QAction(this);
+  previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(previous, &QAction::triggered, mdi_, &QMdiArea::activatePreviousSubWindow);
+  addActions({next, previous});
   router_->UpdateActions();
   qApp->installEventFilter(this);
   connect(&probeTimer_, &QTimer::timeout, this, [this] { ProbeScreenColour(); });
