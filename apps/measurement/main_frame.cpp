@@ -27,6 +27,7 @@
 #include <cstdio>
 
 #include "apps/measurement/app_services.h"
+#include "apps/measurement/application_look.h"
 #include "apps/measurement/config.h"
 #include "apps/measurement/quantora_commands.h"
 #include "apps/measurement/quantora_strings.h"
@@ -100,6 +101,7 @@ CMainFrame::CMainFrame() {
   CConfig* config = GetConfig();
   frameFlag1_ = config->mFrameFlag1 != 0;
   frameFlag2_ = config->mFrameFlag2 != 0;
+  look_ = ReadApplicationLook();
   setWindowTitle(Q(IDS_APP_FRAME_TITLE));
   setAcceptDrops(true);
   setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
@@ -120,6 +122,7 @@ bool CMainFrame::Create() {
   mdi_->setObjectName("MdiArea");
   setCentralWidget(mdi_);
   connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+  ApplyApplicationLook(look_);
   penButtons_ = BuildPenButtons();
   RegisterCommands();
   CreateRibbon();
@@ -236,6 +239,11 @@ void CMainFrame::CreateRibbon() {
   ribbon_->AddQuickAccess(ID_VIEW_SAVE, t(ID_VIEW_SAVE));
   ribbon_->AddTabMenu(Q(IDS_PANEL_LANGUAGE), {{ID_LANGUAGE_CHINESE, t(ID_LANGUAGE_CHINESE), true},
                                               {ID_LANGUAGE_ENGLISH, t(ID_LANGUAGE_ENGLISH), true}});
+  std::vector<qz::ui::RibbonItem> looks;
+  int lookCount = 0;
+  const ApplicationLook* all = Looks(&lookCount);
+  for (int i = 0; i < lookCount; ++i) looks.push_back({static_cast<uint32_t>(all[i].id), all[i].name, true});
+  ribbon_->AddTabMenu(Q(IDS_PANEL_STYLE), looks);
   ribbon_->AddTabButton(ID_HELP_MANUAL, t(ID_HELP_MANUAL));
   ribbon_->AddTabButton(ID_APP_ABOUT, t(ID_APP_ABOUT));
 
@@ -543,6 +551,16 @@ void CMainFrame::RegisterCommands() {
     SaveConfig(config);
   });
   OnUpdate(ID_FRAME_FLAG2, [this](qz::ui::CmdUI& ui) { ui.SetCheck(frameFlag2_); });
+  OnCommandRange(kFirstLook, kLastLook, [this](uint32_t id) {
+    if (FindLook(static_cast<int>(id)) == nullptr) return;
+    look_ = static_cast<int>(id);
+    ApplyApplicationLook(look_);
+    StoreApplicationLook(look_);
+  });
+  OnUpdateRange(kFirstLook, kLastLook, [this](qz::ui::CmdUI& ui) {
+    ui.Enable(FindLook(static_cast<int>(ui.id)) != nullptr);
+    ui.SetCheck(look_ == static_cast<int>(ui.id));
+  });
   OnCommand(ID_FULL_SCREEN, [this] { fullScreen_ ? ExitFullScreen() : EnterFullScreen(); });
   OnUpdate(ID_FULL_SCREEN, [this](qz::ui::CmdUI& ui) { ui.SetCheck(fullScreen_); });
   auto help = [this] {

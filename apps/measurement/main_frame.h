@@ -69,6 +69,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   void EnterFullScreen();
   void ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_; }
+  int Look() const { return look_; }
 
   // The ribbon's line-width combo shows index.
   void SelectLineWidth(int index);
@@ -147,6 +148,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   std::vector<QPointer<QDockWidget>> hiddenForFullScreen_;
   bool frameFlag1_ = false;
   bool frameFlag2_ = false;
+  int look_ = 0;  // the application look (205..219)
   QTimer colorProbe_;
   QPointer<QMdiSubWindow> lastActive_;
   std::function<bool(const std::string&)> openDocument_;

@@ -85,6 +85,7 @@ const StringEntry kQuantoraStrings[] = {
      "所有支持的文件(*.mea;*.bmp;*.jpg;*.png)|*.mea;*.bmp;*.jpg;*.png||"},
     {IDS_ZOOM_LABEL, "ZOOM", "ZOOM"},
     {IDS_PANEL_CAMERA, "Camera", "相机"},
+    {IDS_PANEL_STYLE, "Style", "样式"},
     // Captions of the commands.
     {ID_OPEN_CAMERA, "Open camera", "打开相机"},
     {ID_OPEN_FILE, "Open file", "打开文件"},

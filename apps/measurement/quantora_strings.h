@@ -77,6 +77,7 @@ enum QuantoraString : uint32_t {
   IDS_OPEN_FILTER = 0xE81B,
   IDS_ZOOM_LABEL = 0xE81C,
   IDS_PANEL_CAMERA = 0xE81D,
+  IDS_PANEL_STYLE = 0xE81E,
 };
 
 // The text of an id in the interface language.

@@ -19,6 +19,7 @@
 #include <set>
 #include <fstream>
 
+#include "apps/measurement/application_look.h"
 #include "apps/measurement/child_frame.h"
 #include "apps/measurement/config.h"
 #include "apps/measurement/main_frame.h"
@@ -239,6 +240,19 @@ TEST_F(QuantoraViewTest, RibbonRunsTheActiveViewsCommands) {
   EXPECT_TRUE(frame->ExecuteCommand(ID_LINE_WIDTH_COMBO));
   EXPECT_EQ(view->LineWidth(), 3);
   EXPECT_EQ(GetConfig()->mLineWidth, 3);
+}
+
+TEST_F(QuantoraViewTest, ApplicationLooksAreStoredAndRadioChecked) {
+  EXPECT_EQ(frame->Look(), kDefaultLook);
+  EXPECT_TRUE(frame->IsCommandChecked(kDefaultLook));
+  EXPECT_TRUE(frame->ExecuteCommand(216));
+  EXPECT_EQ(frame->Look(), 216);
+  EXPECT_TRUE(frame->IsCommandChecked(216));
+  EXPECT_FALSE(frame->IsCommandChecked(kDefaultLook));
+  EXPECT_EQ(ReadApplicationLook(), 216);
+  EXPECT_FALSE(frame->IsCommandEnabled(211));  // not a look
+  EXPECT_FALSE(frame->ExecuteCommand(211));
+  EXPECT_EQ(frame->Look(), 216);
 }
 
 TEST_F(QuantoraViewTest, MeasuresALineACircleAndAPolygonThenCalibrates) {
