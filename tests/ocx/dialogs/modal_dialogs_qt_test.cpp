@@ -8,12 +8,16 @@
 // named: Qt's is renamed for this file.
 #define Display QtX11Display
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 
 #include "platform/dialog/qt/qt_dialog_host.h"
@@ -130,6 +134,45 @@ TEST_P(ModalDialogsQtTest, AddressQuestion) {
   EXPECT_EQ(RunAndShoot(dialog, CGigeIpConfigDlg::kResourceId, "address_question",
                         [&](Hwnd d) { EXPECT_EQ(host.GetWindowText(host.GetDlgItem(d, 1148)), "10.0.0.5"); }),
             IDOK);
+}
+
+// The repair task asks from its own thread: the dialog runs on the GUI thread while
+// the task waits, and the GUI thread never waits for the task.
+TEST_P(ModalDialogsQtTest, AddressQuestionFromTheRepairTask) {
+  DialogAddressRepairPrompt prompt;
+  EXPECT_TRUE(prompt.AsksOnCallingThread());  // the GUI thread itself asks directly
+  std::atomic<int> answer{0};
+  std::atomic<bool> askedDirectly{true};
+  QTimer clicker;
+  int clicks = 0;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    for (Hwnd top : host.TopLevelWindows()) {
+      if (host.GetDlgCtrlID(top) != CGigeIpConfigDlg::kResourceId) continue;
+      if (auto* yes = qobject_cast<QPushButton*>(host.WidgetOf(host.GetDlgItem(top, IDOK)))) {
+        ++clicks;
+        yes->click();
+      }
+    }
+  });
+  clicker.start(10);
+  std::thread task([&] {
+    askedDirectly = prompt.AsksOnCallingThread();
+    answer = prompt.ConfirmAddressRepair(std::make_shared<NetworkDevice>());
+  });
+  // The GUI thread goes on with its event loop while the task waits for the answer.
+  QEventLoop running;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (answer.load() != 0) running.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(20000, &running, &QEventLoop::quit);
+  running.exec();
+  task.join();
+  clicker.stop();
+  EXPECT_FALSE(askedDirectly.load());
+  EXPECT_EQ(answer.load(), AddressRepairPrompt::kYes);
+  EXPECT_EQ(clicks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ModalDialogsQtTest,
