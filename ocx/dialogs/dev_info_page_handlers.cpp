@@ -8,7 +8,7 @@
 
 #include "control/camera_control.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/utf8_cut.h"
+#include "ocx/dialogs/utf8_cut.h"
 
 using namespace qz::dialog;
 using namespace qzocx;

@@ -7,7 +7,7 @@
 #include "control/debug_trace.h"
 #include "ocx/dialogs/metering_window_choice.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/typed_number.h"
+#include "ocx/dialogs/typed_number.h"
 
 using namespace qz::dialog;
 

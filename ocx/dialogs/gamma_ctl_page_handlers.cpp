@@ -11,9 +11,9 @@
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/open_file_dialog.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/gamma_curve.h"
-#include "ocx/lut_file.h"
-#include "ocx/typed_number.h"
+#include "ocx/dialogs/gamma_curve.h"
+#include "ocx/dialogs/lut_file.h"
+#include "ocx/dialogs/typed_number.h"
 
 using namespace qz::dialog;
 using namespace qzocx;

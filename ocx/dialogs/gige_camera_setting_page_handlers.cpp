@@ -11,8 +11,8 @@
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/ip_address_text.h"
-#include "ocx/packet_delay.h"
+#include "ocx/dialogs/ip_address_text.h"
+#include "ocx/dialogs/packet_delay.h"
 
 using namespace qz::dialog;
 using namespace qzocx;

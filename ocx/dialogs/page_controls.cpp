@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ocx/trackbar_scale.h"
+#include "ocx/dialogs/trackbar_scale.h"
 
 namespace qzocx {
 

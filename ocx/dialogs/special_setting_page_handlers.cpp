@@ -4,7 +4,7 @@
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/typed_number.h"
+#include "ocx/dialogs/typed_number.h"
 
 using namespace qz::dialog;
 using namespace qzocx;

@@ -7,7 +7,7 @@
 #include "control/camera_control.h"
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/page_controls.h"
-#include "ocx/pwm_edit.h"
+#include "ocx/dialogs/pwm_edit.h"
 
 using namespace qz::dialog;
 using namespace qzocx;

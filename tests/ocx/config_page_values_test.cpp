@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ocx/gamma_curve.h"
-#include "ocx/ip_address_text.h"
-#include "ocx/lut_file.h"
-#include "ocx/packet_delay.h"
-#include "ocx/pwm_edit.h"
-#include "ocx/trackbar_scale.h"
-#include "ocx/typed_number.h"
-#include "ocx/utf8_cut.h"
+#include "ocx/dialogs/gamma_curve.h"
+#include "ocx/dialogs/ip_address_text.h"
+#include "ocx/dialogs/lut_file.h"
+#include "ocx/dialogs/packet_delay.h"
+#include "ocx/dialogs/pwm_edit.h"
+#include "ocx/dialogs/trackbar_scale.h"
+#include "ocx/dialogs/typed_number.h"
+#include "ocx/dialogs/utf8_cut.h"
 #include "platform/gdi/recording_dc.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 

@@ -92,6 +92,10 @@ TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
   int width = 0;
   int height = 0;
   ASSERT_EQ(api.CameraGetImageSize(handle, &width, &height), 0);
+  // The shipped library carries the configuration dialog: the settings commands'
+  // first two steps succeed (no Qt application runs here, so nothing is shown).
+  EXPECT_EQ(api.CameraSetConfigPages(handle, 0xFFFFFF, 0), 0);
+  EXPECT_EQ(api.CameraCreateConfigDialog(handle), 0);
   ASSERT_EQ(api.CameraSetIspOutFormat(handle, CAMERA_MEDIA_TYPE_BGR8), 0);
   const std::string path = home.Path() + "/LIB0001_20240102030405.avi";
   EXPECT_EQ(api.CameraStartRecord(handle, path.c_str(), 0, 1000000, 0), -6);

@@ -1,4 +1,4 @@
-#include "ocx/ip_address_text.h"
+#include "ocx/dialogs/ip_address_text.h"
 
 #include <arpa/inet.h>
 

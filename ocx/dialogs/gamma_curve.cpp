@@ -1,4 +1,4 @@
-#include "ocx/gamma_curve.h"
+#include "ocx/dialogs/gamma_curve.h"
 
 namespace qzocx {
 

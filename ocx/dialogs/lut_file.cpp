@@ -1,4 +1,4 @@
-#include "ocx/lut_file.h"
+#include "ocx/dialogs/lut_file.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ocx/typed_number.h"
+#include "ocx/dialogs/typed_number.h"
 
 #include <cmath>
 #include <limits>

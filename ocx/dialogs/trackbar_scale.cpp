@@ -1,4 +1,4 @@
-#include "ocx/trackbar_scale.h"
+#include "ocx/dialogs/trackbar_scale.h"
 
 #include <cmath>
 

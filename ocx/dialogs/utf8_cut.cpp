@@ -1,4 +1,4 @@
-#include "ocx/utf8_cut.h"
+#include "ocx/dialogs/utf8_cut.h"
 
 namespace qzocx {
 
