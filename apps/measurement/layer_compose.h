@@ -3,6 +3,7 @@
 // picture that is painted. Every layer is a 32-bit surface (QImage::Format_RGB32);
 // black (RGB 0) is the transparent key of every layer drawn over the picture.
 #include <QImage>
+#include <QRect>
 
 namespace quantora {
 
@@ -14,6 +15,9 @@ struct LayerSurfaces {
   QImage scaleBar;  // 100 x 20
   QImage hRuler;    // canvas width x 30
   QImage vRuler;    // 30 x canvas height
+  // The part of the measure layer that may hold drawing; outside it the layer is
+  // black and is not read. Null: the whole layer.
+  QRect measureDirty;
 };
 
 struct ComposeOptions {

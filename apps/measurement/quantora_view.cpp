@@ -302,6 +302,8 @@ bool CQuantoraView::ComposeLayers() {
   o.scrollY = scroll.y();
   o.clientWidth = viewport()->width();
   o.clientHeight = viewport()->height();
+  // Only the part of the measure layer that was drawn on is read.
+  layers_.measureDirty = measureDc_.Dirty().isNull() ? QRect(0, 0, 1, 1) : measureDc_.Dirty();
   if (!quantora::ComposeLayers(&layers_, o)) return false;
   ready_ = true;
   return true;

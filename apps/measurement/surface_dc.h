@@ -8,6 +8,7 @@
 // current bitmap; without a bitmap nothing is drawn and text is measured with
 // the font alone.
 #include <QImage>
+#include <QRect>
 
 #include <memory>
 
@@ -26,6 +27,11 @@ class SurfaceDc : public qz::gdi::Dc {
   // Draws into image from now on (null: into nothing). The image must outlive
   // the attachment; attach null before replacing or destroying it.
   void Attach(QImage* image);
+
+  // The part of the bitmap anything was drawn on since it was attached (a
+  // superset: pen widths and text cells included, the whole bitmap once a world
+  // transform was in force). Outside it the bitmap is as attached (black).
+  QRect Dirty() const { return dirty_; }
 
   qz::gdi::Pen SelectPen(const qz::gdi::Pen& pen) override;
   qz::gdi::Brush SelectBrush(const qz::gdi::Brush& brush) override;
@@ -50,7 +56,13 @@ class SurfaceDc : public qz::gdi::Dc {
   qz::gdi::Size GetTextExtent(std::u16string_view text) override;
 
  private:
+  // Grows the drawn part by a box of points, widened by the pen.
+  void Touch(int left, int top, int right, int bottom);
+  void TouchPoints(const qz::gdi::Point* points, int count);
+
   std::unique_ptr<qz::gdi::QPainterDc> painter_;
+  QRect bounds_;
+  QRect dirty_;
 };
 
 }  // namespace quantora

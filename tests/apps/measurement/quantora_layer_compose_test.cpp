@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/measurement/surface_dc.h"
 #include "tests/fixtures/qt_app.h"
 
 namespace quantora {
@@ -45,6 +46,54 @@ TEST_F(QuantoraLayerCompose, KeyZeroKeepsThePicturesPixels) {
   o.grid = false;
   ComposeLayers(&layers, o);
   EXPECT_EQ(layers.composed.pixel(9, 9), qRgb(10, 20, 30));
+}
+
+TEST_F(QuantoraLayerCompose, OnlyTheDrawnPartOfTheMeasureLayerIsRead) {
+  layers.measure.setPixel(7, 8, qRgb(255, 0, 0));
+  layers.measure.setPixel(30, 20, qRgb(0, 0, 255));
+  layers.measureDirty = QRect(5, 5, 10, 10);
+  ASSERT_TRUE(ComposeLayers(&layers, ComposeOptions{}));
+  EXPECT_EQ(layers.composed.pixel(7, 8), qRgb(255, 0, 0));
+  EXPECT_EQ(layers.composed.pixel(30, 20), qRgb(10, 20, 30));  // outside: taken as black
+}
+
+TEST(QuantoraSurfaceDc, DirtyPartCoversWhatWasDrawn) {
+  qz::testing::TestApplication();
+  QImage image = BlackSurface(200, 100);
+  SurfaceDc dc;
+  dc.Attach(&image);
+  EXPECT_TRUE(dc.Dirty().isNull());
+  dc.SelectPen(qz::gdi::SolidPen(3, 0x0000FF));
+  dc.MoveTo(20, 30);
+  dc.LineTo(60, 40);
+  QRect d = dc.Dirty();
+  EXPECT_TRUE(d.contains(QRect(20, 30, 40, 10)));
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) {
+        EXPECT_TRUE(d.contains(x, y)) << x << "," << y;
+      }
+    }
+  }
+  dc.TextOut(150, 70, u"Lenght:2.400mm");
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) {
+        EXPECT_TRUE(dc.Dirty().contains(x, y)) << x << "," << y;
+      }
+    }
+  }
+  // Under a world transform everything may be touched.
+  dc.SetGraphicsMode(qz::gdi::GraphicsMode::Advanced);
+  qz::gdi::XForm turn;
+  turn.eM11 = 0.0f;
+  turn.eM12 = 1.0f;
+  turn.eM21 = -1.0f;
+  turn.eM22 = 0.0f;
+  dc.SetWorldTransform(turn);
+  dc.Ellipse(0, 0, 10, 10);
+  EXPECT_EQ(dc.Dirty(), image.rect());
+  dc.Attach(nullptr);
 }
 
 TEST_F(QuantoraLayerCompose, NothingWithoutAComposedSurface) {
