@@ -25,69 +25,17 @@
 #include "measure/drawgraph.h"
 #include "measure/geometry.h"
 #include "measure/nearest_pen.h"
+#include "bench/mixed_pen_records.h"
 
 namespace {
 
 using qz::measure::PickState;
+using qzbench::MixedRecords;
+using qzbench::Records;
 
 constexpr int kCanvas = 4000;
 constexpr int kCursors = 64;
 
-struct Records {
-  std::vector<tMeasureOut> records;
-  std::deque<std::vector<MeasurePoint>> points;
-  std::deque<std::vector<MeasureResultLine>> lines;
-};
-
-// n pens spread over the canvas, cycling through the fifteen types.
-Records MixedRecords(int n) {
-  Records r;
-  int lastLine = -1, lastCross = -1;
-  for (int i = 0; i < n; ++i) {
-    const double x = (i * 37) % (kCanvas - 100) + 20, y = (i * 53) % (kCanvas - 100) + 20;
-    int type = i % 15 + 1;
-    if (type == PEN_TYPE_OBJECT_DISTANCE && (lastLine < 0 || lastCross < 0)) type = PEN_TYPE_LINE;
-    std::vector<MeasurePoint> p;
-    switch (type) {
-      case PEN_TYPE_CROSSHAIR:
-      case PEN_TYPE_MARK_TEXT:
-        p = {{x, y}};
-        break;
-      case PEN_TYPE_POLYLINE:
-      case PEN_TYPE_POLYGON:
-        p = {{x, y}, {x + 40, y + 5}, {x + 35, y + 45}, {x - 5, y + 30}};
-        break;
-      case PEN_TYPE_OBJECT_DISTANCE:
-        p = {{x, y}, {double(lastLine), 0}, {double(lastCross), 0}};
-        break;
-      default:
-        p = {{x, y}, {x + 50, y + 20}, {x + 20, y + 45}};
-        if (type == PEN_TYPE_LINE || type == PEN_TYPE_RECTANGLE || type == PEN_TYPE_TWO_DOT_CIRCLE ||
-            type == PEN_TYPE_MARK_ARROW) {
-          p.resize(2);
-        }
-        break;
-    }
-    if (type == PEN_TYPE_LINE) lastLine = i;
-    if (type == PEN_TYPE_CROSSHAIR) lastCross = i;
-    tMeasureOut rec{};
-    rec.TypeName.TypeId = type;
-    rec.Attr = PenAttribute{0x0000FF, 2, {0, 0, 0}, 1, 1};
-    rec.Present = 1;
-    r.points.push_back(std::move(p));
-    rec.Points = r.points.back().data();
-    rec.PointCount = static_cast<int32_t>(r.points.back().size());
-    if (type == PEN_TYPE_MARK_TEXT) {
-      MeasureResultLine line{};
-      line.Text[0] = u'M';
-      r.lines.push_back({line});
-      rec.Lines = r.lines.back().data();
-      rec.LineCount = 1;
-    }
-    r.records.push_back(rec);
-  }
-  return r;
-}
 
 MeasureContext* LoadedContext(const Records& r) {
   MeasureContext* ctx = nullptr;
@@ -104,7 +52,7 @@ std::vector<MeasurePoint> Cursors() {
 }
 
 void RunNearest(benchmark::State& state) {
-  const Records r = MixedRecords(10000);
+  const Records r = MixedRecords(10000, kCanvas, kCanvas);
   MeasureContext* ctx = LoadedContext(r);
   const auto cursors = Cursors();
   for (auto _ : state) {
@@ -154,7 +102,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // 10,000 and 20,000 pens taken out in turns, so both sizes meet the same load
 // of the machine: medians of 15 calls each, after one warming call each.
 void RunGetAllScaling(benchmark::State& state) {
-  const Records small = MixedRecords(10000), large = MixedRecords(20000);
+  const Records small = MixedRecords(10000, kCanvas, kCanvas), large = MixedRecords(20000, kCanvas, kCanvas);
   MeasureContext* a = LoadedContext(small);
   MeasureContext* b = LoadedContext(large);
   std::vector<double> ta, tb;
@@ -179,7 +127,7 @@ void RunGetAllScaling(benchmark::State& state) {
 
 // The same for loading into a fresh context (created outside the timed call).
 void RunLoadScaling(benchmark::State& state) {
-  const Records small = MixedRecords(10000), large = MixedRecords(20000);
+  const Records small = MixedRecords(10000, kCanvas, kCanvas), large = MixedRecords(20000, kCanvas, kCanvas);
   std::vector<double> ta, tb;
   for (auto _ : state) {
     for (int round = -1; round < 15; ++round) {

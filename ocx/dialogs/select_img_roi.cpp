@@ -186,6 +186,16 @@ void CSelectImgROI::SetSelection(int left, int top, int right, int bottom) {
   Repaint();
 }
 
+void CSelectImgROI::SetSelectionField(Field field, int value) {
+  const ImageRect r = GetSelection();
+  switch (field) {
+    case Field::Left: SetSelection(value, r.top, value + (r.right - r.left), r.bottom); break;
+    case Field::Top: SetSelection(r.left, value, r.right, value + (r.bottom - r.top)); break;
+    case Field::Width: SetSelection(r.left, r.top, r.left + value - 1, r.bottom); break;
+    case Field::Height: SetSelection(r.left, r.top, r.right, r.top + value - 1); break;
+  }
+}
+
 ImageRect CSelectImgROI::GetSelection() const {
   if (m_imageWidth == 0 || m_imageHeight == 0 || m_displayWidth == 0 || m_displayHeight == 0) return {};
   if (m_changed == 0) return {m_imgLeft, m_imgTop, m_imgRight, m_imgBottom};

@@ -43,6 +43,10 @@ class CSelectImgROI : public CBaseButton {
   // Image coordinates, inclusive; refused silently when it does not fit the display.
   void SetSelection(int left, int top, int right, int bottom);
   ImageRect GetSelection() const;
+  // A side typed into one of the region dialogs' fields: a new left or top moves
+  // the whole selection, a new width or height moves its far side (inclusive).
+  enum class Field { Left, Top, Width, Height };
+  void SetSelectionField(Field field, int value);
   // Paints a processed image (RGB8, RGBA8, BGR8, BGRA8 or Mono8, rows packed) into
   // the preview: 0, also without a preview; -1 for another pixel format.
   int SetImage(const FrameHead& head, const uint8_t* pixels);

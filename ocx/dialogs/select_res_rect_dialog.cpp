@@ -320,29 +320,24 @@ bool CSelectResRectDialog::Focused(int id) const {
 
 void CSelectResRectDialog::OnLeftChange() {
   if (!Focused(IDC_LEFT)) return;
-  const ImageRect r = m_preview.GetSelection();
   const int left = GetIntText(IDC_LEFT);
   DebugTraceA("StartX:%d\n", left);
-  m_preview.SetSelection(left, r.top, left + (r.right - r.left), r.bottom);
+  m_preview.SetSelectionField(CSelectImgROI::Field::Left, left);
 }
 
 void CSelectResRectDialog::OnTopChange() {
   if (!Focused(IDC_TOP)) return;
-  const ImageRect r = m_preview.GetSelection();
-  const int top = GetIntText(IDC_TOP);
-  m_preview.SetSelection(r.left, top, r.right, top + (r.bottom - r.top));
+  m_preview.SetSelectionField(CSelectImgROI::Field::Top, GetIntText(IDC_TOP));
 }
 
 void CSelectResRectDialog::OnWidthChange() {
   if (!Focused(IDC_WIDTH)) return;
-  const ImageRect r = m_preview.GetSelection();
-  m_preview.SetSelection(r.left, r.top, r.left + GetIntText(IDC_WIDTH) - 1, r.bottom);
+  m_preview.SetSelectionField(CSelectImgROI::Field::Width, GetIntText(IDC_WIDTH));
 }
 
 void CSelectResRectDialog::OnHeightChange() {
   if (!Focused(IDC_HEIGHT)) return;
-  const ImageRect r = m_preview.GetSelection();
-  m_preview.SetSelection(r.left, r.top, r.right, r.top + GetIntText(IDC_HEIGHT) - 1);
+  m_preview.SetSelectionField(CSelectImgROI::Field::Height, GetIntText(IDC_HEIGHT));
 }
 
 void CSelectResRectDialog::OnFieldLeave() { UpdateFromSelection(); }
