@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "apps/measurement/about_dlg.h"
 #include "apps/measurement/app_services.h"
@@ -103,10 +102,9 @@ CQuantoraApp* CQuantoraApp::Instance() { return gApp; }
 bool CQuantoraApp::InitInstance(int argc, char** argv) {
   RegisterQuantoraStrings();
   english_ = LoadLanguageSetting();
+  // Published to the modules of this process too: the measurement library keeps
+  // its own texts and speaks the program's language.
   qz::strings::SetLanguage(english_ ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
-  // The measurement library keeps its own texts and reads the language setting:
-  // it speaks the program's language.
-  setenv("QZCAM_LANGUAGE", english_ ? "en" : "zh", 1);
   QCoreApplication::setOrganizationName("QZCamera");
   QCoreApplication::setApplicationName("Quantora");
   frame_ = new CMainFrame;
