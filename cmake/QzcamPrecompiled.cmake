@@ -9,9 +9,10 @@
 # A header that the compiler finds unfit for a source is skipped with a warning
 # (-Winvalid-pch), never silently, and the source compiles as before.
 
-# _qzcam_uses_qt(<target> <out-var>): whether the target links Qt Widgets, directly or
-# through the libraries it links.
-function(_qzcam_uses_qt tgt out)
+# _qzcam_gives_qt(<target> <out-var>): whether linking the target brings Qt Widgets'
+# compile flags (its interface, or a library its interface names; libraries it links
+# privately bring no flags).
+function(_qzcam_gives_qt tgt out)
   get_property(known GLOBAL PROPERTY _qzcam_qt_${tgt} SET)
   if(known)
     get_property(r GLOBAL PROPERTY _qzcam_qt_${tgt})
@@ -25,38 +26,43 @@ function(_qzcam_uses_qt tgt out)
   elseif(TARGET ${tgt})
     get_target_property(aliased ${tgt} ALIASED_TARGET)
     if(aliased)
-      _qzcam_uses_qt(${aliased} r)
+      _qzcam_gives_qt(${aliased} r)
     else()
-      get_target_property(imported ${tgt} IMPORTED)
-      set(libs "")
-      if(NOT imported)
-        get_target_property(type ${tgt} TYPE)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY")
-          get_target_property(direct ${tgt} LINK_LIBRARIES)
-          if(direct)
-            list(APPEND libs ${direct})
-          endif()
-        endif()
-        get_target_property(iface ${tgt} INTERFACE_LINK_LIBRARIES)
-        if(iface)
-          list(APPEND libs ${iface})
-        endif()
-      endif()
-      foreach(lib ${libs})
-        # "$<LINK_LIBRARY:WHOLE_ARCHIVE,name>" and the like name a target after the comma.
-        string(REGEX REPLACE "^\\$<[A-Z_:]+,([^>]+)>$" "\\1" lib "${lib}")
-        string(REGEX REPLACE "^\\$<LINK_ONLY:([^>]+)>$" "\\1" lib "${lib}")
-        if(TARGET ${lib})
-          _qzcam_uses_qt(${lib} sub)
-          if(sub)
-            set(r ON)
-            break()
-          endif()
-        endif()
-      endforeach()
+      get_target_property(iface ${tgt} INTERFACE_LINK_LIBRARIES)
+      _qzcam_any_gives_qt("${iface}" r)
     endif()
   endif()
   set_property(GLOBAL PROPERTY _qzcam_qt_${tgt} ${r})
+  set(${out} ${r} PARENT_SCOPE)
+endfunction()
+
+# _qzcam_any_gives_qt(<link-items> <out-var>): whether one of the items brings Qt's flags.
+function(_qzcam_any_gives_qt items out)
+  set(r OFF)
+  foreach(lib ${items})
+    if(lib MATCHES "^\\$<LINK_ONLY:")
+      continue()  # linked, but no compile flags
+    endif()
+    # "$<LINK_LIBRARY:WHOLE_ARCHIVE,name>" names a target after the comma.
+    string(REGEX REPLACE "^\\$<[A-Z_:]+,([^>]+)>$" "\\1" lib "${lib}")
+    if(TARGET ${lib})
+      _qzcam_gives_qt(${lib} sub)
+      if(sub)
+        set(r ON)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${r} PARENT_SCOPE)
+endfunction()
+
+# _qzcam_uses_qt(<target> <out-var>): whether the target's own sources compile with Qt.
+function(_qzcam_uses_qt tgt out)
+  get_target_property(direct ${tgt} LINK_LIBRARIES)
+  if(NOT direct)
+    set(direct "")
+  endif()
+  _qzcam_any_gives_qt("${direct}" r)
   set(${out} ${r} PARENT_SCOPE)
 endfunction()
 
