@@ -3,7 +3,10 @@
 // camera's memory, the file is read with READMEM and parsed by an XML parser of its
 // own, and its features lead to registers that answer with the camera's values.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -229,6 +232,39 @@ TEST(SimGenicam, StandardFeatureRegistersAreHonoured) {
   ASSERT_EQ(words.size(), 8u);
   EXPECT_EQ(GetBe32(reinterpret_cast<const uint8_t*>(words.data())), 320u);
   EXPECT_EQ(GetBe32(reinterpret_cast<const uint8_t*>(words.data()) + 4), 240u);
+}
+
+// Acquisition mode "SingleFrame" sends one frame per start; "Continuous" goes on.
+TEST(SimGenicam, SingleFrameModeSendsOneFramePerStart) {
+  qzt::GigeRig rig;
+  ASSERT_TRUE(rig.Ready());
+  // A receiver on loopback for the stream.
+  const int receiver = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(receiver, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = qzt::Ip("127.0.0.1");
+  ASSERT_EQ(::bind(receiver, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  socklen_t length = sizeof(a);
+  ASSERT_EQ(::getsockname(receiver, reinterpret_cast<sockaddr*>(&a), &length), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(qzsim::GENICAM_REG_WIDTH, 64), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(qzsim::GENICAM_REG_HEIGHT, 32), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(qzsim::GENICAM_REG_ACQUISITION_MODE, qzsim::kAcquisitionSingleFrame), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(REG_SCDA0, 0x7F000001), 0);
+  ASSERT_EQ(rig.camera->GvcpWriteReg(REG_SCP0, ntohs(a.sin_port)), 0);
+  auto framesAfterStart = [&](uint64_t atLeast) {
+    EXPECT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_START, 1), 0);
+    for (int i = 0; i < 500 && rig.sim->Stream().Counters().framesSent < atLeast; ++i) usleep(10000);
+    usleep(300000);  // time for frames that must not come
+    const uint64_t sent = rig.sim->Stream().Counters().framesSent;
+    EXPECT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_STOP, 1), 0);
+    return sent;
+  };
+  EXPECT_EQ(framesAfterStart(1), 1u);
+  EXPECT_EQ(framesAfterStart(2), 2u);  // the next start sends the next single frame
+  ASSERT_EQ(rig.camera->GvcpWriteReg(qzsim::GENICAM_REG_ACQUISITION_MODE, qzsim::kAcquisitionContinuous), 0);
+  EXPECT_GT(framesAfterStart(5), 4u);
+  ::close(receiver);
 }
 
 }  // namespace
