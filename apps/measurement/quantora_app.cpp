@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "apps/measurement/about_dlg.h"
 #include "apps/measurement/app_services.h"
@@ -131,7 +133,15 @@ int CQuantoraApp::ExitInstance() {
   return 0;
 }
 
-CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
+CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
+  // Documents are known by their full path (a camera's pseudo path lies in the
+  // current folder): a relative name is taken in the current folder.
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (!error) path = full.lexically_normal().string();
+  }
   const QuantoraTemplate* t = TemplateForPath(path);
   if (t == nullptr || frame_ == nullptr) return nullptr;
   std::unique_ptr<CQuantoraDoc> doc;
@@ -147,7 +157,13 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
       if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
       break;
   }
-  if (doc == nullptr || !doc->OnOpenDocument(path)) return nullptr;
+  if (doc == nullptr) return nullptr;
+  if (!doc->OnOpenDocument(path)) {
+    // Pictures and projects tell their failure themselves; cameras say here
+    // what was not found or would not open.
+    if (std::string why = doc->OpenFailureText(); !why.empty()) ShowError(frame_, why);
+    return nullptr;
+  }
   CQuantoraView* view = nullptr;
   CChildFrame* child = nullptr;
   switch (t->kind) {
@@ -176,6 +192,9 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
   QApplication::processEvents();
   view->OnInitialUpdate();
   view->setFocus();
+  // The zoom box shows the zoom the document opened at (a project's own), not
+  // the one the view had while it was being laid out.
+  frame_->SetZoom(view->Zoom());
   auto entry = std::make_unique<OpenDocument>();
   entry->doc = std::move(doc);
   entry->frame = child;

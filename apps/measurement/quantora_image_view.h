@@ -28,6 +28,8 @@ class CQuantoraProjectView : public CQuantoraImageView {
 
   void OnInitialUpdate() override;
   bool ExecuteCommand(int id) override;
+  // The project file is rewritten in place.
+  bool SaveBeforeClose() override;
 };
 
 }  // namespace quantora
