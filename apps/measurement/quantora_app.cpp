@@ -121,7 +121,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.empty() || arg[0] == '-') continue;
-    OpenDocumentFile(arg);
+    if (OpenDocumentFile(arg) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
     break;
   }
   frame_->show();
@@ -142,6 +142,7 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
     std::filesystem::path full = std::filesystem::absolute(path, error);
     if (!error) path = full.lexically_normal().string();
   }
+  lastOpenFailure_.clear();
   const QuantoraTemplate* t = TemplateForPath(path);
   if (t == nullptr || frame_ == nullptr) return nullptr;
   std::unique_ptr<CQuantoraDoc> doc;
@@ -159,9 +160,9 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
   }
   if (doc == nullptr) return nullptr;
   if (!doc->OnOpenDocument(path)) {
-    // Pictures and projects tell their failure themselves; cameras say here
-    // what was not found or would not open.
-    if (std::string why = doc->OpenFailureText(); !why.empty()) ShowError(frame_, why);
+    // Pictures and projects tell their failure themselves; a camera's reason
+    // is kept for the caller (the device pane has a message of its own).
+    lastOpenFailure_ = doc->OpenFailureText();
     return nullptr;
   }
   CQuantoraView* view = nullptr;
@@ -224,7 +225,7 @@ bool CQuantoraApp::ExecuteCommand(int id) {
       // A picture or project that cannot be read reports itself; a name no
       // template takes is reported here.
       if (TemplateForPath(*path) == nullptr) ShowError(frame_, Text(IDS_OPEN_FILE_FAILED));
-      else OpenDocumentFile(*path);
+      else if (OpenDocumentFile(*path) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
       return true;
     }
     case ID_APP_ABOUT: {

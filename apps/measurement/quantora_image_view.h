@@ -15,6 +15,7 @@ class CQuantoraImageView : public CQuantoraView {
   void DrawImageLayer() override;
   void OnActivateView(bool active) override;
   bool ExecuteCommand(int id) override;
+  bool KeepsMeasurements() const override { return true; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

@@ -543,7 +543,7 @@ void CQuantoraView::OnPenEvent(const tMeasureOut* records, int count, int state)
 }
 
 void CQuantoraView::MarkModified() {
-  if (document_ != nullptr) document_->SetModifiedFlag(true);
+  if (document_ != nullptr && KeepsMeasurements()) document_->SetModifiedFlag(true);
 }
 
 void CQuantoraView::ShowZoomInFrame() {

@@ -102,6 +102,10 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   // measurements reached a file (the document is no longer modified). Here
   // Save As, so a picture is never overwritten unasked; a project saves itself.
   virtual bool SaveBeforeClose();
+  // Whether measuring marks the document modified, so that closing asks: a
+  // still picture or a project; not a live camera, whose picture is gone with
+  // the next frame (its measurements are kept by a deliberate Save As).
+  virtual bool KeepsMeasurements() const { return false; }
 
   // Messages.
   void OnUnitConversion(int canvasLength);

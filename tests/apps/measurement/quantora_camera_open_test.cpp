@@ -15,6 +15,7 @@
 #include "apps/measurement/main_frame.h"
 #include "apps/measurement/pseudo_path.h"
 #include "apps/measurement/quantora_app.h"
+#include "apps/measurement/quantora_commands.h"
 #include "apps/measurement/quantora_video_doc.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
@@ -84,17 +85,26 @@ TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
   EXPECT_NE(m.text.find(qz::app::DevicePseudoPath("SN2")), std::string::npos) << m.text;
   EXPECT_NE(m.text.find(english ? "No camera" : "未找到"), std::string::npos) << m.text;
 
-  // Found, but the library refuses to open it (open elsewhere).
+  // Found, but the library refuses to open it (open elsewhere); a name typed
+  // into the Open command.
   fake.api.CameraDevInit = [](int*, int) { return -18; };
-  EXPECT_EQ(app.OpenDocumentFile("SN1.dev"), nullptr);
+  services.openPath = "SN1.dev";
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_OPEN_FILE));
+  EXPECT_TRUE(app.Documents().empty());
   ASSERT_EQ(services.messages.size(), 2u);
   EXPECT_NE(services.messages[1].text.find("SN1"), std::string::npos) << services.messages[1].text;
   EXPECT_NE(services.messages[1].text.find("-18"), std::string::npos) << services.messages[1].text;
 
   // A video device by a name nobody has.
-  EXPECT_EQ(app.OpenDocumentFile("Nobody's webcam.dsv"), nullptr);
+  services.openPath = "Nobody's webcam.dsv";
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_OPEN_FILE));
   ASSERT_EQ(services.messages.size(), 3u);
   EXPECT_NE(services.messages[2].text.find("Nobody's webcam"), std::string::npos) << services.messages[2].text;
+  // Opened from elsewhere (the device pane, which has a message of its own),
+  // the reason is kept and nothing is shown twice.
+  EXPECT_EQ(app.OpenDocumentFile("SN3.dev"), nullptr);
+  EXPECT_EQ(services.messages.size(), 3u);
+  EXPECT_NE(app.LastOpenFailure().find("SN3"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuantoraCameraOpenTest, testing::Values(true, false),
