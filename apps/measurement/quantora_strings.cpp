@@ -90,9 +90,8 @@ const StringEntry kQuantoraStrings[] = {
     {IDS_PANEL_STYLE, "Style", "样式"},
     // %s: the document's title.
     {IDS_ASK_TO_SAVE, "Save changes to %s?", "是否保存对 %s 的更改？"},
-    // %s: the serial number; then the folder its pseudo path was looked for in.
-    {IDS_NO_SUCH_CAMERA, "No camera with the serial number %s was found (looked for %s).",
-     "未找到序列号为 %s 的相机（查找的路径：%s）。"},
+    // %s: the serial number.
+    {IDS_NO_SUCH_CAMERA, "No camera with the serial number %s was found.", "未找到序列号为 %s 的相机。"},
     // %s: the serial number, %d: the camera library's status.
     {IDS_CAMERA_OPEN_FAILED, "The camera %s was found but could not be opened (status %d); it may be open in another program.",
      "找到相机 %s，但无法打开（状态 %d）；它可能已被其他程序打开。"},

@@ -42,7 +42,7 @@ std::string CQuantoraVideoDoc::OpenFailureText() const {
   if (mOpenStatus == kNoCameraLibrary) return Text(IDS_NO_CAMERA_LIBRARY);
   std::string serial = mFailedPath, extension;
   qz::app::ParsePseudoPath(mFailedPath, &serial, &extension);
-  if (mOpenStatus == kNoCameraStatus) return FillIn(Text(IDS_NO_SUCH_CAMERA), {serial, mFailedPath});
+  if (mOpenStatus == kNoCameraStatus) return FillIn(Text(IDS_NO_SUCH_CAMERA), {serial});
   return FillIn(Text(IDS_CAMERA_OPEN_FAILED), {serial, std::to_string(mOpenStatus)});
 }
 

@@ -82,7 +82,6 @@ TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
   EXPECT_EQ(m.icon, MessageIcon::Error);
   EXPECT_EQ(m.caption, english ? "Error" : "错误");
   EXPECT_NE(m.text.find("SN2"), std::string::npos) << m.text;
-  EXPECT_NE(m.text.find(qz::app::DevicePseudoPath("SN2")), std::string::npos) << m.text;
   EXPECT_NE(m.text.find(english ? "No camera" : "未找到"), std::string::npos) << m.text;
 
   // Found, but the library refuses to open it (open elsewhere); a name typed
