@@ -11,6 +11,7 @@
 #include <set>
 
 #include "sensors/sensor_factory.h"
+#include "sim/usb/fpga_designs.h"
 
 namespace qzsim {
 namespace {
@@ -174,6 +175,12 @@ int ParseSimSetting(std::string_view text, std::vector<SimCameraEntry>* out, std
     const int model = ParseSmallNumber(fields[2]);
     if (!ValidModel(e.kind, model)) return fail(entry, "no such model code for this kind");
     e.model = model;
+    if (e.kind == SimCameraKind::kUsb && !ModelCarriesSensor(e.model, e.sensorType)) {
+      const SensorTypeEntry* sensor = FindSensorType(e.sensorType);
+      return fail(entry, "a model " + std::to_string(model) + " camera cannot carry sensor " +
+                             (sensor != nullptr ? std::string(sensor->name) + " " : std::string()) + "(code " +
+                             std::to_string(e.sensorType) + "): it has no FPGA design for it");
+    }
     if (!ValidSerial(fields[3])) {
       return fail(entry, "serial must be 1 to 31 letters, digits, '-', '_' or '.'");
     }

@@ -128,13 +128,28 @@ TEST_F(ComhostOnSimulatedCamera, WithoutACameraInitReturnsFalseAndNothingElseHap
   ASSERT_EQ(Regsvr("").exitCode, 0);
   const auto run = Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraInitEx 0 CameraPlay CameraGetImage 24 "
                                "CameraSaveBmp " + dir_ + "/none");
-  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // Every call is made; the exit status says that some failed.
+  ASSERT_EQ(run.exitCode, 4) << run.out;
+  EXPECT_NE(run.out.find("comhost: a call answered FALSE"), std::string::npos) << run.out;
   const auto calls = ParseCalls(run.out);
   ASSERT_EQ(calls.size(), 5u) << run.out;
   EXPECT_EQ(calls[0].result, "FALSE");
   EXPECT_EQ(calls[1].result, "FALSE");
   EXPECT_EQ(calls[3].result, "0x0");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.bmp"));
+}
+
+// A camera the setting cannot attach (its model has no FPGA design for the sensor) is
+// refused where the setting is read, with the reason, and the failed open shows in
+// the exit status.
+TEST_F(ComhostOnSimulatedCamera, ASensorTheModelCannotCarryIsRefusedAndTheFailedInitShowsInTheExitStatus) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  const auto run = Comhost("usb:imx290:110:X", "QZCAMOCX.QZCamCtrl.1 CameraInit 0");
+  EXPECT_EQ(run.exitCode, 4) << run.out;
+  EXPECT_NE(run.out.find("QZCAM_SIM entry \"usb:imx290:110:X\": a model 110 camera cannot carry sensor IMX290C"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("CameraInit(0) -> FALSE\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByItsFullPath) {
