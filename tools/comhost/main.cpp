@@ -21,6 +21,7 @@
 #include "host_window.h"
 #include "platform/com/activation.h"
 #include "platform/com/guids.h"
+#include "platform/registry/registry_store.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   ComPtr<IDispatch> object;
   if (const HRESULT hr = CreateInstanceByName(name, IID_IDispatch, object.Out()); Failed(hr)) {
     std::fprintf(stderr, "comhost: %s cannot be made: 0x%08X\n", name.c_str(), static_cast<unsigned>(hr));
+    // Classes are found through the registry file: say what is wrong with it, if anything.
+    if (const std::string problem = qz::registry::RegistryFileProblem(false); !problem.empty()) {
+      std::fprintf(stderr, "comhost: %s\n", problem.c_str());
+    }
     return 3;
   }
   const TypeInfo* type = nullptr;
