@@ -1,12 +1,14 @@
 // qzupgrade run as a user runs it against a simulated USB3 camera: what it says for
 // packages that change nothing, and for damaged ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/usb_camera.h"
 #include "tests/camera/upgrade/package_builder.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -73,6 +75,16 @@ TEST(Qzupgrade, PackagesThatWouldChangeNothingOrAreDamagedAreNotReportedFinished
         << r.output;
     EXPECT_EQ(r.output.find("writing"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("written to the camera"), std::string::npos) << r.output;
+  }
+  // A named pipe given as the package is refused at once, not waited on.
+  {
+    qzt::ScopedTempDir dir("qzupgrade-fifo");
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(::mkfifo(dir.File("package").c_str(), 0600), 0);
+    const qzt::ToolResult r = qzt::RunTool("QZCAM_SIM='usb:imx178:110:SIM0001' timeout 60 " +
+                                           qzt::ToolPath("qzupgrade") + " upgrade SIM0001 " + dir.File("package"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("the package file cannot be opened (status -22)"), std::string::npos) << r.output;
   }
   // A package the camera takes is finished at 100 %.
   const qzt::ToolResult ok = Upgrade(Usb3Package().Element(2, image).Bytes());
