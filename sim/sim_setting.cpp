@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/file/regular_file.h"
 #include "sensors/sensor_factory.h"
 #include "sim/usb/fpga_designs.h"
 
@@ -83,17 +84,12 @@ int ReadSettingFile(const std::string& path, std::string* text, std::string* err
     if (error) *error = "QZCAM_SIM: \"" + path + "\" " + why;
     return -6;
   };
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file ignores it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int why = 0;
+  const int fd = qz::file::OpenRegularFile(path, &why);
   if (fd < 0) {
-    if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\": " + std::strerror(errno);
+    if (why == EISDIR || why == qz::file::kNotARegularFile) return refuse(qz::file::RefusalText(why));
+    if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\": " + std::strerror(why);
     return -6;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool folder = S_ISDIR(st.st_mode);
-    ::close(fd);
-    return refuse(folder ? "is a folder, not a file" : "is not a regular file");
   }
   // One byte more than allowed tells a file that is too large, however it grows.
   std::string content(kMaxSettingBytes + 1, '\0');
