@@ -313,6 +313,22 @@ double NeutralPsnr() {
 }
 #endif
 
+// What the machine gives 4 threads right now: the same arithmetic on 1 thread and on
+// each of 4 threads, so the bands' speed-up can be read against it on a shared machine.
+qzbench::TurnCase Spin(const std::string& name, int threads) {
+  return qzbench::Timed(name, [threads] {
+    auto work = [] {
+      uint64_t x = 1;
+      for (int k = 0; k < 20000000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+      asm volatile("" : : "r"(x));
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+  });
+}
+
 // --- SSE code after our AVX2 kernels ---
 // A plain SSE loop (legacy encoding: this file is built without AVX) over a buffer
 // that stays in the cache. Its speed drops on processors that penalise SSE code
@@ -420,6 +436,8 @@ int main() {
           CvNeutral("opencv/cvtColor BayerGB2BGR smooth, 4 threads", outputs, Scene::Smooth),
           CvChainCase("opencv/equal-work chain to BGRA smooth, 4 threads", outputs, Scene::Smooth),
 #endif
+          Spin("machine/arithmetic on 1 thread", 1),
+          Spin("machine/the same arithmetic on each of 4 threads", 4),
           Ours("ours/neutral BGR8 smooth, 1 band", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8),
           Ours("ours/neutral BGR8 smooth, 4 bands", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8,
                kBandThreads),
@@ -462,6 +480,12 @@ int main() {
   table.PrintRatio("sse loop/after dirtied upper halves", "sse loop/after a clean state",
                    "(what a dirty state costs on this processor)");
   std::printf("\nwall-clock speed-up of 4 bands over 1 band (1-band time / 4-band time, same rounds)\n");
+  if (table.Median("machine/the same arithmetic on each of 4 threads") > 0) {
+    // Four times the work in the time of the 4-thread turn: what four free cores give is 4.
+    std::printf("%-86s %6.2f  (4 x 1-thread time / 4-thread time of equal work per thread)\n",
+                "machine: cores this process got for 4 threads", 4 * table.Median("machine/arithmetic on 1 thread") /
+                    table.Median("machine/the same arithmetic on each of 4 threads"));
+  }
   for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
     const std::string one = std::string(path) + ", 1 band", four = std::string(path) + ", 4 bands";
     const bool goal = std::string(path).find("typical") != std::string::npos;
