@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "apps/measurement/device_texts.h"
 #include "apps/measurement/pseudo_path.h"
@@ -14,7 +16,20 @@
 
 namespace qz::app {
 
-std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api) {
+namespace {
+
+bool SameCamera(const DeviceInfo& a, const DeviceInfo& b) {
+  return a.mCameraType == b.mCameraType && FieldText(a.mSerialNumber) == FieldText(b.mSerialNumber);
+}
+
+std::pair<std::string, std::string> SortKey(const VideoCameraEntry& e) {
+  return {e.friendlyName, FieldText(e.info.mSerialNumber)};
+}
+
+}  // namespace
+
+std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api,
+                                                        const std::vector<OpenCamera>& openHere) {
   std::vector<VideoCameraEntry> entries;
   if (api.CameraEnumerateDevice == nullptr || api.CameraGetDeviceInfo == nullptr) return entries;
   int count = 0;
@@ -28,6 +43,23 @@ std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api) 
     entry.info = info;  // the opened byte is shown; the rest of the record as read
     entry.friendlyName = FieldText(info.mFriendlyName);
     entries.push_back(entry);
+  }
+  for (const OpenCamera& open : openHere) {
+    const auto listed = std::find_if(entries.begin(), entries.end(),
+                                     [&](const VideoCameraEntry& e) { return SameCamera(e.info, open.info); });
+    if (listed != entries.end()) {
+      listed->info.mOpened = 1;
+      listed->lost = open.lost;
+      continue;
+    }
+    VideoCameraEntry entry;
+    entry.info = open.info;
+    entry.info.mOpened = 1;
+    entry.lost = open.lost;
+    entry.friendlyName = FieldText(open.info.mFriendlyName);
+    const auto after = std::find_if(entries.begin(), entries.end(),
+                                    [&](const VideoCameraEntry& e) { return SortKey(e) > SortKey(entry); });
+    entries.insert(after, entry);
   }
   return entries;
 }
@@ -106,7 +138,7 @@ void CCameraSearchDlg::AddRow(const std::vector<QString>& texts) {
 void CCameraSearchDlg::Fill() {
   const CameraSearchResources& r = mRes.search;
   auto text = [](const std::string& s) { return QString::fromStdString(s); };
-  for (const VideoCameraEntry& entry : EnumerateSdkCameraEntries(mApi)) {
+  for (const VideoCameraEntry& entry : EnumerateSdkCameraEntries(mApi, mHost.OpenCameras())) {
     const DeviceInfo& d = entry.info;
     const QString status = StringText(d.mOpened != 0 ? r.opened : r.idle);
     if (mRes.program == Program::Viewer) {

@@ -33,6 +33,10 @@ namespace {
 
 void Sleep5() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
+// What the camera library answers for a frame of a camera it has lost (until its
+// keep-alive finds the camera again).
+constexpr int kStatusDeviceLost = -38;
+
 // CameraFileType and extension of a snapshot format (exact, case-sensitive).
 struct SnapshotType {
   int type;
@@ -175,6 +179,13 @@ void CQZCameraAppVideoView::OnInitialUpdate() {
 
   SetImageSize(width, height);
   CreateBackBuffer();
+  // A view opened from the device tree or the camera search does not take the
+  // focus from them: the panes follow it here when it is the active one.
+  if (IsActiveView()) {
+    CMainFrame* frame = MainFrame();
+    frame->SetImageSize(width, height);
+    frame->SetImageSource();
+  }
   api.CameraSetIspOutFormat(handle_, CAMERA_MEDIA_TYPE_BGR8);
   stop_ = false;
   grab_ = std::thread([this] { GrabThreadProc(); });
@@ -270,10 +281,14 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       continue;
     }
     void* frame = nullptr;
-    if (api.CameraGetRawFrame(handle, &frame, 1000) != 0) {
+    if (const int status = api.CameraGetRawFrame(handle, &frame, 1000); status != 0) {
+      if (status == kStatusDeviceLost && !lost_.exchange(true)) {
+        qz::ui::PostToUi(this, [this] { OnCameraLost(true); });
+      }
       Sleep5();
       continue;
     }
+    if (lost_.exchange(false)) qz::ui::PostToUi(this, [this] { OnCameraLost(false); });
     {
       std::lock_guard<std::mutex> lock(statsMutex_);
       ++stats_.framesLent;
@@ -465,13 +480,42 @@ void CQZCameraAppVideoView::OnNewFrame() {
   ++stats_.framesDisplayed;
 }
 
-void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float) {
+void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   captureRate_ = captureRate;
+  displayRate_ = displayRate;
   if (!IsActiveView()) return;
+  CMainFrame* frame = MainFrame();
   const float shown = freeze_ ? 0.0f : captureRate_;
-  MainFrame()->SetFps(shown);
+  if (freeze_) {
+    frame->SetFps(shown);
+  } else {
+    frame->SetFps(shown, displayRate_);
+  }
+  frame->SetImageSize(ImageWidth(), ImageHeight());
+  if (lostShown_) {
+    // The message stays while the camera is away (the pane's messages time out).
+    frame->SetMessage(qz::ui::Format(qz::strings::LoadString(kTextCameraLost).c_str(), friendlyName_));
+  }
   if (GetDocument() != nullptr) {
-    GetDocument()->SetTitle(qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+    GetDocument()->SetTitle(
+        lostShown_ ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
+                   : qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+  }
+}
+
+void CQZCameraAppVideoView::OnCameraLost(bool lost) {
+  if (lost == lostShown_) return;
+  lostShown_ = lost;
+  CMainFrame* frame = MainFrame();
+  if (frame != nullptr) {
+    frame->SetMessage(qz::ui::Format(qz::strings::LoadString(lost ? kTextCameraLost : kTextCameraBack).c_str(),
+                                     friendlyName_));
+    if (frame->refreshDeviceTree) frame->refreshDeviceTree();
+  }
+  if (GetDocument() != nullptr) {
+    GetDocument()->SetTitle(
+        lost ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
+             : friendlyName_);
   }
 }
 
@@ -505,7 +549,11 @@ void CQZCameraAppVideoView::focusInEvent(QFocusEvent* event) {
   if (frame == nullptr) return;
   frame->SetImageSize(ImageWidth(), ImageHeight());
   frame->SetImageSource();
-  frame->SetFps(freeze_ ? 0.0f : captureRate_);
+  if (freeze_) {
+    frame->SetFps(0.0f);
+  } else {
+    frame->SetFps(captureRate_, displayRate_);
+  }
   int mode = 0;
   Api().CameraGetTriggerMode(handle_, &mode);
   frame->SetTriggerMode(mode);

@@ -55,6 +55,9 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   bool ChannelFlag(int i) const { return channel_[i] != 0; }
   int ChannelCount() const { return channelCount_; }
   bool IsGige() const { return gige_ != 0; }
+  // The camera library reports the camera lost (its frames stopped); it is picked
+  // up again by the library's keep-alive, and the view streams on by itself.
+  bool CameraLost() const { return lostShown_; }
   const std::string& FriendlyName() const { return friendlyName_; }
   // Wraps in the free pool and in the display queue (a lock each).
   size_t FreeWraps() const;
@@ -66,6 +69,7 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   void OnSnapshotResult(bool ok);
   void OnTimedSnapshotTick();
   void OnStatusPoll();
+  void OnCameraLost(bool lost);
 
   // The end of the view's streaming (also run when the view goes): timers stop,
   // the grab thread is told to stop and joined.
@@ -102,6 +106,9 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   std::deque<std::shared_ptr<ImageBufferWrap>> display_;
 
   float captureRate_ = 0;
+  float displayRate_ = 0;
+  std::atomic<bool> lost_{false};  // the grab thread's view of the camera
+  bool lostShown_ = false;         // what the window shows
   std::atomic<bool> freeze_{false};
   int autoExposure_ = 0;
   std::atomic<bool> recording_{false};

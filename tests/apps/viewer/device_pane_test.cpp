@@ -10,7 +10,9 @@
 #include "apps/measurement/camera_info_dialogs.h"
 #include "apps/measurement/shared_controls.h"
 #include "apps/measurement/shared_strings.h"
+#include "apps/measurement/camera_search_dlg.h"
 #include "apps/viewer/device_view.h"
+#include "apps/viewer/viewer_strings.h"
 #include "platform/strings/string_table.h"
 #include "tests/apps/measurement/shared_test_support.h"
 #include "tests/fixtures/qt_app.h"
@@ -85,6 +87,42 @@ TEST_F(DevicePaneTest, OpeningFromADetailItemOpensItsCameraAndMarksItOpened) {
   dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0));
   dlg.OpenSelectedCamera();
   EXPECT_EQ(host.opened.size(), 1u);
+}
+
+// The cameras this program has open are listed and marked open, whether the
+// enumeration still finds them (a GigE camera) or not (a USB camera held open),
+// in the enumeration's order; one whose frames stopped is marked lost. The camera
+// search lists them the same way.
+TEST_F(DevicePaneTest, CamerasOpenHereAreListedAndMarkedOpen) {
+  RegisterViewerStrings();
+  auto& lib = FakeLibrary::Instance();
+  lib.devices = {Device("Alpha", "A1"), Device("Net", "G7", DEVICE_TYPE_GIGE), Device("Zeta", "Z9")};
+  host.openCameras = {{Device("Net", "G7", DEVICE_TYPE_GIGE), false},  // still enumerated
+                      {Device("Middle", "M5"), false},                 // USB, held open: not enumerated
+                      {Device("Omega", "Z9", DEVICE_TYPE_GIGE), true}};  // a GigE camera of that serial, lost
+  CDeviceViewDlg dlg(api, host);
+  QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+  QStringList names;
+  QStringList states;
+  for (int i = 0; i < root->childCount(); ++i) {
+    names << root->child(i)->text(0);
+    states << root->child(i)->child(root->child(i)->childCount() - 1)->text(0);
+  }
+  EXPECT_EQ(names, (QStringList{"Alpha", "Middle", "Net", "Omega", "Zeta"}));
+  EXPECT_EQ(states, (QStringList{"Status:[Closed]", "Status:[Opened]", "Status:[Opened]", "Status:[Lost]",
+                                 "Status:[Closed]"}));
+  // Opening an open camera hands its path to the program, which shows its window.
+  dlg.Tree()->setCurrentItem(root->child(1));
+  dlg.OpenSelectedCamera();
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].ends_with("/M5.dev"));
+  EXPECT_TRUE(host.messages.empty());
+
+  const std::vector<qz::app::VideoCameraEntry> entries = qz::app::EnumerateSdkCameraEntries(api, host.openCameras);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1].friendlyName, "Middle");
+  EXPECT_EQ(entries[1].info.mOpened, 1);
+  EXPECT_EQ(entries[4].info.mOpened, 0);
 }
 
 TEST_F(DevicePaneTest, AnEmptyOrSlashedSerialOpensNothingAndShowsTheMessage) {
