@@ -89,11 +89,7 @@ CCameraSearchDlg::CCameraSearchDlg(const SharedResources& resources, const QzCam
   QStringList headers;
   for (int c = 0; c < r.columnCount; ++c) headers << StringText(r.columns[c].string);
   mList->setHorizontalHeaderLabels(headers);
-  int totalWidth = 0;
-  for (int c = 0; c < r.columnCount; ++c) {
-    mList->setColumnWidth(c, r.columns[c].width);
-    totalWidth += r.columns[c].width;
-  }
+  for (int c = 0; c < r.columnCount; ++c) mList->setColumnWidth(c, r.columns[c].width);
   top->addWidget(mList);
   auto* row = new QHBoxLayout();
   auto* link = WithId(new QLabel(QString("<a href=\"%1\">%2</a>").arg(r.linkAddress, DialogQText(r.linkText)), this),
@@ -110,13 +106,13 @@ CCameraSearchDlg::CCameraSearchDlg(const SharedResources& resources, const QzCam
   row->addWidget(ok);
   row->addWidget(cancel);
   top->addLayout(row);
-  resize(totalWidth + 40, 320);
+  Fill();
+  resize(FitColumns() + 40, 320);
   connect(rescan, &QPushButton::clicked, this, [this] { Refill(); });
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(mList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OpenRow(row); });
 
-  Fill();
   // Registered for as long as the dialog exists.
   mSubscription = qz::devnotify::DeviceNotificationHub::Instance().Subscribe(
       this, [this](const qz::devnotify::DeviceChange& change) {
@@ -171,6 +167,22 @@ void CCameraSearchDlg::Refill() {
   mList->setRowCount(0);
   mRows.clear();
   Fill();
+  FitColumns();
+}
+
+int CCameraSearchDlg::FitColumns() {
+  // A column is at least as wide as the resource makes it, and wide enough for its
+  // title and its texts (the titles are longer in some languages than the widths
+  // were made for).
+  int total = 0;
+  for (int c = 0; c < mList->columnCount(); ++c) {
+    const int resource = c < mRes.search.columnCount ? mRes.search.columns[c].width : 0;
+    mList->resizeColumnToContents(c);  // title and texts
+    const int width = std::max(resource, mList->columnWidth(c));
+    mList->setColumnWidth(c, width);
+    total += width;
+  }
+  return total;
 }
 
 void CCameraSearchDlg::OnOK() {

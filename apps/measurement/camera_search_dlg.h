@@ -52,6 +52,8 @@ class CCameraSearchDlg : public QDialog {
   const std::vector<VideoCameraEntry>& Rows() const { return mRows; }
   // Empties the list and fills it again (Rescan, device changes).
   void Refill();
+  // Widens the columns that their titles or texts do not fit; the total width.
+  int FitColumns();
   // Opens the row (OK: the selected row; double-click: the clicked one) and ends
   // the dialog; nothing without a row.
   void OpenRow(int row);

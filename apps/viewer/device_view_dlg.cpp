@@ -1,5 +1,6 @@
 #include "apps/viewer/device_view_dlg.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -65,6 +66,10 @@ CDeviceViewDlg::CDeviceViewDlg(const qz::app::QzCameraApi& api, qz::app::SharedU
   setObjectName(QString::number(kDeviceViewDialog));
   mRunModal = [](QDialog& dialog) { return dialog.exec(); };
   mTree = qz::app::WithId(new qz::app::CViewTree(this), kDeviceTree);
+  // Long texts (an interface's full name) are scrolled to rather than cut short.
+  mTree->header()->setStretchLastSection(false);
+  mTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  mTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mTabs = qz::app::WithId(new QTabWidget(this), kDeviceTabs);
   mTabs->setFixedHeight(220);
   // Both pages are children of the tab control, below its label strip.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "apps/measurement/camera_info_dialogs.h"
 #include "apps/measurement/shared_controls.h"
@@ -123,6 +124,27 @@ TEST_F(DevicePaneTest, CamerasOpenHereAreListedAndMarkedOpen) {
   EXPECT_EQ(entries[1].friendlyName, "Middle");
   EXPECT_EQ(entries[1].info.mOpened, 1);
   EXPECT_EQ(entries[4].info.mOpened, 0);
+}
+
+// A text longer than the pane is wide is shown whole, with a scroll bar, not cut.
+TEST_F(DevicePaneTest, LongTextsAreScrolledToNotCut) {
+  DeviceInfo net = Device("GigE camera of the second inspection line", "G7", DEVICE_TYPE_GIGE);
+  SetText(net.mInterfaceText, "GigE 1000Mbps Intel(R) Ethernet Connection I219-LM");
+  FakeLibrary::Instance().devices = {net};
+  CDeviceViewDlg dlg(api, host);
+  dlg.resize(290, 500);
+  dlg.show();
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = dlg.Tree();
+  const QFontMetrics metrics(tree->font());
+  QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
+  for (QTreeWidgetItem* item : {node, node->child(3)}) {
+    SCOPED_TRACE(item->text(0).toStdString());
+    // The item's cell starts after its indentation and holds the 16-pixel image and the text.
+    EXPECT_LE(tree->visualItemRect(item).left() + 16 + metrics.horizontalAdvance(item->text(0)), tree->columnWidth(0));
+  }
+  EXPECT_GT(tree->columnWidth(0), tree->viewport()->width());
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DevicePaneTest, AnEmptyOrSlashedSerialOpensNothingAndShowsTheMessage) {
