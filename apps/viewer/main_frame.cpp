@@ -410,9 +410,29 @@ void CMainFrame::ApplyLook(int look) {
     palette.setColor(QPalette::Button, window);
     palette.setColor(QPalette::Highlight, QColor(QRgb(entry->highlight)));
     if (window.lightness() < 128) {
+      // A dark look is dark throughout: light texts on dark fields (the style draws
+      // the tree's expand arrows in the text colour, so a light field would hide
+      // them), and disabled texts greyed in every role.
+      const QColor field = window.darker(125);
       palette.setColor(QPalette::WindowText, Qt::white);
       palette.setColor(QPalette::ButtonText, Qt::white);
-      palette.setColor(QPalette::Text, Qt::black);
+      palette.setColor(QPalette::Text, Qt::white);
+      palette.setColor(QPalette::Base, field);
+      palette.setColor(QPalette::AlternateBase, window.darker(110));
+      palette.setColor(QPalette::ToolTipBase, field);
+      palette.setColor(QPalette::ToolTipText, Qt::white);
+      palette.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+      palette.setColor(QPalette::HighlightedText, Qt::black);
+      palette.setColor(QPalette::Light, window.lighter(150));
+      palette.setColor(QPalette::Midlight, window.lighter(125));
+      palette.setColor(QPalette::Mid, window.darker(150));
+      palette.setColor(QPalette::Dark, window.darker(200));
+      palette.setColor(QPalette::Shadow, Qt::black);
+      const QColor disabled(0x8C, 0x8C, 0x8C);
+      for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Disabled, role, disabled);
+      }
+      palette.setColor(QPalette::Disabled, QPalette::Button, window.darker(115));
     }
   }
   QApplication::setPalette(palette);

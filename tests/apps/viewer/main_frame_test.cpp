@@ -13,10 +13,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -225,6 +229,56 @@ TEST(MainFrame, MessagesTimeOutAndTheShownRateIsShown) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), "");
+}
+
+// Largest difference of one colour channel between two pixels.
+int ChannelDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// In every look a disabled button looks disabled (its text is not drawn as an
+// enabled one's) and the tree's expand arrows stand out from the tree's field.
+TEST(MainFrame, EveryLookShowsDisabledButtonsAndTheTreesArrows) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  qzt::ScopedTempDir dir("qzcam-viewer-looks");
+  qzt::ScopedEnv registry("QZCAM_REGISTRY", dir.File("registry").c_str());
+  CMainFrame frame(nullptr);
+  for (const uint32_t look : {kCmdLookOffice2007Blue, kCmdLookOffice2007Black, kCmdLookOffice2007Silver,
+                              kCmdLookOffice2007Aqua, kCmdLookWindows7}) {
+    SCOPED_TRACE(look);
+    frame.Router().Execute(look);
+    ASSERT_EQ(frame.ApplicationLook(), static_cast<int>(look));
+
+    QPushButton enabled("Snapshot");
+    QPushButton disabled("Snapshot");
+    disabled.setEnabled(false);
+    for (QPushButton* b : {&enabled, &disabled}) b->resize(120, 30);
+    const QImage on = enabled.grab().toImage();
+    const QImage off = disabled.grab().toImage();
+    int largest = 0;
+    for (int y = 0; y < on.height(); ++y) {
+      for (int x = 0; x < on.width(); ++x) largest = std::max(largest, ChannelDistance(on.pixel(x, y), off.pixel(x, y)));
+    }
+    EXPECT_GE(largest, 48) << "a disabled button is drawn like an enabled one";
+
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    auto* node = new QTreeWidgetItem(&tree, QStringList{"Cameras"});
+    new QTreeWidgetItem(node, QStringList{"Camera"});
+    tree.resize(200, 80);
+    const QImage picture = tree.grab().toImage();
+    const QRect row = tree.visualItemRect(node).translated(tree.viewport()->pos());
+    const QRgb field = tree.palette().color(QPalette::Base).rgb();
+    int arrow = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      for (int x = tree.viewport()->pos().x(); x < row.left(); ++x) {
+        arrow = std::max(arrow, ChannelDistance(picture.pixel(x, y), field));
+      }
+    }
+    EXPECT_GE(arrow, 96) << "the expand arrow does not stand out from the tree";
+  }
+  frame.Router().Execute(kCmdLookOffice2007Blue);
 }
 
 // The standard keys reach their commands through the window's own shortcuts:
