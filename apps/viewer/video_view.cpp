@@ -202,6 +202,16 @@ void CQZCameraAppVideoView::OnInitialUpdate() {
   api.CameraGetParameter(handle_, 0, &v);
   for (int i = 0; i < 4; ++i) channel_[i] = (v >> i) & 1;
   timer2_.start(1000);
+  // The device tree shows the camera open, however it was opened (after the opener
+  // is done with the tree).
+  if (CMainFrame* frame = MainFrame()) {
+    QMetaObject::invokeMethod(
+        frame,
+        [frame] {
+          if (frame->refreshDeviceTree) frame->refreshDeviceTree();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void CQZCameraAppVideoView::StartTimedSnapshots() {

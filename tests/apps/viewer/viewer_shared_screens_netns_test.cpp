@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPixmap>
 
 #include <cstdio>
@@ -204,6 +205,26 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     EXPECT_EQ(windows.List()->count(), 1);
     Save(windows.grab().toImage(), "windows_dialog_" + suffix);
   }
+  // A camera opened elsewhere (the command line, the camera search) shows open in
+  // the tree too.
+  ASSERT_NE(app.Docs().OpenDocumentFile("SIM0003.dev"), nullptr);
+  EXPECT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* other = dlg->Tree()->topLevelItem(0)->child(1);
+    return other != nullptr && other->child(other->childCount() - 1)->text(0) == openedText;
+  }));
+  Save(frame->grab().toImage(), "viewer_two_open_" + suffix);
+  ASSERT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame->MdiArea()->subWindowList().size() == 2;
+  }));
+  for (QMdiSubWindow* child : frame->MdiArea()->subWindowList()) {
+    if (child != frame->MdiArea()->subWindowList().front()) child->close();
+  }
+  ASSERT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame->MdiArea()->subWindowList().size() == 1;
+  }));
   // Closing from the tree closes the camera's window; the document's end rebuilds the tree.
   dlg->Tree()->setCurrentItem(dlg->Tree()->topLevelItem(0)->child(0));
   dlg->CloseSelectedCamera();
