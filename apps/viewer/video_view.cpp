@@ -255,40 +255,26 @@ CQZCameraAppVideoView::Stats CQZCameraAppVideoView::GetStats() const {
   return stats_;
 }
 
-void CQZCameraAppVideoView::GrabThreadProc() {
+// The camera's pool keeps only the newest frame that nobody took: a frame that
+// completes while the one before it is still being converted is lost unless it is
+// taken at once. This thread only takes frames (the camera lends them) and queues
+// a few for the grab thread, so a slow frame (a snapshot, a recording's write, a
+// moment without the processor) costs no frame.
+void CQZCameraAppVideoView::FetchThreadProc() {
   const qz::app::QzCameraApi& api = Api();
   const int handle = handle_;
-  api.CameraPlay(handle);
-  bool firstTurn = true;
-  uint64_t reportTick = 0;
-  uint32_t baseCount = 0;
-  uint32_t handed = 0;
-  bool aviOpen = false;
-  float rate = 0;
-  uint64_t nextRecordTry = 0;
-  bool recordFailShown = false;
   while (!stop_) {
-    CameraFrameStatistic statistic{};
-    api.CameraGetFrameStatistic(handle, &statistic);
-    const uint64_t now = qz::ui::Ui().clock->TickMs();
-    if (firstTurn) {
-      firstTurn = false;
-      reportTick = now;
-      baseCount = statistic.mCaptured;
-    } else if (now - reportTick >= 1000) {
-      const float elapsed = static_cast<float>(now - reportTick);
-      const float captured = static_cast<float>(static_cast<int64_t>(statistic.mCaptured) - baseCount);
-      const float capture = std::max(0.0f, captured * 1000.0f / elapsed);
-      const float display = std::max(0.0f, static_cast<float>(handed) * 1000.0f / elapsed);
-      qz::ui::PostToUi(this, [this, capture, display] { OnUpdateFps(capture, display); });
-      handed = 0;
-      reportTick = now;
-      baseCount = statistic.mCaptured;
-      rate = capture;
-    }
     if (freeze_ && !recording_ && !snapshotRequest_) {
       Sleep5();
       continue;
+    }
+    {
+      std::unique_lock<std::mutex> lock(rawMutex_);
+      if (!rawRoom_.wait_for(lock, std::chrono::milliseconds(50),
+                             [this] { return raw_.size() < kQueuedRawFrames || stop_; }) ||
+          stop_) {
+        continue;
+      }
     }
     void* frame = nullptr;
     if (const int status = api.CameraGetRawFrame(handle, &frame, 1000); status != 0) {
@@ -303,6 +289,67 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       std::lock_guard<std::mutex> lock(statsMutex_);
       ++stats_.framesLent;
     }
+    {
+      std::lock_guard<std::mutex> lock(rawMutex_);
+      raw_.push_back(frame);
+    }
+    rawReady_.notify_one();
+  }
+}
+
+void* CQZCameraAppVideoView::TakeRaw() {
+  std::unique_lock<std::mutex> lock(rawMutex_);
+  if (!rawReady_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !raw_.empty() || stop_; }) ||
+      raw_.empty()) {
+    return nullptr;
+  }
+  void* frame = raw_.front();
+  raw_.pop_front();
+  lock.unlock();
+  rawRoom_.notify_one();
+  return frame;
+}
+
+void CQZCameraAppVideoView::GrabThreadProc() {
+  const qz::app::QzCameraApi& api = Api();
+  const int handle = handle_;
+  api.CameraPlay(handle);
+  std::thread fetch([this] { FetchThreadProc(); });
+  bool firstTurn = true;
+  uint64_t reportTick = 0;
+  uint32_t baseCount = 0;
+  uint32_t startCount = 0;
+  uint32_t handed = 0;
+  bool aviOpen = false;
+  float rate = 0;
+  uint64_t nextRecordTry = 0;
+  bool recordFailShown = false;
+  while (!stop_) {
+    CameraFrameStatistic statistic{};
+    api.CameraGetFrameStatistic(handle, &statistic);
+    const uint64_t now = qz::ui::Ui().clock->TickMs();
+    if (firstTurn) {
+      firstTurn = false;
+      reportTick = now;
+      baseCount = statistic.mCaptured;
+      startCount = statistic.mCaptured;
+    } else if (now - reportTick >= 1000) {
+      const float elapsed = static_cast<float>(now - reportTick);
+      const float captured = static_cast<float>(static_cast<int64_t>(statistic.mCaptured) - baseCount);
+      const float capture = std::max(0.0f, captured * 1000.0f / elapsed);
+      const float display = std::max(0.0f, static_cast<float>(handed) * 1000.0f / elapsed);
+      qz::ui::PostToUi(this, [this, capture, display] { OnUpdateFps(capture, display); });
+      handed = 0;
+      reportTick = now;
+      baseCount = statistic.mCaptured;
+      rate = capture;
+    }
+    {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      stats_.framesCaptured = statistic.mCaptured - startCount;
+    }
+    void* frame = TakeRaw();
+    if (frame == nullptr) continue;  // none within a short wait: rates and the stop flag again
     const auto release = [&] {
       api.CameraReleaseRawFrame(handle, frame);
       std::lock_guard<std::mutex> lock(statsMutex_);
@@ -350,6 +397,15 @@ void CQZCameraAppVideoView::GrabThreadProc() {
     }
     release();
   }
+  rawRoom_.notify_all();
+  fetch.join();
+  // Frames taken but not converted go back.
+  for (void* frame : raw_) {
+    api.CameraReleaseRawFrame(handle, frame);
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++stats_.framesReleased;
+  }
+  raw_.clear();
   if (aviOpen) api.CameraStopRecord(handle);
   api.CameraPause(handle);
 }
