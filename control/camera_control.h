@@ -188,7 +188,7 @@ class CameraControl : public CWQCamObject,
   static int CameraGetOutputIoPwm(CameraControl* handle, int32_t output, int32_t* cycle, int32_t* high);
 
   // ---- camera API: parameters (camera_control_parameters.cpp) ----
-  int CameraSaveParameter(int32_t group);  // group 0..3
+  int CameraSaveParameter(int32_t group);  // groups 0..3 in use; others save as group 0's file
   int CameraLoadParameter(const char* path);
   int CameraSetParameterGroup(int32_t group);  // 0..3, or 255 for the factory defaults
   int CameraSetParameter(int32_t id, int32_t value);

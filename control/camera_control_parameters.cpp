@@ -80,13 +80,14 @@ int CameraControl::CommitParameters(const CameraParameterBlock& block, bool keep
 
 int CameraControl::CameraSaveParameter(int32_t group) {
   std::lock_guard<CameraStateLock> lock(mStateLock);
-  // The group names one of four files and is kept in them.
-  if (group < 0 || group > 3) return CAMERA_STATUS_BAD_ARGUMENT;
+  // The group is kept as given (the loader brings a group outside 0..3 back to 0);
+  // groups 1 to 3 name their own files and every other value the first group's.
   mParams.mImage.mGroup = group;
+  const int32_t fileGroup = (group >= 1 && group <= 3) ? group : 0;
   TableSet tables;
   mIsp.ExportTables(tables.Table(0), tables.Table(1), tables.Table(2));
   const int groupStatus =
-      mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, group, mDeviceInfo,
+      mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, fileGroup, mDeviceInfo,
                                            tables.Table(0), tables.Table(1), tables.Table(2));
   const int saveStatus = mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, 0, kSaveParameterGroup,
                                                               mDeviceInfo, tables.Table(0), tables.Table(1),

@@ -64,8 +64,6 @@ TEST_F(CameraParametersTest, SaveChangeLoadAndStartAgain) {
   EXPECT_TRUE(fs::exists(GroupFile(0, 2)));
   EXPECT_TRUE(fs::exists(GroupFile(0, 255)));
   EXPECT_EQ(fs::file_size(GroupFile(0, 2)), 25792u);
-  EXPECT_EQ(cam->CameraSaveParameter(4), -6);
-  EXPECT_EQ(cam->CameraSaveParameter(-1), -6);
 
   // Changed, then the group loaded back over the change.
   ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
@@ -212,6 +210,24 @@ TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
   EXPECT_EQ(p.mAeWindowShown, 0);
   EXPECT_EQ(p.mImage.mWbGain[2], 120);
   EXPECT_EQ(device->exposureUs.load(), 10000.0);  // pushed at the reopen
+}
+
+TEST_F(CameraParametersTest, AGroupOutsideTheFourIsSavedAsTheFirstAndReadBackAsIt) {
+  for (const int32_t group : {4, -1, 255}) {
+    SCOPED_TRACE(group);
+    fs::remove_all(home.Path() + "/QZConfig");
+    auto cam = Open();
+    ASSERT_EQ(cam->CameraSetAeTarget(91), 0);
+    ASSERT_EQ(cam->CameraSaveParameter(group), 0);
+    EXPECT_EQ(cam->Parameters().mImage.mGroup, group);
+    EXPECT_TRUE(fs::exists(GroupFile(0, 0)));
+    for (const int other : {1, 2, 3}) EXPECT_FALSE(fs::exists(GroupFile(0, other)));
+    // The next start finds group 0 and the settings saved.
+    cam.reset();
+    auto again = Open();
+    EXPECT_EQ(again->Parameters().mImage.mGroup, 0);
+    EXPECT_EQ(again->Parameters().mImage.mAeTarget, 91);
+  }
 }
 
 TEST_F(CameraParametersTest, KeyModeNamesTheGroupFiles) {

@@ -348,10 +348,16 @@ TEST(CameraExposure, SettingsReachTheStepAsAWhole) {
   // A window without a height is no window.
   ae.CE_CameraSetAeWindow(0, 0, 64, 0);
   EXPECT_EQ(ae.PendingSettings().mWindowOn, 0);
-  // Both ends of the gain range inside the sensor's.
-  ae.CE_CameraSetAeAnalogGainRange(500, 9000);
-  EXPECT_EQ(ae.PendingSettings().mGainMin, 1000);
-  EXPECT_EQ(ae.PendingSettings().mGainMax, 8000);
+  // The gain range: a maximum beyond the sensor's is brought down, else a minimum
+  // below it raised.
+  const struct {
+    int32_t min, max, storedMin, storedMax;
+  } ranges[] = {{500, 9000, 500, 8000}, {500, 4000, 1000, 4000}, {2000, 4000, 2000, 4000}};
+  for (const auto& r : ranges) {
+    ae.CE_CameraSetAeAnalogGainRange(r.min, r.max);
+    EXPECT_EQ(ae.PendingSettings().mGainMin, r.storedMin) << r.min << ".." << r.max;
+    EXPECT_EQ(ae.PendingSettings().mGainMax, r.storedMax) << r.min << ".." << r.max;
+  }
   // A frame without a line time is measured but not stepped.
   ae.CE_SetAeState(1);
   FrameHead head = Head(64, 48, CAMERA_MEDIA_TYPE_MONO8);
