@@ -261,6 +261,9 @@ class CameraControl : public CWQCamObject,
   CameraStateLock& StateLock() { return mStateLock; }
   CameraParameterBlock& Parameters() { return mParams; }
   const ResolutionEntry& CurrentResolution() const { return mCurrentResolution; }
+  // A software resize size is none (0 x 0) or within the sensor's width and height
+  // limits, as a region's size is.
+  bool ResizeFits(const ResolutionEntry& entry) const;
   const ResolutionEntry& DefaultResolution() const { return mDefaultResolution; }
   const CameraCapability& Capability() const { return mCapability; }
   const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }

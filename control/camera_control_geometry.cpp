@@ -64,6 +64,13 @@ bool CameraControl::RegionFits(const ResolutionEntry& e) const {
          int64_t{e.mOffsetY} + e.mHeight <= s.mMaxHeight;
 }
 
+bool CameraControl::ResizeFits(const ResolutionEntry& e) const {
+  if (e.mResizeWidth == 0 && e.mResizeHeight == 0) return true;
+  const SensorCapability& s = mSensorCapability;
+  const auto within = [](int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+  return within(e.mResizeWidth, s.mMinWidth, s.mMaxWidth) && within(e.mResizeHeight, s.mMinHeight, s.mMaxHeight);
+}
+
 int32_t CameraControl::PresetOrCustom(const ResolutionEntry& e) const {
   if (e.mIndex == kCustomResolutionIndex) return kCustomResolutionIndex;
   ResolutionEntry preset{};
@@ -116,6 +123,9 @@ int CameraControl::CameraSetResolutionEx(const ResolutionEntry* entry) {
   if (!RegionFits(e)) return CAMERA_STATUS_BAD_ARGUMENT;
   e.mResizeHeight = MakeEven(e.mResizeHeight);
   e.mResizeWidth -= e.mResizeWidth & 3;
+  // Every frame is scaled into a buffer of the resize size: it keeps to the sizes the
+  // sensor itself could deliver.
+  if (!ResizeFits(e)) return CAMERA_STATUS_BAD_ARGUMENT;
   e.mIndex = PresetOrCustom(e);
   mParams.mImage.mResolutionIndex = e.mIndex;
 

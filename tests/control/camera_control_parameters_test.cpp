@@ -195,6 +195,66 @@ TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
   EXPECT_EQ(cam->CurrentResolution().mWidth, 1280);
 }
 
+// A custom region of 640 x 480 with a software resize, as this camera's own writer
+// saves it; the sensor is 16..1280 x 16..960.
+TEST_F(CameraParametersTest, AResizeSizeBeyondTheSensorIsClearedAtLoadAndFramesKeepTheirSize) {
+  struct Case {
+    int32_t width, height;
+    int32_t keptWidth, keptHeight;
+  } cases[] = {
+      {2000000000, 2000000000, 0, 0},
+      {60000, 60000, 0, 0},
+      {1280, 962, 0, 0},
+      {8, 240, 0, 0},
+      {-4, -4, 0, 0},
+      {320, 240, 320, 240},
+      {1280, 960, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    fs::remove_all(home.Path() + "/QZConfig");
+    {
+      auto cam = Open();
+      ResolutionEntry& region = cam->Parameters().mCustomResolution;
+      region = ResolutionEntry{};
+      region.mIndex = 255;
+      region.mSensorWidth = region.mWidth = 640;
+      region.mSensorHeight = region.mHeight = 480;
+      region.mResizeWidth = c.width;
+      region.mResizeHeight = c.height;
+      cam->Parameters().mImage.mResolutionIndex = 255;
+      ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+    }
+    auto cam = Open();
+    const CameraParameterBlock& p = cam->Parameters();
+    EXPECT_EQ(p.mImage.mResolutionIndex, 255) << "the region itself fits and stays";
+    EXPECT_EQ(p.mCustomResolution.mWidth, 640);
+    EXPECT_EQ(p.mCustomResolution.mResizeWidth, c.keptWidth);
+    EXPECT_EQ(p.mCustomResolution.mResizeHeight, c.keptHeight);
+    EXPECT_EQ(cam->CurrentResolution().mResizeWidth, c.keptWidth);
+
+    ASSERT_EQ(cam->CameraPlay(), 0);
+    ASSERT_TRUE(device->PushFrame());
+    std::shared_ptr<CFrameBuffer> frame;
+    ASSERT_EQ(cam->CameraGetRawFrame(&frame, 1000), 0);
+    FrameHead head{};
+    ASSERT_NE(cam->CameraGetFrameData(frame.get(), &head), nullptr);
+    const int32_t width = c.keptWidth != 0 ? c.keptWidth : device->Facts().head.mWidth;
+    const int32_t height = c.keptHeight != 0 ? c.keptHeight : device->Facts().head.mHeight;
+    EXPECT_EQ(head.mWidth, width);
+    EXPECT_EQ(head.mHeight, height);
+    EXPECT_EQ(head.mDataBytes, width * height);
+    EXPECT_EQ(cam->CameraReleaseRawFrame(frame.get()), 0);
+
+    // Handed in through the API, such a size is refused and nothing changes.
+    ResolutionEntry entry = p.mCustomResolution;
+    entry.mResizeWidth = 60000;
+    entry.mResizeHeight = 60000;
+    EXPECT_EQ(cam->CameraSetResolutionEx(&entry), -6);
+    EXPECT_EQ(cam->Parameters().mCustomResolution.mResizeWidth, c.keptWidth);
+  }
+}
+
 TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
   auto cam = Open();
   ASSERT_EQ(cam->CameraSetAeTarget(33), 0);
