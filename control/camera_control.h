@@ -347,6 +347,8 @@ class CameraControl : public CWQCamObject,
   // Takes a parameter block over (keeping the key mode and group when asked) and the
   // lookup tables, re-initialises the components and reopens the stream.
   int CommitParameters(const CameraParameterBlock& block, bool keepGroup, const uint16_t* const tables[3]);
+  // Traces that the file of a key mode and group was refused as another camera type's.
+  void TraceForeignFile(int32_t keyMode, int32_t group, uint32_t cameraType) const;
 
   // Set on the keep-alive worker while it runs a check: the registry lock is held
   // there already, so bringing the registry in line must not wait for anything.

@@ -16,6 +16,8 @@
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 #include "control/camera_parameter_builder.h"
+#include "control/debug_trace.h"
+#include "platform/debugout/debug_out.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 
@@ -132,11 +134,28 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   }
   // The group file is cut short; "_SAVE" still names group 3.
   fs::resize_file(GroupFile(0, 3), 500);
+  DebugTraceEnabled = 1;
+  qz::debugout::CapturingSink trace;
   auto cam = Open();
+  DebugTraceEnabled = 0;
   EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 88);
   EXPECT_EQ(cam->Parameters().mImage.mGroup, 3);
-  // No "_SAVE" at all: the device's defaults, group "_A".
+  EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 3) + " refused: version 4 block cut short"));
+  // A "_SAVE" of another type of camera: the device's defaults, and the trace says why.
   cam.reset();
+  {
+    CameraParameterBlock block{};
+    ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(GroupFile(0, 255), &block, nullptr, nullptr, nullptr), 0);
+    block.mCameraType = 0x2001;
+    ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(GroupFile(0, 255), &block, nullptr, nullptr, nullptr), 0);
+    DebugTraceEnabled = 1;
+    trace.Clear();
+    auto foreign = Open();
+    DebugTraceEnabled = 0;
+    EXPECT_EQ(foreign->Parameters().mImage.mAeTarget, 100);
+    EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 255) + " refused: written by a camera of type 0x2001"));
+  }
+  // No "_SAVE" at all: the device's defaults, group "_A".
   fs::remove(GroupFile(0, 255));
   auto fresh = Open();
   EXPECT_EQ(fresh->Parameters().mImage.mAeTarget, 100);
