@@ -29,6 +29,15 @@ enum RibbonNameId : uint32_t {
   kTextRecordFailed,
   kTextDeviceDock,
   kTextHelpMenu,
+  kTextShownRate,
+  kTextUpgradeToolHow,
+  kTextUpgradeToolMissing,
+  kTextManualMissing,
+  kTextManualFailed,
+  kTextCameraLost,
+  kTextCameraBack,
+  kTextLostTitle,
+  kTextStatusLost,
 };
 
 // The string-table ids the Parts name.
