@@ -121,22 +121,28 @@ void Compare(bool twelve) {
     benchmark::DoNotOptimize(sum);
     return true;
   });
+  // Allocations of the measuring calls themselves, counted over the timed rounds
+  // (the warm-up round grows the white-balance buffer, as a first frame does).
+  bool counting = false;
+  uint64_t allocations = 0;
+  const auto counted = [&](auto call) {
+    const uint64_t before = gAllocations.load();
+    call();
+    if (counting) allocations += gAllocations.load() - before;
+  };
   turns.Add("histogram metering" + suffix, [&] {
-    ae.CE_MeasureFrameHistogram(head, f.data(), &value);
+    counted([&] { ae.CE_MeasureFrameHistogram(head, f.data(), &value); });
     benchmark::DoNotOptimize(value);
     return true;
   });
   turns.Add("white-balance statistics" + suffix, [&] {
-    status = wb.CWB_MeasureFrame(f.data(), head);
+    counted([&] { status = wb.CWB_MeasureFrame(f.data(), head); });
     benchmark::DoNotOptimize(status);
     return true;
   });
-  // The warm-up round grows the white-balance buffer; allocations are counted
-  // over the timed rounds only.
   turns.Run(0, 1);
-  const uint64_t before = gAllocations.load();
+  counting = true;
   turns.Run(11, 0);
-  const uint64_t allocations = gAllocations.load() - before;
   turns.Print(std::string("20 MP") + suffix);
   const double floor = turns.Median("byte sum" + suffix);
   for (auto [name, goal] : {std::pair{"histogram metering", 3.0}, std::pair{"white-balance statistics", 6.0}}) {

@@ -66,6 +66,9 @@ class Turns {
         side.failed = side.failed || !side.run();
       }
     }
+    // The times' room is made before timing: a benchmark that counts the heap
+    // allocations of the timed rounds counts its sides' only.
+    for (Side& side : sides_) side.ms.reserve(side.ms.size() + static_cast<size_t>(std::max(repetitions, 0)));
     for (int r = 0; r < repetitions; ++r) {
       for (size_t k = 0; k < sides_.size(); ++k) {
         Side& side = sides_[r % 2 == 0 ? k : sides_.size() - 1 - k];

@@ -366,7 +366,7 @@ TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnce
   EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 1);
   EXPECT_TRUE(Files(records).empty());
   ASSERT_TRUE(Pump([&] { return !message().isEmpty(); }));
-  EXPECT_EQ(message(), QString::fromStdString("Recording could not start in " + records + "; trying again"));
+  EXPECT_EQ(message(), QString::fromStdString("Recording could not start; trying again (" + records + ")"));
   viewer.Frame()->SetMessage("");
   clock.tick += 1000;
   ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 2; }));
@@ -408,8 +408,9 @@ TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnce
   EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 6);
   EXPECT_EQ(Files(records).size(), 1u);
   ASSERT_TRUE(Pump([&] { return !message().isEmpty(); }));
-  EXPECT_EQ(message(), QString::fromStdString("Recording could not write in " + records +
-                                              "; the frames recorded before are kept; trying again"));
+  EXPECT_EQ(message(), QString::fromStdString(
+                           "Recording could not write; the frames recorded before are kept; trying again (" +
+                           records + ")"));
   ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
   view->StopGrabThread();
   limit.Lift();
