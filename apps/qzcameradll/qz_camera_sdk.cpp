@@ -1,8 +1,10 @@
 #include "apps/qzcameradll/qz_camera_sdk.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/measurement/file_name_text.h"
@@ -35,6 +37,13 @@ void CopyText(const std::string& text, char* out, size_t capacity) {
   }
   std::memcpy(out, text.data(), length);
   out[length] = '\0';
+}
+
+// Threads per camera for the colour conversion: up to four, leaving a core to the
+// rest of the program.
+int32_t ConversionThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int32_t>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
 }
 
 }  // namespace
@@ -134,6 +143,10 @@ int QzCameraSdk::OpenIndex(int* handle, int index) {
     if (object != nullptr) mManager->CameraDevUnInit(object);
     return status != CAMERA_STATUS_SUCCESS ? status : CAMERA_STATUS_FAILED;
   }
+  // The programs convert each frame on their grab thread: the colour conversion of
+  // a large frame is split into bands on the ISP's helper threads, so the frame
+  // rate of a large sensor is not held to what one core converts.
+  control->Isp().SetConversionThreads(ConversionThreads());
   auto camera = std::make_shared<Camera>();
   camera->object = object;
   camera->control = control;

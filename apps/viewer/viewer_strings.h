@@ -30,6 +30,15 @@ enum RibbonNameId : uint32_t {
   kTextRecordWriteFailed,
   kTextDeviceDock,
   kTextHelpMenu,
+  kTextShownRate,
+  kTextUpgradeToolHow,
+  kTextUpgradeToolMissing,
+  kTextManualMissing,
+  kTextManualFailed,
+  kTextCameraLost,
+  kTextCameraBack,
+  kTextLostTitle,
+  kTextStatusLost,
 };
 
 // The string-table ids the Parts name.

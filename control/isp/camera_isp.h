@@ -78,7 +78,7 @@ class CameraISP {
   // Splits Bayer-to-colour conversions into horizontal bands on this many threads
   // (1 = the converting thread alone; at most 16, else -6). Bands give the same bytes
   // as one pass; a frame whose hot pixels are repaired (which rewrites the input as it
-  // goes) is converted in one pass.
+  // goes) is repaired whole first, on the converting thread, then converted in bands.
   int32_t SetConversionThreads(int32_t threads);
 
   // The three custom tables (R, G, B; 4096 entries each) as the parameter files keep

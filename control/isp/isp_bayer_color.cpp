@@ -677,6 +677,23 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   use.Publish(j);
 }
 
+// The hot-pixel repair of a whole frame, top to bottom, as the one-pass conversion
+// does it row pair by row pair: each row is repaired from the rows two above
+// (repaired already) and two below (not yet).
+void RepairHotRows(const ColorJob& j) {
+  if (j.qw < 3) return;
+  const size_t w = static_cast<size_t>(j.width);
+  for (int y = 2; y < 2 * (j.qh - 1); ++y) {
+    if (j.twelveBit) {
+      uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
+      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    } else {
+      uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
+      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    }
+  }
+}
+
 }  // namespace
 
 void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, const FrameHead& outHead,
@@ -783,13 +800,19 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   using BandFn = void (*)(const ColorJob&, int, int, uint8_t*);
   const BandFn run = neutral ? RunNeutralBand : RunColorBand;
   const size_t need = std::max(ColorBufferBytes(j.width), NeutralBufferBytes(j.width));
-  // A frame whose hot pixels are repaired is converted in one pass (the repair rewrites
-  // the input as it goes). Otherwise several bands per thread, each of at least a few
-  // row pairs: a thread that finishes early takes the next band, so one slow thread
-  // does not hold the frame up, and the rows processed twice at the band edges stay a
-  // small part of the work.
-  const int threads = mWorkers && !j.repair ? mWorkers->Threads() : 1;
+  // Several bands per thread, each of at least a few row pairs: a thread that
+  // finishes early takes the next band, so one slow thread does not hold the frame
+  // up, and the rows processed twice at the band edges stay a small part of the work.
+  const int threads = mWorkers ? mWorkers->Threads() : 1;
   const int bands = threads > 1 ? std::min(4 * threads, j.qh / 32) : 1;
+  if (bands > 1 && j.repair) {
+    // Bands cannot repair as they go (a band's first rows would read rows another
+    // band is rewriting): the whole frame is repaired first, in the one pass's
+    // order, which leaves the input the one pass converts; the bands then only
+    // convert.
+    RepairHotRows(j);
+    j.repair = false;
+  }
   if (bands <= 1) {
     if (mLineBuffer.size() < need) mLineBuffer.resize(need);
     run(j, 0, j.qh, mLineBuffer.data());
