@@ -64,7 +64,7 @@ class CDeviceViewDlg : public QWidget {
   // with a record; null without one.
   QTreeWidgetItem* SelectedCameraNode() const;
   void AddDetailItems(QTreeWidgetItem* node, const DeviceInfo& info);
-  void AddStatusItem(QTreeWidgetItem* node, bool opened);
+  void AddStatusItem(QTreeWidgetItem* node, bool opened, bool lost);
   void Layout();
 
   const qz::app::QzCameraApi& mApi;

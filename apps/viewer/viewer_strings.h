@@ -27,8 +27,18 @@ enum RibbonNameId : uint32_t {
   kTextFrameTitle,
   kTextAboutLegal,
   kTextRecordFailed,
+  kTextRecordWriteFailed,
   kTextDeviceDock,
   kTextHelpMenu,
+  kTextShownRate,
+  kTextUpgradeToolHow,
+  kTextUpgradeToolMissing,
+  kTextManualMissing,
+  kTextManualFailed,
+  kTextCameraLost,
+  kTextCameraBack,
+  kTextLostTitle,
+  kTextStatusLost,
 };
 
 // The string-table ids the Parts name.
