@@ -110,7 +110,8 @@ constexpr qz::strings::StringEntry kCommandTexts[] = {
     {kCmdViewClose, "Close(&C)", "关闭(&C)"},
 };
 
-// Names of the ribbon, and the texts the Parts leave to the program.
+// Names of the ribbon, then the viewer's own texts: frame title, about box, record
+// retry message, device pane and help menu.
 constexpr qz::strings::StringEntry kRibbonNames[] = {
     {kTextFileCategory, "File", "文件"},
     {kTextLanguageMenu, "Language", "语言"},

@@ -3,7 +3,7 @@
 // in a private network namespace): a camera opened from the tree streams, the
 // tree shows it opened, the navigation and histogram pages fill from the active
 // view, and the frame, the pages and the shared dialogs are drawn. With
-// QZCAM_SCREENSHOT_DIR set, each picture is saved there as a PNG.
+// QZCAM_SHOTS_DIR set, each picture is saved there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ qzsim::SimUsbCameraConfig UsbCamera(const char* serial) {
 }
 
 void Save(const QImage& image, const std::string& name) {
-  if (const char* dir = std::getenv("QZCAM_SCREENSHOT_DIR")) {
+  if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) {
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
   }
 }
