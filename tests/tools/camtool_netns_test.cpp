@@ -9,14 +9,25 @@
 #include <fstream>
 #include <string>
 
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
 
-std::string Env(const std::string& sim) { return "QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo "; }
+// Everything the tools write (the daemon's log, the cameras' settings folder, the
+// outputs) lies in a folder of the test's own, removed with it.
+class CamtoolStream : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(temp_.Ok()); }
+  std::string Env(const std::string& sim) const {
+    const std::string home = "'" + temp_.Path() + "'";
+    return "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo ";
+  }
+  qzt::ScopedTempDir temp_{"qzcam-camtool"};
+};
 
-TEST(CamtoolStream, GigeCameraShowsItsSensor) {
-  const std::string log = ::testing::TempDir() + "camtool_gige_sim.log";
+TEST_F(CamtoolStream, GigeCameraShowsItsSensor) {
+  const std::string log = temp_.File("gige_sim.log");
   qzt::BackgroundTool sim(qzt::ToolPath("qzcam-sim"), {"--camera", "gige:imx290:201:SIMG1", "--seconds", "120"},
                           log);
   ASSERT_TRUE(sim.WaitFor("at 127.0.0.2")) << sim.Log();
@@ -36,10 +47,8 @@ TEST(CamtoolStream, GigeCameraShowsItsSensor) {
 }
 
 // The save replaces its target by a rename: only a regular file may be replaced.
-// Everything here lies in a folder of the test's own, so a failure spoils nothing else.
-TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
-  const std::filesystem::path dir = ::testing::TempDir() + "camtool_outputs";
-  std::filesystem::remove_all(dir);
+TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+  const std::filesystem::path dir = temp_.File("outputs");
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "target.raw") << "keep";
   std::filesystem::create_symlink(dir / "target.raw", dir / "link.raw");
@@ -77,7 +86,6 @@ TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
                                           " stream --frames 1 --output '" + (dir / "target.raw").string() + "'");
   EXPECT_EQ(ok.exitCode, 0) << ok.output;
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "apps/viewer/viewer_api.h"
 #include "apps/viewer/viewer_commands.h"
 #include "camera/frame_bucket.h"
+#include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
 #include "platform/ui/fake_services.h"
 #include "tests/fixtures/external_tool.h"
@@ -46,18 +48,34 @@ namespace fs = std::filesystem;
 
 // One folder per test program for the settings, the registry and the camera
 // parameter files; the simulated cameras are the same for every test.
+std::unique_ptr<qzt::ScopedTempDir>& HomeDir() {
+  static std::unique_ptr<qzt::ScopedTempDir> dir;
+  return dir;
+}
+
 const qzt::ScopedTempDir& Home() {
-  static qzt::ScopedTempDir* home = [] {
-    auto* dir = new qzt::ScopedTempDir("qzcam-viewer");
+  std::unique_ptr<qzt::ScopedTempDir>& dir = HomeDir();
+  if (!dir) {
+    dir = std::make_unique<qzt::ScopedTempDir>("qzcam-viewer");
     setenv("XDG_DATA_HOME", (dir->Path() + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir->Path() + "/config").c_str(), 1);
     setenv("QZCAM_REGISTRY", (dir->Path() + "/registry").c_str(), 1);
     setenv("QZCAM_SIM", "usb:5:3:VIEW1;usb:5:3:VIEW2", 1);
     unsetenv("QZCAM_GIGE_ADAPTERS");
-    return dir;
-  }();
-  return *home;
+  }
+  return *dir;
 }
+
+// After the last test the camera stack is ended (its threads are joined) and the
+// folder goes with everything written into it.
+class HomeRemoval : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    ShutdownCameraStack();
+    HomeDir().reset();
+  }
+};
+const ::testing::Environment* const kHomeRemoval = ::testing::AddGlobalTestEnvironment(new HomeRemoval);
 
 std::atomic<int> gDevInitBySnCalls{0};
 int CountingDevInitBySn(int* handle, const char* serial) {
