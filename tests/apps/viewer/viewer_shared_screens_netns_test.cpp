@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "apps/measurement/camera_info_dialogs.h"
@@ -29,7 +30,6 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/apps/measurement/shared_test_support.h"
-#include "tests/apps/viewer/process_manager_exit.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
@@ -84,15 +84,21 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   CMainFrame* frame = app.MainFrame();
   frame->resize(1280, 820);
   CDeviceViewDlg* dlg = pane->Dialog();
-  QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
-  ASSERT_EQ(root->childCount(), 2);
-  dlg->Tree()->setCurrentItem(root->child(0)->child(1));
+  // The tree is rebuilt whenever a device comes or goes or a camera's document
+  // ends: its items are looked up afresh each time, never kept.
+  auto firstCamera = [&]() -> QTreeWidgetItem* {
+    QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
+    return root != nullptr && root->childCount() > 0 ? root->child(0) : nullptr;
+  };
+  ASSERT_EQ(dlg->Tree()->topLevelItem(0)->childCount(), 2);
+  dlg->Tree()->setCurrentItem(firstCamera()->child(1));
   dlg->OpenSelectedCamera();
-  QTreeWidgetItem* node = root->child(0);
+  QTreeWidgetItem* node = firstCamera();
+  ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->child(node->childCount() - 1)->text(0), openedText);
   ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
   // Opening it again activates its window.
-  dlg->Tree()->setCurrentItem(node);
+  dlg->Tree()->setCurrentItem(firstCamera());
   dlg->OpenSelectedCamera();
   EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 
@@ -134,7 +140,9 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     Save(record.grab().toImage(), "record_settings_" + suffix);
   }
   {
-    DeviceInfo usb = *CDeviceViewDlg::NodeRecord(node);
+    const std::optional<DeviceInfo> record = CDeviceViewDlg::NodeRecord(firstCamera());
+    ASSERT_TRUE(record.has_value());
+    DeviceInfo usb = *record;
     qz::app::CUsbCameraConfigDlg info(usb, frame);
     info.show();
     QCoreApplication::processEvents();
@@ -167,7 +175,7 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     Save(windows.grab().toImage(), "windows_dialog_" + suffix);
   }
   // Closing from the tree closes the camera's window; the document's end rebuilds the tree.
-  dlg->Tree()->setCurrentItem(dlg->Tree()->topLevelItem(0)->child(0));
+  dlg->Tree()->setCurrentItem(firstCamera());
   dlg->CloseSelectedCamera();
   ASSERT_TRUE(qzt::WaitUntil([&] {
     QCoreApplication::processEvents();
