@@ -13,6 +13,7 @@
 
 #include "camera/status_codes.h"
 #include "control/debug_trace.h"
+#include "platform/file/regular_file.h"
 
 // The block is kept in memory exactly as the files hold it.
 static_assert(std::endian::native == std::endian::little, "parameter files are little-endian");
@@ -273,7 +274,8 @@ int CameraParameterBuilder::WriteParameterFile(const std::string& path, CameraPa
 int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraParameterBlock* block,
                                               uint16_t* table1, uint16_t* table2, uint16_t* table3) const {
   if (block == nullptr) return CAMERA_STATUS_FAILED;
-  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rbe");
+  // Only a regular file: a named pipe in its place would block the camera's open.
+  FILE* file = path.empty() ? nullptr : qz::file::OpenRegularFileStream(path);
   if (file == nullptr) {
     DebugTraceA("GetCfgFile err:%s\n", path.c_str());
     return CAMERA_STATUS_FILE_OPEN_FAILED;

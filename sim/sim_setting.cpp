@@ -10,7 +10,9 @@
 #include <cstring>
 #include <set>
 
+#include "platform/file/regular_file.h"
 #include "sensors/sensor_factory.h"
+#include "sim/usb/fpga_designs.h"
 
 namespace qzsim {
 namespace {
@@ -82,17 +84,12 @@ int ReadSettingFile(const std::string& path, std::string* text, std::string* err
     if (error) *error = "QZCAM_SIM: \"" + path + "\" " + why;
     return -6;
   };
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file ignores it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int why = 0;
+  const int fd = qz::file::OpenRegularFile(path, &why);
   if (fd < 0) {
-    if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\": " + std::strerror(errno);
+    if (why == EISDIR || why == qz::file::kNotARegularFile) return refuse(qz::file::RefusalText(why));
+    if (error) *error = "QZCAM_SIM: cannot read \"" + path + "\": " + std::strerror(why);
     return -6;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool folder = S_ISDIR(st.st_mode);
-    ::close(fd);
-    return refuse(folder ? "is a folder, not a file" : "is not a regular file");
   }
   // One byte more than allowed tells a file that is too large, however it grows.
   std::string content(kMaxSettingBytes + 1, '\0');
@@ -174,6 +171,12 @@ int ParseSimSetting(std::string_view text, std::vector<SimCameraEntry>* out, std
     const int model = ParseSmallNumber(fields[2]);
     if (!ValidModel(e.kind, model)) return fail(entry, "no such model code for this kind");
     e.model = model;
+    if (e.kind == SimCameraKind::kUsb && !ModelCarriesSensor(e.model, e.sensorType)) {
+      const SensorTypeEntry* sensor = FindSensorType(e.sensorType);
+      return fail(entry, "a model " + std::to_string(model) + " camera cannot carry sensor " +
+                             (sensor != nullptr ? std::string(sensor->name) + " " : std::string()) + "(code " +
+                             std::to_string(e.sensorType) + "): it has no FPGA design for it");
+    }
     if (!ValidSerial(fields[3])) {
       return fail(entry, "serial must be 1 to 31 letters, digits, '-', '_' or '.'");
     }

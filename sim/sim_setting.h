@@ -8,7 +8,9 @@
 //   kind    usb or gige
 //   sensor  a sensor type code (17) or a sensor name (IMX178C, imx178m; a bare chip
 //           name such as imx178 means its first code, usually the colour one)
-//   model   the camera's model code (USB 1-9, 100-111, 300-306; GigE 200-205)
+//   model   the camera's model code (USB 1-9, 100-111, 300-306; GigE 200-205); a USB
+//           model must be able to carry the sensor (an FPGA design for it, where the
+//           model loads one), else no camera of it could ever stream
 //   serial  1 to 31 characters of letters, digits, '-', '_' and '.'; unique per kind
 // Blank entries and text after '#' on a line are ignored.
 #include <string>

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/regular_file.h"
+
 namespace qz::app {
 
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out) {
   out->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a named pipe in its place would hold the program at start.
+  const int fd = qz::file::OpenRegularFile(path);
   if (fd < 0) return false;
   std::vector<uint8_t> bytes;
   uint8_t chunk[4096];

@@ -8,7 +8,7 @@
 namespace qz::app {
 
 // At most maxBytes of the file from its start; false when it cannot be opened or
-// read (out is then empty).
+// read, or is not a regular file (out is then empty).
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out);
 
 // Creates the folder and the missing folders above it; true when it exists afterwards.

@@ -35,8 +35,9 @@ int LoadPackageElements(UpgradePackageReader& reader, const UpgradePackageHeader
     }
     if (reader.ReadElementPayload(element, &e.payload) != 0) return CAMERA_STATUS_PACKAGE_READ_FAILED;
     if (check && check(element.mType, e.payload) != 0) {
-      DebugTraceA("upgrade element type %u cannot be written\n", element.mType);
-      return CAMERA_STATUS_UPGRADE_WRITE_FAILED;
+      // Nothing has reached the camera yet: the package is refused, not a write failed.
+      DebugTraceA("upgrade element type %u is not usable for its destination\n", element.mType);
+      return CAMERA_STATUS_PACKAGE_READ_FAILED;
     }
     out->push_back(std::move(e));
   }

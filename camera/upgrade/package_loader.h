@@ -3,8 +3,10 @@
 // a single byte reaches the camera: a bad file never gets as far as an erase.
 //
 // An element is refused when the file ends before the header's element count is
-// reached or inside an element, or when its payload is larger than its destination
-// (-54, a damaged package), or when it fails the destination's own check (-55).
+// reached or inside an element, when its payload is larger than its destination, or
+// when it fails the destination's own check (a fuse file that does not parse): all
+// -54, a damaged package that was refused with nothing written. -55 stays for a
+// write to the camera that failed.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,7 +32,7 @@ using DestinationOf = std::function<ElementDestination(uint32_t type)>;
 using PayloadCheck = std::function<int(uint32_t type, const std::vector<uint8_t>& payload)>;
 
 // Reads the header's element count of elements from the reader's position (after
-// the compatibility table): 0 and the elements, -54 or -55 as above.
+// the compatibility table): 0 and the elements, or -54 as above.
 int LoadPackageElements(UpgradePackageReader& reader, const UpgradePackageHeader& header,
                         const DestinationOf& destinationOf, const PayloadCheck& check,
                         std::vector<PackageElement>* out);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include "platform/debugout/debug_trace.h"
+#include "platform/file/regular_file.h"
 
 UpgradePackageReader::~UpgradePackageReader() { Close(); }
 
@@ -17,12 +18,11 @@ void UpgradePackageReader::Close() {
 int UpgradePackageReader::OpenPackage(const char* file, UpgradePackageHeader* header) {
   Close();
   if (file == nullptr) return -1;
-  std::FILE* stream = std::fopen(file, "rb");
-  if (stream == nullptr) return -1;
-  // A folder or a device opens too, but is no package.
-  struct stat info {};
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
+  // A folder or a device is no package, and a named pipe would block the open.
+  int why = 0;
+  std::FILE* stream = qz::file::OpenRegularFileStream(file, &why);
+  if (stream == nullptr) {
+    DebugTraceA("upgrade package \"%s\" %s\n", file, qz::file::RefusalText(why).c_str());
     return -1;
   }
   return OpenPackageStream(stream, header);

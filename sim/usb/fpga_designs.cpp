@@ -101,6 +101,10 @@ std::string ExpectedDesignKey(DesignRoute route, DeviceModelCode model, SensorTy
   return "";
 }
 
+bool ModelCarriesSensor(DeviceModelCode model, SensorTypeCode sensor) {
+  return !Volatile(model) || !ExpectedDesignKey(DesignRoute::kSent, model, sensor).empty();
+}
+
 int RecognisePlaceholderDesign(DesignRoute route, DeviceModelCode model, SensorTypeCode sensor,
                                const uint8_t* data, size_t length) {
   PlaceholderImageInfo info;

@@ -28,6 +28,11 @@ enum class DesignRoute : uint8_t {
 // Key of the placeholder a camera accepts on a route; empty when none.
 std::string ExpectedDesignKey(DesignRoute route, DeviceModelCode model, SensorTypeCode sensor);
 
+// True when a USB camera of the model can run with the sensor: its design stays in
+// the FPGA (models 8, 9 and 300-306), or the camera accepts a design for the sensor.
+// A camera with neither never gets an FPGA design and so never streams.
+bool ModelCarriesSensor(DeviceModelCode model, SensorTypeCode sensor);
+
 // The version the camera reports after taking `data` as a design on the route, or
 // -1 when the data is not the placeholder it expects. Flash routes look at a prefix
 // of the flash (the rest is erased or unused); kGowinFlash accepts any intact

@@ -5,6 +5,7 @@
 #include "control/camera_parameter_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 
 namespace {
 
@@ -273,6 +275,25 @@ TEST_F(ParameterFiles, DamagedFilesChangeNothing) {
   CameraParameterBlock block{};
   EXPECT_EQ(builder.ReadParameterFile(Path("missing.bin"), &block, nullptr, nullptr, nullptr), -23);
   EXPECT_EQ(builder.ReadParameterFile(Path("v.bin"), nullptr, nullptr, nullptr, nullptr), -1);
+}
+
+// What is not a regular file cannot be opened as one, and a named pipe nobody writes
+// to does not hold the camera's open.
+TEST_F(ParameterFiles, ANamedPipeOrAFolderIsNotOpened) {
+  ASSERT_EQ(::mkfifo(Path("fifo.bin").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.bin"));
+  for (const char* name : {"fifo.bin", "folder.bin"}) {
+    SCOPED_TRACE(name);
+    CameraParameterBlock block;
+    std::memset(&block, 0x3C, sizeof(block));
+    const CameraParameterBlock before = block;
+    int status = 0;
+    EXPECT_TRUE(qzt::ReturnsWithoutAWriter(Path("fifo.bin"), [&] {
+      status = builder.ReadParameterFile(Path(name), &block, t1.data(), t2.data(), t3.data());
+    }));
+    EXPECT_EQ(status, -23);
+    EXPECT_EQ(std::memcmp(&block, &before, sizeof(block)), 0);
+  }
 }
 
 TEST_F(ParameterFiles, NormalisedAfterEveryRead) {

@@ -4,9 +4,11 @@
 // network namespace (the camera stack starts GigE discovery), which the two tools
 // inherit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -128,13 +130,28 @@ TEST_F(ComhostOnSimulatedCamera, WithoutACameraInitReturnsFalseAndNothingElseHap
   ASSERT_EQ(Regsvr("").exitCode, 0);
   const auto run = Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraInitEx 0 CameraPlay CameraGetImage 24 "
                                "CameraSaveBmp " + dir_ + "/none");
-  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // Every call is made; the exit status says that some failed.
+  ASSERT_EQ(run.exitCode, 4) << run.out;
+  EXPECT_NE(run.out.find("comhost: a call answered FALSE"), std::string::npos) << run.out;
   const auto calls = ParseCalls(run.out);
   ASSERT_EQ(calls.size(), 5u) << run.out;
   EXPECT_EQ(calls[0].result, "FALSE");
   EXPECT_EQ(calls[1].result, "FALSE");
   EXPECT_EQ(calls[3].result, "0x0");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.bmp"));
+}
+
+// A camera the setting cannot attach (its model has no FPGA design for the sensor) is
+// refused where the setting is read, with the reason, and the failed open shows in
+// the exit status.
+TEST_F(ComhostOnSimulatedCamera, ASensorTheModelCannotCarryIsRefusedAndTheFailedInitShowsInTheExitStatus) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  const auto run = Comhost("usb:imx290:110:X", "QZCAMOCX.QZCamCtrl.1 CameraInit 0");
+  EXPECT_EQ(run.exitCode, 4) << run.out;
+  EXPECT_NE(run.out.find("QZCAM_SIM entry \"usb:imx290:110:X\": a model 110 camera cannot carry sensor IMX290C"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("CameraInit(0) -> FALSE\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByItsFullPath) {
@@ -167,6 +184,60 @@ TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByI
   ASSERT_EQ(Regsvr("-u").exitCode, 0);
   EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 3) << "unregistered";
   EXPECT_EQ(RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " /no/such/module.so 2>&1").exitCode, 3);
+}
+
+// A registry path that is a symbolic link: registration writes through it, and the
+// control is found through it.
+TEST_F(ComhostOnSimulatedCamera, ARegistryThatIsALinkIsWrittenThroughAndKeepsTheLink) {
+  const std::string target = dir_ + "/elsewhere/registry";
+  std::filesystem::create_directories(dir_ + "/elsewhere");
+  std::filesystem::create_symlink(target, dir_ + "/registry");
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/registry"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 0);
+  ASSERT_EQ(Regsvr("-u").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/registry"));
+  EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 3) << "unregistered in the target";
+}
+
+// A registry file that cannot be used: both tools name it and say why, and a named
+// pipe in its place blocks neither.
+TEST_F(ComhostOnSimulatedCamera, ARegistryFileThatCannotBeUsedIsNamedWithTheReason) {
+  const std::string registry = dir_ + "/registry";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* says;
+  } cases[] = {
+      {"damaged", [](const std::string& path) { std::ofstream(path) << "QZRegistry 1\nnot a key\n"; },
+       "is damaged: it is not wholly a registry file"},
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "is not a regular file (a pipe, device or socket)"},
+      {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); },
+       "is a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(registry);
+    c.make(registry);
+    const std::string named = "the registry file \"" + registry + "\" " + c.says;
+    // Bounded, so a tool that waited for a writer would show as a failure here.
+    const auto registered = RunTool("env " + env_ + "timeout 60 " + ShellQuote(QZCAM_REGSVR) + " " +
+                                    ShellQuote(QZCAM_OCX_MODULE) + " 2>&1");
+    EXPECT_EQ(registered.exitCode, 1) << registered.out;
+    EXPECT_NE(registered.out.find("0x80040200 SELFREG_E_TYPELIB"), std::string::npos) << registered.out;
+    EXPECT_NE(registered.out.find("regsvr: " + named + "\n"), std::string::npos) << registered.out;
+    const auto made = RunTool("env " + env_ + "timeout 60 " + ShellQuote(QZCAM_COMHOST) +
+                              " QZCAMOCX.QZCamCtrl.1 CameraPlay 2>&1");
+    EXPECT_EQ(made.exitCode, 3) << made.out;
+    EXPECT_NE(made.out.find("comhost: " + named + "\n"), std::string::npos) << made.out;
+  }
+  // A sound file gets no such line.
+  std::filesystem::remove_all(registry);
+  const auto unregistered = Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay");
+  EXPECT_EQ(unregistered.exitCode, 3);
+  EXPECT_EQ(unregistered.out.find("the registry file"), std::string::npos) << unregistered.out;
 }
 
 TEST_F(ComhostOnSimulatedCamera, AskedForAWindowTheHostShowsTheControlsPicturesInIt) {

@@ -32,6 +32,9 @@ TEST(SimSetting, ParsesEntries) {
        {{SimCameraKind::kUsb, 14, 1, "X"}, {SimCameraKind::kGige, 14, 201, "X"}}},
       {"# cameras\nusb:mt9p031:300:P1   # the old one\r\nusb:3:305:P2\n",
        {{SimCameraKind::kUsb, 3, 300, "P1"}, {SimCameraKind::kUsb, 3, 305, "P2"}}},
+      // Sensors with a design of their own, or under a model's common one.
+      {"usb:imx290:106:A;usb:58:111:B;usb:5:3:C",
+       {{SimCameraKind::kUsb, 14, 106, "A"}, {SimCameraKind::kUsb, 58, 111, "B"}, {SimCameraKind::kUsb, 5, 3, "C"}}},
       {"", {}},
   };
   for (const Case& k : cases) {
@@ -60,6 +63,12 @@ TEST(SimSetting, RejectsBadEntriesWithAClearMessage) {
       {"usb:17:110:bad serial", "serial must be"},
       {"usb:17:110:S;usb:21:110:S", "serial used twice"},
       {"usb:17:110:0123456789012345678901234567890123", "serial must be"},
+      // Sensors the model has no FPGA design for: the camera could never stream.
+      {"usb:imx290:110:X", "a model 110 camera cannot carry sensor IMX290C (code 14): it has no FPGA design for it"},
+      {"usb:17:111:X", "a model 111 camera cannot carry sensor"},
+      {"usb:17:107:X", "a model 107 camera cannot carry sensor"},
+      {"usb:17:108:X", "a model 108 camera cannot carry sensor"},
+      {"usb:imx178:110:A;usb:imx290:110:B", "entry \"usb:imx290:110:B\": a model 110 camera cannot carry"},
   };
   for (const Case& k : cases) {
     std::vector<SimCameraEntry> out = {{SimCameraKind::kUsb, 1, 1, "old"}};
@@ -84,7 +93,7 @@ TEST(SimSetting, ReadsTheEnvironmentOrAFile) {
   const std::string path = dir.File("qzcam_sim_setting.txt");
   {
     std::ofstream file(path);
-    file << "usb:17:110:F1\nusb:21:111:F2\n";
+    file << "usb:17:110:F1\nusb:57:111:F2\n";
   }
   sim.Set(("@" + path).c_str());
   EXPECT_EQ(qzsim::LoadSimSetting(&out, &error), 0) << error;

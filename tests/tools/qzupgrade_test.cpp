@@ -1,18 +1,22 @@
 // qzupgrade run as a user runs it against a simulated USB3 camera: what it says for
 // packages that change nothing, and for damaged ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/usb_camera.h"
 #include "tests/camera/upgrade/package_builder.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
 
 constexpr uint32_t kUsb3Type = 0x1301;
 constexpr uint32_t kSensor = 17;  // IMX178 on model 110
+constexpr uint32_t kUsb2Type = 0x1201;
+constexpr uint32_t kUsb2Sensor = 5;  // on model 1
 
 qzt::PackageBuilder Usb3Package() {
   qzt::PackageBuilder p(kUsb3Type);
@@ -56,6 +60,31 @@ TEST(Qzupgrade, PackagesThatWouldChangeNothingOrAreDamagedAreNotReportedFinished
     EXPECT_NE(r.output.find("the camera was not changed"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("upgrade finished"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("100%"), std::string::npos) << r.output;
+  }
+  // A USB2 camera's fuse file that does not parse is refused before the camera hears
+  // anything: no write is reported as failed.
+  {
+    qzt::PackageBuilder u2(kUsb2Type);
+    u2.Compatible(kUsb2Sensor, qzsim::BoardIdForModel(1));
+    const std::string notFuses = "this is no fuse file";
+    qzt::TempFile file(u2.Element(3, std::vector<uint8_t>(notFuses.begin(), notFuses.end())).Bytes());
+    const qzt::ToolResult r = qzt::RunTool("QZCAM_SIM='usb:5:1:SIM0002' " + qzt::ToolPath("qzupgrade") +
+                                           " upgrade SIM0002 " + file.Path());
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("was refused before anything was written (the camera was not changed)"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("writing"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("written to the camera"), std::string::npos) << r.output;
+  }
+  // A named pipe given as the package is refused at once, not waited on.
+  {
+    qzt::ScopedTempDir dir("qzupgrade-fifo");
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(::mkfifo(dir.File("package").c_str(), 0600), 0);
+    const qzt::ToolResult r = qzt::RunTool("QZCAM_SIM='usb:imx178:110:SIM0001' timeout 60 " +
+                                           qzt::ToolPath("qzupgrade") + " upgrade SIM0001 " + dir.File("package"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("the package file cannot be opened (status -22)"), std::string::npos) << r.output;
   }
   // A package the camera takes is finished at 100 %.
   const qzt::ToolResult ok = Upgrade(Usb3Package().Element(2, image).Bytes());

@@ -76,6 +76,21 @@ class BackgroundTool {
     }
     return text;
   }
+  pid_t Pid() const { return mPid; }
+  // True when the program ended within about timeoutMs; *exitCode its exit code or -1.
+  bool Ended(int timeoutMs, int* exitCode) {
+    if (mPid <= 0) return true;
+    for (int waited = 0;; waited += 50) {
+      int status = 0;
+      if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+        mPid = -1;
+        if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+      }
+      if (waited >= timeoutMs) return false;
+      ::usleep(50000);
+    }
+  }
   // SIGTERM and wait; the exit code, or -1.
   int Stop() {
     if (mPid <= 0) return -1;

@@ -114,8 +114,9 @@ bool ParseSteps(const TypeInfo& type, const std::vector<std::string>& words, std
   return true;
 }
 
-bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& steps, std::ostream& out,
-              std::ostream& err, Wait wait) {
+RunResult RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& steps, std::ostream& out,
+                   std::ostream& err, Wait wait) {
+  bool answeredFalse = false;
   // The last result of each integer type, for "$".
   Variant lastI4;
   Variant lastI8;
@@ -134,7 +135,7 @@ bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& 
     DISPID id = DISPID_UNKNOWN;
     if (const HRESULT hr = object->GetIDsOfNames(names, 1, &id); Failed(hr)) {
       err << step.method << ": GetIDsOfNames failed: " << std::hex << static_cast<uint32_t>(hr) << std::dec << "\n";
-      return false;
+      return RunResult::kRefused;
     }
     const FuncDesc* func = FindFunc(type, id);
     const size_t n = func->params.size();
@@ -197,7 +198,7 @@ bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& 
       if (!ok) {
         err << step.method << ": " << param.name << " cannot take \"" << word << "\" (" << TypeName(param.vt)
             << ")\n";
-        return false;
+        return RunResult::kRefused;
       }
     }
     std::vector<Variant> reversed(args.rbegin(), args.rend());
@@ -208,7 +209,7 @@ bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& 
       char code[16];
       std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
       err << step.method << ": Invoke failed: " << code << "\n";
-      return false;
+      return RunResult::kRefused;
     }
     out << step.method << "(" << shown << ")";
     if (!result.IsEmpty()) out << " -> " << Describe(result);
@@ -238,10 +239,11 @@ bool RunSteps(IDispatch* object, const TypeInfo& type, const std::vector<Step>& 
     }
     out << "\n";
     out.flush();
+    if (result.Type() == VT_BOOL && result.GetBool() == VARIANT_FALSE) answeredFalse = true;
     if (result.Type() == VT_I4) lastI4 = result;
     if (result.Type() == VT_I8) lastI8 = result;
   }
-  return true;
+  return answeredFalse ? RunResult::kCallFailed : RunResult::kDone;
 }
 
 void PrintMembers(const TypeInfo& type, std::ostream& out) {

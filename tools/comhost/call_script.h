@@ -28,11 +28,17 @@ bool ParseSteps(const qz::com::TypeInfo& type, const std::vector<std::string>& w
 // Runs the steps on the object, printing one line per call:
 //   Method(arguments) -> result [output=value ...] [bytes=N mean=M]
 // The last part is the host's own read of an image whose address a method
-// returned with its width and height (at the bpp it was asked for). Returns false
-// at the first call the object refuses (its code is printed).
+// returned with its width and height (at the bpp it was asked for). Stops at the
+// first call the object refuses (its code is printed). A method that answers FALSE
+// has failed at its work; the calls after it are still made, as a script's are.
 // wait: how --sleep waits (a window keeps painting meanwhile); null sleeps.
+enum class RunResult {
+  kDone,          // every call made, none answered FALSE
+  kRefused,       // a call was refused; the calls after it were not made
+  kCallFailed,    // every call made, one or more answered FALSE
+};
 using Wait = void (*)(int64_t ms);
-bool RunSteps(qz::com::IDispatch* object, const qz::com::TypeInfo& type, const std::vector<Step>& steps,
+RunResult RunSteps(qz::com::IDispatch* object, const qz::com::TypeInfo& type, const std::vector<Step>& steps,
               std::ostream& out, std::ostream& err, Wait wait = nullptr);
 
 // Every member of the interface, one per line with its DISPID and parameters.

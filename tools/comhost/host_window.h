@@ -13,7 +13,8 @@
 
 namespace comhost {
 
-bool RunInWindow(qz::com::ComPtr<qz::com::IDispatch>& object, const qz::com::TypeInfo& type,
+// The calls' result, or kRefused when the control takes no window.
+RunResult RunInWindow(qz::com::ComPtr<qz::com::IDispatch>& object, const qz::com::TypeInfo& type,
                  const std::vector<Step>& steps, const char* title, int argc, char** argv);
 
 }  // namespace comhost

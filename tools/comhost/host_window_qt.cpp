@@ -28,7 +28,7 @@ void WaitPainting(int64_t ms) {
 
 }  // namespace
 
-bool RunInWindow(qz::com::ComPtr<qz::com::IDispatch>& object, const qz::com::TypeInfo& type,
+RunResult RunInWindow(qz::com::ComPtr<qz::com::IDispatch>& object, const qz::com::TypeInfo& type,
                  const std::vector<Step>& steps, const char* title, int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
@@ -44,12 +44,12 @@ bool RunInWindow(qz::com::ComPtr<qz::com::IDispatch>& object, const qz::com::Typ
   qz::com::ComPtr<qz::com::IControlWindow> controlWindow;
   if (qz::com::Failed(object->QueryInterface(qz::com::IID_IControlWindow, controlWindow.Out()))) {
     std::fprintf(stderr, "comhost: the control takes no window\n");
-    return false;
+    return RunResult::kRefused;
   }
   controlWindow->SetWindow(display->DisplayTarget());
   controlWindow.Reset();
 
-  bool ok = true;
+  RunResult ok = RunResult::kDone;
   QTimer::singleShot(0, [&] {
     ok = RunSteps(object.Get(), type, steps, std::cout, std::cerr, &WaitPainting);
     if (const char* linger = std::getenv("QZCAM_COMHOST_LINGER_MS"); linger != nullptr) {

@@ -8,8 +8,9 @@
 // e.g. comhost QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraPlay CameraGetImageSize CameraSaveJpg /tmp/a
 // Headless by default: the control shows its pictures in its own off-screen
 // window. With --window the host opens a window of its own for the control.
-// Exit status: 0 every call made, 1 a call refused, 2 bad usage, 3 no such class or
-// the object cannot be made.
+// Exit status: 0 every call made and none answered FALSE, 1 a call refused (the
+// calls after it are not made), 2 bad usage, 3 no such class or the object cannot be
+// made, 4 every call made but one or more answered FALSE (failed at its work).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "host_window.h"
 #include "platform/com/activation.h"
 #include "platform/com/guids.h"
+#include "platform/registry/registry_store.h"
 
 namespace {
 
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   ComPtr<IDispatch> object;
   if (const HRESULT hr = CreateInstanceByName(name, IID_IDispatch, object.Out()); Failed(hr)) {
     std::fprintf(stderr, "comhost: %s cannot be made: 0x%08X\n", name.c_str(), static_cast<unsigned>(hr));
+    // Classes are found through the registry file: say what is wrong with it, if anything.
+    if (const std::string problem = qz::registry::RegistryFileProblem(false); !problem.empty()) {
+      std::fprintf(stderr, "comhost: %s\n", problem.c_str());
+    }
     return 3;
   }
   const TypeInfo* type = nullptr;
@@ -70,11 +76,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "comhost: %s\n", error.c_str());
     return 2;
   }
-  bool ok = false;
-  if (window) {
-    ok = comhost::RunInWindow(object, *type, steps, name.c_str(), argc, argv);
-  } else {
-    ok = comhost::RunSteps(object.Get(), *type, steps, std::cout, std::cerr);
+  const comhost::RunResult result =
+      window ? comhost::RunInWindow(object, *type, steps, name.c_str(), argc, argv)
+             : comhost::RunSteps(object.Get(), *type, steps, std::cout, std::cerr);
+  switch (result) {
+    case comhost::RunResult::kDone:
+      return 0;
+    case comhost::RunResult::kRefused:
+      return 1;
+    case comhost::RunResult::kCallFailed:
+      std::fprintf(stderr, "comhost: a call answered FALSE\n");
+      return 4;
   }
-  return ok ? 0 : 1;
+  return 1;
 }

@@ -6,10 +6,14 @@
 //
 // Cameras come from --camera entries, else from the GigE entries of QZCAM_SIM.
 // They take consecutive addresses from --address (default 127.0.0.2); the port is
-// --port, else the GVCP port setting (QZCAM_GVCP_PORT, default 13956).
+// --port (1 to 65535), else the GVCP port setting (QZCAM_GVCP_PORT, default 13956).
+// --seconds N (a whole number from 1) ends the run after N seconds; without it the
+// simulator runs until it is stopped. A camera address and port that another program
+// already answers on is refused.
 #include <arpa/inet.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +48,63 @@ uint32_t BoardFor(DeviceModelCode model) {
   return 0;
 }
 
+// A whole decimal number from min to max, nothing else (no sign, no trailing text).
+bool ParseWholeNumber(const char* text, long min, long max, long* out) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+// How many UDP sockets of this network namespace are bound to exactly ip:port
+// (ip in network order), or -1 when the kernel's table cannot be read.
+int UdpSocketsBoundTo(uint32_t ip, uint16_t port) {
+  std::FILE* table = std::fopen("/proc/net/udp", "re");
+  if (table == nullptr) return -1;
+  char line[512];
+  int count = 0;
+  if (std::fgets(line, sizeof(line), table) == nullptr) {  // the heading
+    std::fclose(table);
+    return -1;
+  }
+  while (std::fgets(line, sizeof(line), table) != nullptr) {
+    unsigned slot = 0, address = 0, localPort = 0;
+    // The address is printed as the 32-bit word it is stored as, the port in host order.
+    if (std::sscanf(line, " %u: %8X:%4X", &slot, &address, &localPort) == 3 && address == ip &&
+        localPort == port) {
+      ++count;
+    }
+  }
+  std::fclose(table);
+  return count;
+}
+
+// Runs until SIGINT or SIGTERM, or until `seconds` have passed when it is above 0.
+// A wait cut short by something else (the process stopped and continued, say) is
+// resumed for the time that is left.
+void WaitForStop(const sigset_t& stopSignals, long seconds) {
+  timespec deadline {};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += seconds;
+  for (;;) {
+    timespec wait = {3600, 0};
+    if (seconds > 0) {
+      timespec now {};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL +
+                       (deadline.tv_nsec - now.tv_nsec);
+      if (left <= 0) return;
+      wait.tv_sec = static_cast<time_t>(left / 1000000000LL);
+      wait.tv_nsec = static_cast<long>(left % 1000000000LL);
+    }
+    if (sigtimedwait(&stopSignals, nullptr, &wait) > 0) return;
+    // EAGAIN (the wait ran out) and EINTR both go round: the deadline decides.
+  }
+}
+
 int Usage(const char* message) {
   std::fprintf(stderr, "qzcam-sim: %s\n", message);
   std::fprintf(stderr,
@@ -72,11 +133,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--address") {
       address = value;
     } else if (arg == "--port") {
-      port = gige::GvcpPortFromSetting(value);
+      long number = 0;
+      if (!ParseWholeNumber(value, 1, 65535, &number)) {
+        return Usage(("--port must be a port number from 1 to 65535, not \"" + std::string(value) + "\"").c_str());
+      }
+      port = static_cast<uint16_t>(number);
     } else if (arg == "--hardware-version") {
       hardwareVersion = value;
     } else if (arg == "--seconds") {
-      seconds = std::strtol(value, nullptr, 10);
+      // Up to about 30 years: far enough for any run, near enough to add to a clock.
+      if (!ParseWholeNumber(value, 1, 1000000000L, &seconds)) {
+        return Usage(("--seconds must be a whole number of seconds from 1, not \"" + std::string(value) + "\"").c_str());
+      }
     } else {
       return Usage(("unknown option " + arg).c_str());
     }
@@ -143,17 +211,23 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qzcam-sim: cannot bind %s:%u for camera %s\n", text, port, e.serial.c_str());
       return 1;
     }
+    // A camera's socket shares its port with the broadcast listener on every
+    // address, so it is bound to be shared, and binding alone would not stop a
+    // second simulator on the same address and port: two cameras answering as one
+    // would confuse every client. Counted after binding, so of two simulators
+    // started at once neither stays.
+    if (UdpSocketsBoundTo(config.ip, port) > 1) {
+      std::fprintf(stderr, "qzcam-sim: %s:%u is already in use by another program (another qzcam-sim?); "
+                   "choose another --address or --port\n", text, port);
+      return 1;
+    }
     std::printf("qzcam-sim: camera %s (model %d, sensor %d) at %s:%u\n", e.serial.c_str(), e.model,
                 e.sensorType, text, port);
     cameras.push_back(std::move(camera));
   }
   std::fflush(stdout);
 
-  timespec wait = {seconds > 0 ? seconds : 3600, 0};
-  for (;;) {
-    const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
-    if (signal > 0 || seconds > 0) break;
-  }
+  WaitForStop(stopSignals, seconds);
   cameras.clear();
   std::printf("qzcam-sim: stopped\n");
   return 0;

@@ -52,9 +52,11 @@ const char* ResultText(int status) {
       return "the package is not meant for this camera, holds nothing for it, or the camera cannot be upgraded "
              "(the camera was not changed)";
     case CAMERA_STATUS_PACKAGE_READ_FAILED:
-      return "the package is damaged (the camera was not changed)";
+      // Every element is read and checked (a fuse file parsed) before anything is written.
+      return "the package is damaged or holds an element the camera cannot use, and was refused before anything "
+             "was written (the camera was not changed)";
     case CAMERA_STATUS_UPGRADE_WRITE_FAILED:
-      return "an element could not be written to the camera";
+      return "writing an element to the camera failed part way (the camera may need the upgrade again)";
     default:
       return "the camera did not answer as expected";
   }

@@ -4,8 +4,9 @@
 //   regsvr [-u] [-s] MODULE
 //     -u  unregister
 //     -s  print nothing; the exit status tells
-// Exit status: 0 done, 1 the module refused (its code is printed), 2 bad usage,
-// 3 the module cannot be loaded or lacks the entry point.
+// Exit status: 0 done, 1 the module refused (its code is printed, and what is wrong
+// with the registry file when something is), 2 bad usage, 3 the module cannot be
+// loaded or lacks the entry point.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 
 #include "platform/com/com_status.h"
 #include "platform/com/unknown.h"
+#include "platform/registry/registry_store.h"
 
 namespace {
 
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
       std::printf("%s in %s succeeded.\n", entry, path);
     } else {
       std::fprintf(stderr, "%s in %s failed: 0x%08X %s\n", entry, path, static_cast<unsigned>(hr), CodeName(hr));
+      // The module reports only a code; the usual cause is the registry file.
+      if (const std::string problem = qz::registry::RegistryFileProblem(true); !problem.empty()) {
+        std::fprintf(stderr, "regsvr: %s\n", problem.c_str());
+      }
     }
   }
   return qz::com::Succeeded(hr) ? 0 : 1;

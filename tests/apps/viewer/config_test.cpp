@@ -4,6 +4,7 @@
 #include "apps/viewer/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "apps/measurement/atomic_file_writer.h"
 #include "tests/apps/measurement/app_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 
 namespace qzcameraapp {
 namespace {
@@ -80,6 +82,16 @@ TEST_F(ViewerConfigTest, NoFileOrABadTagKeepsEveryDefault) {
   qzt::WriteBytes(File(), bytes);
   CConfig loaded;
   loaded.LoadFile(File());
+  EXPECT_EQ(Bytes(loaded), Bytes(defaults));
+}
+
+// A named pipe in the settings file's place does not hold the viewer at start: it is
+// no settings file, and every default stays.
+TEST_F(ViewerConfigTest, ANamedPipeForTheFileKeepsEveryDefaultAtOnce) {
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+  CConfig defaults;
+  CConfig loaded;
+  EXPECT_TRUE(qzt::ReturnsWithoutAWriter(File(), [&] { loaded.LoadFile(File()); }));
   EXPECT_EQ(Bytes(loaded), Bytes(defaults));
 }
 

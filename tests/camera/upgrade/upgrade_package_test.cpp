@@ -2,6 +2,7 @@
 // package (codes, compatibility, bad files refused before any erase), the scramble,
 // where each GigE class writes each element type, markers and progress.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "platform/debugout/debug_out.h"
 #include "tests/camera/upgrade/flash_camera.h"
 #include "tests/camera/upgrade/package_builder.h"
+#include "tests/fixtures/fifo_reader_guard.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
@@ -176,6 +179,15 @@ TEST(UpgradePackage, MissingFileAndUnreadableCamera) {
   EXPECT_EQ(upgrade.Upgrade("/nonexistent/qz-package.bin", nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
   EXPECT_EQ(upgrade.Upgrade(nullptr, nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
   EXPECT_EQ(upgrade.Upgrade("/tmp", nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
+  EXPECT_EQ(upgrade.Upgrade("/dev/zero", nullptr, 0), CAMERA_STATUS_PACKAGE_OPEN_FAILED);
+  // A named pipe is no package either, and nobody writing to it holds nothing up.
+  qzt::ScopedTempDir dir("qz-upgrade-fifo");
+  ASSERT_TRUE(dir.Ok());
+  const std::string fifo = dir.File("package.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int status = 0;
+  EXPECT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { status = upgrade.Upgrade(fifo.c_str(), nullptr, 0); }));
+  EXPECT_EQ(status, CAMERA_STATUS_PACKAGE_OPEN_FAILED);
 
   const std::vector<uint8_t> bytes = GigePackage().Element(1, PatternBytes(100, 2)).Bytes();
   struct Case {

@@ -342,7 +342,7 @@ TEST(MachXO2Program, UnusableFuseFilesAreRefusedBeforeTheDeviceHearsAnything) {
     ASSERT_EQ(rig.cam->OpenDevice(nullptr), 0);
     // An EEPROM image first: it must not be written either.
     EXPECT_EQ(rig.Upgrade(rig.Package().Element(1, PatternBytes(100, 1)).Element(3, qzt::Bytes(c.text)).Bytes()),
-              CAMERA_STATUS_UPGRADE_WRITE_FAILED)
+              CAMERA_STATUS_PACKAGE_READ_FAILED)
         << c.what;
     EXPECT_TRUE(rig.xo2->Commands().empty()) << c.what;
     EXPECT_TRUE(rig.Writes().empty()) << c.what;
@@ -458,7 +458,7 @@ TEST(ConfigFlash, UpgradeOnTheSimulatedCamera) {
   EXPECT_EQ(seen.back(), 100);
 
   // An image without a whole word would leave the flash erased and empty: refused.
-  EXPECT_EQ(rig.Upgrade(rig.Package().Element(4, {1, 2, 3}).Bytes()), CAMERA_STATUS_UPGRADE_WRITE_FAILED);
+  EXPECT_EQ(rig.Upgrade(rig.Package().Element(4, {1, 2, 3}).Bytes()), CAMERA_STATUS_PACKAGE_READ_FAILED);
   EXPECT_EQ(rig.sim->FpgaPort().ConfigFlashDesign(), stored);
 }
 
