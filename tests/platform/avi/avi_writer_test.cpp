@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace qz::avi {
 namespace {
@@ -24,8 +25,8 @@ using qz::testing::ShellQuote;
 class AviWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzavi.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = qzt::TempPattern("qzavi");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
