@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
 #include "sim/usb_bus.h"
+#include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
@@ -61,7 +64,19 @@ void ExitWithLeftThreads() {
 
 class CameraStackEnd : public testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The camera control keeps its settings folder under XDG_CONFIG_HOME: a folder
+    // made here, which the child process inherits through the setting (it ends
+    // without removing anything itself).
+    if (testing::internal::InDeathTestChild()) return;
+    config_.emplace("qzcam-stack-end");
+    ASSERT_TRUE(config_->Ok());
+    configHome_.emplace("XDG_CONFIG_HOME", config_->Path().c_str());
+  }
+
+  std::optional<qzt::ScopedTempDir> config_;
+  std::optional<qzt::ScopedEnv> configHome_;
 };
 
 TEST_F(CameraStackEnd, ReturningFromMainJoinsEveryThreadBeforeStaticTeardown) {
