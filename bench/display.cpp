@@ -4,11 +4,10 @@
 // headless window) and of AVI recording, which should both be none.
 //
 // Fairness: input and output buffers are allocated and touched before timing, on
-// both sides; each case runs 10 repetitions of 3 conversions after a warm-up, and
-// the summary compares medians. cvtColor runs single-threaded (cv::setNumThreads(1))
+// both sides; the sides take turns within every round (turn_timing.h), each warmed
+// first, every turn timing 3 conversions; the summary gives medians with the fastest
+// and slowest round beside them. cvtColor runs single-threaded (cv::setNumThreads(1))
 // like ours.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/turn_timing.h"
 #include "camera/media_types.h"
 #include "control/camera_control.h"
 #include "control/display.h"
@@ -69,30 +69,25 @@ void Fill() {
   std::memset(g_out.data(), 1, g_out.size());
 }
 
-void RunOurs(benchmark::State& state, uint32_t type) {
+FrameHead ImageHead(uint32_t type) {
   FrameHead head{};
   head.mWidth = kWidth;
   head.mHeight = kHeight;
   head.mMediaType = type;
+  return head;
+}
+
+qzbench::TurnCase Ours(const std::string& name, uint32_t type) {
   const uint8_t* in = type == CAMERA_MEDIA_TYPE_MONO8 ? g_mono.data() : g_bgr.data();
-  CameraControl::ConvertForDisplay(g_out.data(), in, head);
-  for (auto _ : state) {
-    CameraControl::ConvertForDisplay(g_out.data(), in, head);
-    benchmark::DoNotOptimize(g_out.data());
-  }
+  return qzbench::Timed(name, [in, type] { CameraControl::ConvertForDisplay(g_out.data(), in, ImageHead(type)); });
 }
 
 #ifdef QZCAM_HAVE_OPENCV
-void RunCv(benchmark::State& state, bool mono) {
-  cv::setNumThreads(1);
+qzbench::TurnCase Cv(const std::string& name, bool mono) {
   cv::Mat out(kHeight, kWidth, CV_8UC4, g_out.data());
   const cv::Mat in = mono ? cv::Mat(kHeight, kWidth, CV_8UC1, g_mono.data()) : cv::Mat(kHeight, kWidth, CV_8UC3, g_bgr.data());
   const int code = mono ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA;
-  cv::cvtColor(in, out, code);
-  for (auto _ : state) {
-    cv::cvtColor(in, out, code);
-    benchmark::DoNotOptimize(out.data);
-  }
+  return qzbench::Timed(name, [in, out, code]() mutable { cv::cvtColor(in, out, code); });
 }
 #endif
 
@@ -134,57 +129,33 @@ void CountAllocations() {
     std::remove(path.c_str());
     ::rmdir(pattern);
   }
-  std::printf("heap allocations over 5 display frames: %llu; over 20 recorded frames: %llu\n",
+  std::printf("heap allocations over 5 display frames: %llu; over 20 recorded frames: %llu (goal: 0 and 0)\n",
               static_cast<unsigned long long>(displayAllocations), static_cast<unsigned long long>(recording));
 }
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    std::printf("\n%-34s %10s\n", "median of 10 runs", "ms");
-    for (const auto& [name, ms] : mMedians) std::printf("%-34s %10.2f\n", name.c_str(), ms);
-    auto ratio = [&](const char* ours, const char* ref) {
-      if (mMedians.count(ours) && mMedians.count(ref)) {
-        std::printf("%-34s %6.2f  (%s / %s; goal <= 1.5)\n", "time ratio", mMedians.at(ours) / mMedians.at(ref), ours, ref);
-      }
-    };
-    ratio("ours/ConvertForDisplay BGR8", "opencv/cvtColor BGR2BGRA");
-    ratio("ours/ConvertForDisplay Mono8", "opencv/cvtColor GRAY2BGRA");
-  }
-
- private:
-  std::map<std::string, double> mMedians;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+int main() {
   Fill();
   std::printf("image %dx%d (%.1f MP)\n", kWidth, kHeight, kPixels / 1e6);
   CountAllocations();
-  auto add = [](const std::string& name, auto fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("ours/ConvertForDisplay BGR8", [](benchmark::State& s) { RunOurs(s, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/ConvertForDisplay Mono8", [](benchmark::State& s) { RunOurs(s, CAMERA_MEDIA_TYPE_MONO8); });
 #ifdef QZCAM_HAVE_OPENCV
-  add("opencv/cvtColor BGR2BGRA", [](benchmark::State& s) { RunCv(s, false); });
-  add("opencv/cvtColor GRAY2BGRA", [](benchmark::State& s) { RunCv(s, true); });
+  cv::setNumThreads(1);
 #endif
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  std::printf("\nmedian per conversion over 11 rounds taking turns (fastest .. slowest round)\n");
+  qzbench::TurnTable table;
+  table.Run(
+      {
+          Ours("ours/ConvertForDisplay BGR8", CAMERA_MEDIA_TYPE_BGR8),
+          Ours("ours/ConvertForDisplay Mono8", CAMERA_MEDIA_TYPE_MONO8),
+#ifdef QZCAM_HAVE_OPENCV
+          Cv("opencv/cvtColor BGR2BGRA", false),
+          Cv("opencv/cvtColor GRAY2BGRA", true),
+#endif
+      },
+      11, 3);
+  std::printf("\n%-86s %6s  %-14s %s\n", "time ratio of medians (same rounds)", "ratio", "(spread)", "goal");
+  table.PrintRatio("ours/ConvertForDisplay BGR8", "opencv/cvtColor BGR2BGRA", "<= 1.0");
+  table.PrintRatio("ours/ConvertForDisplay Mono8", "opencv/cvtColor GRAY2BGRA", "<= 1.0");
   return 0;
 }

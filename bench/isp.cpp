@@ -8,25 +8,38 @@
 // - both sides read the same input bytes and write into outputs (and, for OpenCV's
 //   chain, intermediate images) that are allocated and written once before timing, so
 //   no timed conversion pays for the first touch of fresh pages;
-// - both sides are warmed by one untimed conversion before each timing loop;
-// - each repetition times kIterations conversions back to back, every case runs 10
-//   repetitions, and the table at the end gives the medians;
+// - equal work: our typical path applies gains, matrix, curve and sharpening to the
+//   Bayer samples (one per pixel) before demosaicing, so the OpenCV chain does the same:
+//   it gathers each quartet into a four-channel image of a quarter of the pixels,
+//   applies the matrix (gains and the G mean folded in), the curve and the same-colour
+//   3 x 3 sharpening there, scatters the quartets back into a mosaic and converts that
+//   to BGRA;
+// - the sides take turns within every round (turn_timing.h), each side warmed first;
+//   every turn times kIterations conversions back to back, and the tables give the
+//   median of kRounds rounds with the fastest and slowest round beside it;
 // - single-thread rows run OpenCV with cv::setNumThreads(1) and our conversion on the
 //   calling thread alone; the banded rows give OpenCV the same number of threads as
-//   our bands;
+//   our bands, and the speed-up of the bands is wall time of one band over wall time
+//   of four, from the same rounds;
 // - the memory floor copies as many bytes as the output holds between two touched
 //   buffers.
-#include <benchmark/benchmark.h>
+// A last table times a plain SSE loop right after our AVX2 BGR8 conversion against the
+// same loop after a clean register state (and, to show what the check would catch,
+// after deliberately dirtied upper register halves).
+#include <immintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/turn_timing.h"
 #include "camera/media_types.h"
 #include "control/isp/camera_isp.h"
 
@@ -135,6 +148,7 @@ std::vector<uint8_t> SceneBytes(Scene scene) {
 }
 
 constexpr int kIterations = 3;
+constexpr int kRounds = 11;
 
 // Output bytes allocated and written before timing.
 std::vector<uint8_t> TouchedOutput(uint32_t outType) {
@@ -143,27 +157,35 @@ std::vector<uint8_t> TouchedOutput(uint32_t outType) {
   return out;
 }
 
-void RunOurs(benchmark::State& state, Scene scene, bool typical, uint32_t outType, int threads = 1) {
+// Outputs shared by the cases (they run one at a time), touched once.
+struct Outputs {
+  std::vector<uint8_t> bgr = TouchedOutput(CAMERA_MEDIA_TYPE_BGR8);
+  std::vector<uint8_t> bgra = TouchedOutput(CAMERA_MEDIA_TYPE_BGRA8);
+  std::vector<uint8_t> bayer = TouchedOutput(CAMERA_MEDIA_TYPE_BAYGR8);
+  std::vector<uint8_t>& For(uint32_t type) {
+    return type == CAMERA_MEDIA_TYPE_BGRA8 ? bgra : type == CAMERA_MEDIA_TYPE_BGR8 ? bgr : bayer;
+  }
+};
+
+// One of our conversions with its own component and input.
+qzbench::TurnCase Ours(const std::string& name, Outputs& outputs, Scene scene, bool typical, uint32_t outType,
+                       int threads = 1) {
   const bool twelve = scene == Scene::Smooth12;
   const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
-  CameraISP isp;
-  InitIsp(isp, typical, outType, raw);
-  isp.SetConversionThreads(threads);
-  std::vector<uint8_t> in = SceneBytes(scene);
-  std::vector<uint8_t> out = TouchedOutput(outType);
-  const FrameHead head = Head(raw);
-  FrameHead outHead{};
-  const int32_t* g = kTypicalGains;
-  auto convert = [&] {
-    return typical ? isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), g[0], g[1], g[2])
-                   : isp.ProcessFrame(head, in.data(), &outHead, out.data(), out.size(), 100, 100, 100);
-  };
-  if (convert() != 0) state.SkipWithError("conversion failed");  // warm-up, also fills the line buffers
-  for (auto _ : state) {
-    if (convert() != 0) state.SkipWithError("conversion failed");
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
+  auto isp = std::make_shared<CameraISP>();
+  InitIsp(*isp, typical, outType, raw);
+  isp->SetConversionThreads(threads);
+  auto in = std::make_shared<std::vector<uint8_t>>(SceneBytes(scene));
+  std::vector<uint8_t>* out = &outputs.For(outType);
+  return qzbench::Timed(name, [isp, in, out, typical, raw] {
+    const int32_t* g = kTypicalGains;
+    FrameHead outHead{};
+    const int32_t status = typical ? isp->ProcessFrame(Head(raw), in->data(), &outHead, out->data(), out->size(),
+                                                       g[0], g[1], g[2])
+                                   : isp->ProcessFrame(Head(raw), in->data(), &outHead, out->data(), out->size(),
+                                                       100, 100, 100);
+    if (status != 0) std::printf("conversion failed: %d\n", status);
+  });
 }
 
 // Whether the banded conversion gives the same bytes as one pass, for a path.
@@ -186,70 +208,79 @@ bool BandsIdentical(Scene scene, bool typical, uint32_t outType) {
   return results[0] == results[1];
 }
 
-void RunMemcpy(benchmark::State& state, size_t bytesPerPixel) {
+qzbench::TurnCase Memcpy(const std::string& name, size_t bytesPerPixel) {
   const size_t n = static_cast<size_t>(kWidth) * kHeight * bytesPerPixel;
-  std::vector<uint8_t> src(n, 1), dst(n, 0);
-  std::memcpy(dst.data(), src.data(), n);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), n);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
+  auto src = std::make_shared<std::vector<uint8_t>>(n, 1);
+  auto dst = std::make_shared<std::vector<uint8_t>>(n, 0);
+  return qzbench::Timed(name, [src, dst] {
+    std::memcpy(dst->data(), src->data(), src->size());
+    asm volatile("" : : "r"(dst->data()) : "memory");
+  });
 }
 
 #ifdef QZCAM_HAVE_OPENCV
 // GRBG in our naming is OpenCV's BayerGB (OpenCV names the pattern by its second row).
 constexpr int kCvBayerToBgr = cv::COLOR_BayerGB2BGR;
+constexpr int kCvBayerToBgra = cv::COLOR_BayerGB2BGRA;
 
-void RunCvNeutral(benchmark::State& state, Scene scene, int threads = 1) {
-  cv::setNumThreads(threads);
+const uint8_t* SceneData(Scene scene) {
   const Frames& f = TheFrames();
-  cv::Mat in(kHeight, kWidth, CV_8UC1,
-             const_cast<uint8_t*>(scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data()));
-  cv::Mat out(kHeight, kWidth, CV_8UC3, cv::Scalar::all(0x5A));
-  cv::cvtColor(in, out, kCvBayerToBgr);  // warm-up
-  for (auto _ : state) {
-    cv::cvtColor(in, out, kCvBayerToBgr);
-    benchmark::DoNotOptimize(out.data);
-    benchmark::ClobberMemory();
-  }
-  cv::setNumThreads(1);
+  return scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data();
 }
 
-// The same work as our typical path: demosaic, colour matrix with the gains folded in,
-// tone curve, 3 x 3 unsharp mask, alpha channel.
-void RunCvChain(benchmark::State& state, Scene scene, int threads = 1) {
-  cv::setNumThreads(threads);
-  const Frames& f = TheFrames();
-  cv::Mat in(kHeight, kWidth, CV_8UC1,
-             const_cast<uint8_t*>(scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data()));
-  const cv::Scalar fill = cv::Scalar::all(0x5A);
-  cv::Mat bgr(kHeight, kWidth, CV_8UC3, fill), mixed(kHeight, kWidth, CV_8UC3, fill);
-  cv::Mat curved(kHeight, kWidth, CV_8UC3, fill), blurred(kHeight, kWidth, CV_8UC3, fill);
-  cv::Mat sharp(kHeight, kWidth, CV_8UC3, fill), out(kHeight, kWidth, CV_8UC4, fill);
-  const float d = (140 - 128) / 256.0f;
-  const float gb = kTypicalGains[2] / 100.0f, gg = kTypicalGains[1] / 100.0f, gr = kTypicalGains[0] / 100.0f;
-  // Rows B, G, R of the output from columns B, G, R of the input.
-  cv::Matx33f m(gb * (1 + d), gg * (-d / 2), gr * (-d / 2),  //
-                gb * (-d / 2), gg * (1 + d), gr * (-d / 2),  //
-                gb * (-d / 2), gg * (-d / 2), gr * (1 + d));
-  cv::Mat lut(1, 256, CV_8UC1);
-  for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(255.0 * std::pow(i / 255.0, 1.6));
-  auto chain = [&] {
-    cv::cvtColor(in, bgr, kCvBayerToBgr);
-    cv::transform(bgr, mixed, m);
+qzbench::TurnCase CvNeutral(const std::string& name, Outputs& outputs, Scene scene) {
+  cv::Mat in(kHeight, kWidth, CV_8UC1, const_cast<uint8_t*>(SceneData(scene)));
+  cv::Mat out(kHeight, kWidth, CV_8UC3, outputs.bgr.data());
+  return qzbench::Timed(name, [in, out]() mutable { cv::cvtColor(in, out, kCvBayerToBgr); });
+}
+
+// The same work as our typical path (see the top of the file): quartets gathered into a
+// four-channel image (Gr, R, B, Gb), the matrix with the gains and the G mean folded
+// in, the curve, the same-colour 3 x 3 unsharp mask, the quartets scattered back into
+// a mosaic, and the mosaic demosaiced into BGRA.
+struct CvChain {
+  cv::Mat in, quad, mixed, curved, blurred, sharp, mosaic, out, lut;
+  cv::Matx44f m;
+  CvChain(Scene scene, Outputs& outputs) {
+    in = cv::Mat(kHeight, kWidth, CV_8UC1, const_cast<uint8_t*>(SceneData(scene)));
+    const cv::Scalar fill = cv::Scalar::all(0x5A);
+    for (cv::Mat* q : {&quad, &mixed, &curved, &blurred, &sharp}) *q = cv::Mat(kHeight / 2, kWidth / 2, CV_8UC4, fill);
+    mosaic = cv::Mat(kHeight, kWidth, CV_8UC1, fill);
+    out = cv::Mat(kHeight, kWidth, CV_8UC4, outputs.bgra.data());
+    // Saturation 140 on the identity matrix: diagonal 1 + d, the rest -d / 2.
+    const float d = (140 - 128) / 256.0f, a = 1 + d, b = -d / 2;
+    const float gr = kTypicalGains[0] / 100.0f, gg = kTypicalGains[1] / 100.0f, gb = kTypicalGains[2] / 100.0f;
+    // Channels Gr, R, B, Gb: R' = a R + b Gm + b B, G' = b R + a G + b B (each G site
+    // its own G), B' = b R + b Gm + a B, with Gm the mean of the two G sites.
+    m = cv::Matx44f(a * gg, b * gr, b * gb, 0,                //
+                    b * gg / 2, a * gr, b * gb, b * gg / 2,  //
+                    b * gg / 2, b * gr, a * gb, b * gg / 2,  //
+                    0, b * gr, b * gb, a * gg);
+    lut = cv::Mat(1, 256, CV_8UC1);
+    for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(255.0 * std::pow(i / 255.0, 1.6));
+  }
+  // The mosaic's even and odd rows as two-channel images of quartet columns.
+  static cv::Mat Rows(const cv::Mat& mosaic, int parity) {
+    return cv::Mat(kHeight / 2, kWidth / 2, CV_8UC2, const_cast<uint8_t*>(mosaic.ptr<uint8_t>(parity)), 2 * kWidth);
+  }
+  void operator()() {
+    const cv::Mat inRows[2] = {Rows(in, 0), Rows(in, 1)};
+    const int gather[] = {0, 0, 1, 1, 2, 2, 3, 3};  // Gr R | B Gb -> Gr R B Gb
+    cv::mixChannels(inRows, 2, &quad, 1, gather, 4);
+    cv::transform(quad, mixed, m);
     cv::LUT(mixed, lut, curved);
     cv::blur(curved, blurred, cv::Size(3, 3));
     cv::addWeighted(curved, 1.64, blurred, -0.64, 0, sharp);
-    cv::cvtColor(sharp, out, cv::COLOR_BGR2BGRA);
-  };
-  chain();  // warm-up
-  for (auto _ : state) {
-    chain();
-    benchmark::DoNotOptimize(out.data);
-    benchmark::ClobberMemory();
+    cv::Mat outRows[2] = {Rows(mosaic, 0), Rows(mosaic, 1)};
+    const int scatter[] = {0, 0, 1, 1, 2, 2, 3, 3};
+    cv::mixChannels(&sharp, 1, outRows, 2, scatter, 4);
+    cv::cvtColor(mosaic, out, kCvBayerToBgra);
   }
-  cv::setNumThreads(1);
+};
+
+qzbench::TurnCase CvChainCase(const std::string& name, Outputs& outputs, Scene scene) {
+  auto chain = std::make_shared<CvChain>(scene, outputs);
+  return qzbench::Timed(name, [chain] { (*chain)(); });
 }
 
 // PSNR of our neutral BGR8 output against OpenCV's on the smooth scene, inner pixels.
@@ -282,118 +313,82 @@ double NeutralPsnr() {
 }
 #endif
 
-void Register() {
-  auto add = [](const std::string& name, auto fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(kIterations)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("memcpy/BGR8 bytes", [](benchmark::State& s) { RunMemcpy(s, 3); });
-  add("memcpy/BGRA8 bytes", [](benchmark::State& s) { RunMemcpy(s, 4); });
-#ifdef QZCAM_HAVE_OPENCV
-  add("opencv/cvtColor BayerGB2BGR smooth", [](benchmark::State& s) { RunCvNeutral(s, Scene::Smooth); });
-  add("opencv/cvtColor BayerGB2BGR textured", [](benchmark::State& s) { RunCvNeutral(s, Scene::Textured); });
-  add("opencv/chain to BGRA smooth", [](benchmark::State& s) { RunCvChain(s, Scene::Smooth); });
-  add("opencv/chain to BGRA textured", [](benchmark::State& s) { RunCvChain(s, Scene::Textured); });
-#endif
-  add("ours/neutral BGR8 smooth",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/neutral BGR8 textured",
-      [](benchmark::State& s) { RunOurs(s, Scene::Textured, false, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/neutral BGR8 12-bit",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8); });
-  add("ours/typical BGRA8 smooth",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8); });
-  add("ours/typical BGRA8 textured",
-      [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8); });
-  add("ours/typical BGRA8 12-bit",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8); });
-#ifdef QZCAM_HAVE_OPENCV
-  add("opencv/cvtColor BayerGB2BGR smooth, 4 threads",
-      [](benchmark::State& s) { RunCvNeutral(s, Scene::Smooth, kBandThreads); });
-  add("opencv/chain to BGRA smooth, 4 threads",
-      [](benchmark::State& s) { RunCvChain(s, Scene::Smooth, kBandThreads); });
-#endif
-  add("ours/neutral BGR8 smooth, 4 bands",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8, kBandThreads); });
-  add("ours/typical BGRA8 smooth, 4 bands",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8, kBandThreads); });
-  add("ours/typical BGRA8 textured, 4 bands",
-      [](benchmark::State& s) { RunOurs(s, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8, kBandThreads); });
-  add("ours/raw Bayer8 to Bayer8 neutral",
-      [](benchmark::State& s) { RunOurs(s, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BAYGR8); });
+// What the machine gives 4 threads right now: the same arithmetic on 1 thread and on
+// each of 4 threads, so the bands' speed-up can be read against it on a shared machine.
+qzbench::TurnCase Spin(const std::string& name, int threads) {
+  return qzbench::Timed(name, [threads] {
+    auto work = [] {
+      uint64_t x = 1;
+      for (int k = 0; k < 20000000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+      asm volatile("" : : "r"(x));
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+  });
 }
 
-// Collects the medians for the summary table.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") {
-        mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        mCpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    // Wall time is what a frame costs; the CPU time of the whole process (every band's
-    // thread included) shows how much a busy machine inflated it, and for banded rows
-    // how much work the bands add.
-    std::printf("\n%-46s %10s %10s %10s %10s\n", "median of 10 runs", "ms/frame", "MP/s", "cpu ms",
-                "x memcpy");
-    auto at = [&](const std::string& name) { return mMedians.count(name) ? mMedians.at(name) : 0.0; };
-    for (const auto& [name, ms] : mMedians) {
-      // Each row against the copy of as many bytes as its output holds.
-      const bool four = name.find("BGRA") != std::string::npos;
-      const double floor = at(four ? "memcpy/BGRA8 bytes" : "memcpy/BGR8 bytes");
-      std::printf("%-46s %10.2f %10.1f %10.2f %10.2f\n", name.c_str(), ms, kMegapixels / (ms / 1000.0),
-                  mCpu.at(name), floor > 0 ? ms / floor : 0.0);
-    }
-    std::printf("\n%-58s %8s %s\n", "time ratio (same run)", "ratio", "goal");
-    auto ratio = [&](const char* ours, const char* ref, const char* goal) {
-      if (at(ours) > 0 && at(ref) > 0) {
-        std::printf("%-58s %8.2f %s\n", (std::string(ours) + " / " + ref).c_str(), at(ours) / at(ref), goal);
-      }
-    };
-    ratio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth", "<= 1.0");
-    ratio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured", "<= 1.0");
-    ratio("ours/typical BGRA8 smooth", "opencv/chain to BGRA smooth", "<= 0.6");
-    ratio("ours/typical BGRA8 textured", "opencv/chain to BGRA textured", "<= 0.6");
-    ratio("ours/neutral BGR8 12-bit", "ours/neutral BGR8 smooth", "<= 1.3");
-    ratio("ours/typical BGRA8 12-bit", "ours/typical BGRA8 smooth", "<= 1.3");
-    ratio("ours/neutral BGR8 smooth, 4 bands", "opencv/cvtColor BayerGB2BGR smooth, 4 threads", "");
-    ratio("ours/typical BGRA8 smooth, 4 bands", "opencv/chain to BGRA smooth, 4 threads", "");
-    ratio("ours/neutral BGR8 smooth, 4 bands", "ours/neutral BGR8 smooth", "");
-    ratio("ours/typical BGRA8 smooth, 4 bands", "ours/typical BGRA8 smooth", "<= 0.33 (4 bands >= 3x)");
-    ratio("ours/typical BGRA8 textured, 4 bands", "ours/typical BGRA8 textured", "<= 0.33 (4 bands >= 3x)");
-    // On a machine with other work, helper threads wait for a core: the CPU time of all
-    // bands against one pass gives the speed-up four free cores would show.
-    auto cpu = [&](const std::string& name) { return mCpu.count(name) ? mCpu.at(name) : 0.0; };
-    for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
-      const std::string banded = std::string(path) + ", 4 bands";
-      if (cpu(path) > 0 && cpu(banded) > 0) {
-        std::printf("%-58s %8.2f (4 x cpu of one pass / cpu of 4 bands)\n", (banded + ", cores free").c_str(),
-                    4 * cpu(path) / cpu(banded));
-      }
+// --- SSE code after our AVX2 kernels ---
+// A plain SSE loop (legacy encoding: this file is built without AVX) over a buffer
+// that stays in the cache. Its speed drops on processors that penalise SSE code
+// while the upper halves of the vector registers are dirty.
+uint64_t SseLoop(const std::vector<uint8_t>& buffer) {
+  __m128i acc = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  for (int pass = 0; pass < 16; ++pass) {
+    for (size_t i = 0; i + 16 <= buffer.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data() + i));
+      acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_xor_si128(v, acc), zero));
     }
   }
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(acc));
+}
+__attribute__((target("avx"), noinline)) void CleanUpperHalves() { _mm256_zeroupper(); }
+// Leaves the upper halves dirty on purpose (the compiler does not see the asm's use of
+// a 256-bit register, so it adds no vzeroupper).
+__attribute__((target("avx"), noinline)) void DirtyUpperHalves() {
+  asm volatile("vpcmpeqb %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
+}
 
- private:
-  std::map<std::string, double> mMedians;
-  std::map<std::string, double> mCpu;
-};
+enum class Before { Clean, OurConversion, Dirty };
+
+qzbench::TurnCase SseAfter(const std::string& name, Before before) {
+  // A small BGR8 frame through the three-byte AVX2 kernels, the case the issue names.
+  constexpr int w = 640, h = 480;
+  auto isp = std::make_shared<CameraISP>();
+  InitIsp(*isp, false, CAMERA_MEDIA_TYPE_BGR8, CAMERA_MEDIA_TYPE_BAYGR8);
+  auto in = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < in->size(); ++i) (*in)[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+  auto out = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 3, 0);
+  auto buffer = std::make_shared<std::vector<uint8_t>>(256 * 1024, 7);
+  return qzbench::TurnCase{name, [=](int iterations) {
+                             double ms = 0;
+                             for (int i = 0; i < iterations; ++i) {
+                               FrameHead ih{}, oh{};
+                               ih.mWidth = w;
+                               ih.mHeight = h;
+                               ih.mMediaType = CAMERA_MEDIA_TYPE_BAYGR8;
+                               ih.mDataBytes = w * h;
+                               isp->ProcessFrame(ih, in->data(), &oh, out->data(), out->size(), 100, 100, 100);
+                               if (before == Before::Clean) CleanUpperHalves();
+                               if (before == Before::Dirty) DirtyUpperHalves();
+                               const auto t0 = std::chrono::steady_clock::now();
+                               const uint64_t sum = SseLoop(*buffer);
+                               ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                                         .count();
+                               asm volatile("" : : "r"(sum));
+                               CleanUpperHalves();
+                             }
+                             return ms;
+                           }};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::printf("frame %dx%d Bayer GRBG (%.1f MP), %u cores, %d iterations per repetition\n", kWidth, kHeight,
-              kMegapixels, std::thread::hardware_concurrency(), kIterations);
+int main() {
+  std::printf("frame %dx%d Bayer GRBG (%.1f MP), %u cores, %d rounds taking turns, %d conversions per turn\n", kWidth,
+              kHeight, kMegapixels, std::thread::hardware_concurrency(), kRounds, kIterations);
 #ifdef QZCAM_HAVE_OPENCV
   std::printf("PSNR of our neutral BGR8 against OpenCV bilinear, smooth scene, inner pixels: %.2f dB\n",
               NeutralPsnr());
@@ -404,10 +399,97 @@ int main(int argc, char** argv) {
               BandsIdentical(Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8) ? "yes" : "NO",
               BandsIdentical(Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO",
               BandsIdentical(Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO");
-  Register();
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
-  benchmark::Shutdown();
+  Outputs outputs;
+  qzbench::TurnTable table;
+
+  std::printf("\nsingle thread (median per conversion over the rounds, fastest .. slowest round)\n");
+#ifdef QZCAM_HAVE_OPENCV
+  cv::setNumThreads(1);
+#endif
+  table.Run(
+      {
+          Memcpy("memcpy/BGR8 bytes", 3),
+          Memcpy("memcpy/BGRA8 bytes", 4),
+#ifdef QZCAM_HAVE_OPENCV
+          CvNeutral("opencv/cvtColor BayerGB2BGR smooth", outputs, Scene::Smooth),
+          CvNeutral("opencv/cvtColor BayerGB2BGR textured", outputs, Scene::Textured),
+          CvChainCase("opencv/equal-work chain to BGRA smooth", outputs, Scene::Smooth),
+          CvChainCase("opencv/equal-work chain to BGRA textured", outputs, Scene::Textured),
+#endif
+          Ours("ours/neutral BGR8 smooth", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8),
+          Ours("ours/neutral BGR8 textured", outputs, Scene::Textured, false, CAMERA_MEDIA_TYPE_BGR8),
+          Ours("ours/neutral BGR8 12-bit", outputs, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8),
+          Ours("ours/typical BGRA8 smooth", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8),
+          Ours("ours/typical BGRA8 textured", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8),
+          Ours("ours/typical BGRA8 12-bit", outputs, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8),
+          Ours("ours/raw Bayer8 to Bayer8 neutral", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BAYGR8),
+      },
+      kRounds, kIterations);
+
+  std::printf("\n%d threads (our 1-band rows again, in the same rounds as the banded ones)\n", kBandThreads);
+#ifdef QZCAM_HAVE_OPENCV
+  cv::setNumThreads(kBandThreads);
+#endif
+  table.Run(
+      {
+#ifdef QZCAM_HAVE_OPENCV
+          CvNeutral("opencv/cvtColor BayerGB2BGR smooth, 4 threads", outputs, Scene::Smooth),
+          CvChainCase("opencv/equal-work chain to BGRA smooth, 4 threads", outputs, Scene::Smooth),
+#endif
+          Spin("machine/arithmetic on 1 thread", 1),
+          Spin("machine/the same arithmetic on each of 4 threads", 4),
+          Ours("ours/neutral BGR8 smooth, 1 band", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8),
+          Ours("ours/neutral BGR8 smooth, 4 bands", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8,
+               kBandThreads),
+          Ours("ours/typical BGRA8 smooth, 1 band", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8),
+          Ours("ours/typical BGRA8 smooth, 4 bands", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8,
+               kBandThreads),
+          Ours("ours/typical BGRA8 textured, 1 band", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8),
+          Ours("ours/typical BGRA8 textured, 4 bands", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8,
+               kBandThreads),
+      },
+      kRounds, kIterations);
+#ifdef QZCAM_HAVE_OPENCV
+  cv::setNumThreads(1);
+#endif
+
+  std::printf("\nSSE loop on the converting thread, after ...\n");
+  table.Run({SseAfter("sse loop/after a clean state", Before::Clean),
+             SseAfter("sse loop/after our BGR8 conversion", Before::OurConversion),
+             SseAfter("sse loop/after dirtied upper halves", Before::Dirty)},
+            kRounds, 10);
+
+  std::printf("\nmemory floor: x memcpy of the output bytes\n");
+  for (const auto& [name, r] : table.All()) {
+    if (name.rfind("ours/", 0) != 0 || name.find("Bayer8") != std::string::npos) continue;
+    const bool four = name.find("BGRA") != std::string::npos;
+    const double floor = table.Median(four ? "memcpy/BGRA8 bytes" : "memcpy/BGR8 bytes");
+    if (floor > 0) std::printf("%-52s %6.2f\n", name.c_str(), r.median / floor);
+  }
+
+  std::printf("\n%-86s %6s  %-14s %s\n", "time ratio of medians (same rounds)", "ratio", "(spread)", "goal");
+  table.PrintRatio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth", "<= 1.0");
+  table.PrintRatio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured", "<= 1.0");
+  table.PrintRatio("ours/typical BGRA8 smooth", "opencv/equal-work chain to BGRA smooth", "<= 0.6");
+  table.PrintRatio("ours/typical BGRA8 textured", "opencv/equal-work chain to BGRA textured", "<= 0.6");
+  table.PrintRatio("ours/neutral BGR8 12-bit", "ours/neutral BGR8 smooth", "<= 1.3");
+  table.PrintRatio("ours/typical BGRA8 12-bit", "ours/typical BGRA8 smooth", "<= 1.3");
+  table.PrintRatio("ours/neutral BGR8 smooth, 4 bands", "opencv/cvtColor BayerGB2BGR smooth, 4 threads", "");
+  table.PrintRatio("ours/typical BGRA8 smooth, 4 bands", "opencv/equal-work chain to BGRA smooth, 4 threads", "");
+  table.PrintRatio("sse loop/after our BGR8 conversion", "sse loop/after a clean state", "<= 1.1");
+  table.PrintRatio("sse loop/after dirtied upper halves", "sse loop/after a clean state",
+                   "(what a dirty state costs on this processor)");
+  std::printf("\nwall-clock speed-up of 4 bands over 1 band (1-band time / 4-band time, same rounds)\n");
+  if (table.Median("machine/the same arithmetic on each of 4 threads") > 0) {
+    // Four times the work in the time of the 4-thread turn: what four free cores give is 4.
+    std::printf("%-86s %6.2f  (4 x 1-thread time / 4-thread time of equal work per thread)\n",
+                "machine: cores this process got for 4 threads", 4 * table.Median("machine/arithmetic on 1 thread") /
+                    table.Median("machine/the same arithmetic on each of 4 threads"));
+  }
+  for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
+    const std::string one = std::string(path) + ", 1 band", four = std::string(path) + ", 4 bands";
+    const bool goal = std::string(path).find("typical") != std::string::npos;
+    table.PrintRatio(one, four, goal ? ">= 3.0 with 4 free cores" : "", (std::string(path) + ", speed-up").c_str());
+  }
   return 0;
 }

@@ -63,6 +63,59 @@ __attribute__((target("ssse3"))) size_t Expand24Ssse3(uint32_t* dst, const uint8
 }
 #endif
 
+#if defined(__x86_64__)
+// Grey to blue, green, red = the grey value and 0: sixteen pixels per step. SSE2 is
+// part of every x86-64 processor.
+size_t ExpandGreySse2(uint32_t* dst, const uint8_t* image, size_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i));
+    const __m128i vv0 = _mm_unpacklo_epi8(v, v), vv1 = _mm_unpackhi_epi8(v, v);
+    const __m128i v00 = _mm_unpacklo_epi8(v, zero), v01 = _mm_unpackhi_epi8(v, zero);
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(vv0, v00));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(vv0, v00));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(vv1, v01));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(vv1, v01));
+  }
+  return i;
+}
+
+// 32-bit pixels with red first to blue first, the fourth byte kept: four per shuffle.
+__attribute__((target("ssse3"))) size_t SwapRedBlueSsse3(uint8_t* out, const uint8_t* image, size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_shuffle_epi8(in, order));
+  }
+  return i;
+}
+#endif
+
+void ExpandGrey(uint32_t* dst, const uint8_t* image, size_t count) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  i = ExpandGreySse2(dst, image, count);
+#endif
+  for (; i < count; ++i) dst[i] = image[i] * 0x010101u;
+}
+
+void SwapRedBlue(uint8_t* out, const uint8_t* image, size_t count) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) i = SwapRedBlueSsse3(out, image, count);
+#endif
+  for (; i < count; ++i) {
+    out[4 * i] = image[4 * i + 2];
+    out[4 * i + 1] = image[4 * i + 1];
+    out[4 * i + 2] = image[4 * i];
+    out[4 * i + 3] = image[4 * i + 3];
+  }
+}
+
 void Expand24(uint32_t* dst, const uint8_t* image, size_t count, bool swap) {
   size_t done = 0;
 #if defined(__x86_64__)
@@ -87,15 +140,10 @@ void CameraControl::ConvertForDisplay(uint8_t* out, const uint8_t* image, const 
     if ((type & 0xFF) == 0x15) {
       std::memcpy(out, image, count * 4);
     } else if ((type & 0xFF) == 0x14) {
-      for (size_t i = 0; i < count; ++i, image += 4, out += 4) {
-        out[0] = image[2];
-        out[1] = image[1];
-        out[2] = image[0];
-        out[3] = image[3];
-      }
+      SwapRedBlue(out, image, count);
     }
   } else if (IsSingleComponent8(type)) {
-    for (size_t i = 0; i < count; ++i) dst[i] = image[i] * 0x010101u;
+    ExpandGrey(dst, image, count);
   }
 }
 
@@ -105,7 +153,7 @@ int CameraControl::CameraSetDisplayWindow(DisplayWindow window) {
   FrameHead head{};
   GetFrameInfo(&head);
   int width = head.mWidth, height = head.mHeight;
-  if (mCurrentResolution.mResizeWidth != 0 && mCurrentResolution.mResizeHeight != 0) {
+  if (mCurrentResolution.mResizeWidth != 0 && mCurrentResolution.mResizeHeight != 0 && ResizeFits(mCurrentResolution)) {
     width = mCurrentResolution.mResizeWidth;
     height = mCurrentResolution.mResizeHeight;
   }

@@ -35,8 +35,16 @@ for entry in "${list[@]}"; do
   paths+=("${entry##*:}.dev")
 done
 
+interactive=0
+if [ $# -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then interactive=1; fi
+
 if [ "$gige" = 1 ]; then
-  "$build/tools/qzcam-sim/qzcam-sim" --seconds 600 &
+  # The interactive viewer keeps its simulator for as long as it runs (a language
+  # switch restarts the viewer in the same process, so the script keeps waiting);
+  # the trap ends it. The other runs are bounded in case the script is killed.
+  limit=(--seconds 600)
+  [ "$interactive" = 1 ] && limit=()
+  "$build/tools/qzcam-sim/qzcam-sim" "${limit[@]}" &
   sim=$!
   trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
   sleep 1  # its sockets are open before the first discovery broadcast
@@ -50,7 +58,7 @@ if [ $# -gt 0 ]; then
 fi
 
 status=0
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$interactive" = 1 ]; then
   "$viewer" --wait-cameras 15 "${paths[@]}" || status=$?
 else
   out="$build/run-main"

@@ -57,7 +57,7 @@ DevicePropertyConfig FactoryPropertyConfig(int /*sensorType*/, bool mono) {
   s.mOutputFormat = mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BGR8;
   s.mFrameSpeed = 2;
   s.mSaturation = 100;
-  s.mContrast = 100;
+  s.mContrast = 50;  // the picture's contrast as the sensor gives it (50 leaves it unchanged)
   s.mGamma = 100;
   s.mLutContrast = 100;
   s.mMonochrome = mono ? 1 : 0;

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "apps/measurement/device_texts.h"
 #include "apps/measurement/pseudo_path.h"
@@ -14,7 +16,20 @@
 
 namespace qz::app {
 
-std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api) {
+namespace {
+
+bool SameCamera(const DeviceInfo& a, const DeviceInfo& b) {
+  return a.mCameraType == b.mCameraType && FieldText(a.mSerialNumber) == FieldText(b.mSerialNumber);
+}
+
+std::pair<std::string, std::string> SortKey(const VideoCameraEntry& e) {
+  return {e.friendlyName, FieldText(e.info.mSerialNumber)};
+}
+
+}  // namespace
+
+std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api,
+                                                        const std::vector<OpenCamera>& openHere) {
   std::vector<VideoCameraEntry> entries;
   if (api.CameraEnumerateDevice == nullptr || api.CameraGetDeviceInfo == nullptr) return entries;
   int count = 0;
@@ -28,6 +43,23 @@ std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api) 
     entry.info = info;  // the opened byte is shown; the rest of the record as read
     entry.friendlyName = FieldText(info.mFriendlyName);
     entries.push_back(entry);
+  }
+  for (const OpenCamera& open : openHere) {
+    const auto listed = std::find_if(entries.begin(), entries.end(),
+                                     [&](const VideoCameraEntry& e) { return SameCamera(e.info, open.info); });
+    if (listed != entries.end()) {
+      listed->info.mOpened = 1;
+      listed->lost = open.lost;
+      continue;
+    }
+    VideoCameraEntry entry;
+    entry.info = open.info;
+    entry.info.mOpened = 1;
+    entry.lost = open.lost;
+    entry.friendlyName = FieldText(open.info.mFriendlyName);
+    const auto after = std::find_if(entries.begin(), entries.end(),
+                                    [&](const VideoCameraEntry& e) { return SortKey(e) > SortKey(entry); });
+    entries.insert(after, entry);
   }
   return entries;
 }
@@ -57,11 +89,7 @@ CCameraSearchDlg::CCameraSearchDlg(const SharedResources& resources, const QzCam
   QStringList headers;
   for (int c = 0; c < r.columnCount; ++c) headers << StringText(r.columns[c].string);
   mList->setHorizontalHeaderLabels(headers);
-  int totalWidth = 0;
-  for (int c = 0; c < r.columnCount; ++c) {
-    mList->setColumnWidth(c, r.columns[c].width);
-    totalWidth += r.columns[c].width;
-  }
+  for (int c = 0; c < r.columnCount; ++c) mList->setColumnWidth(c, r.columns[c].width);
   top->addWidget(mList);
   auto* row = new QHBoxLayout();
   auto* link = WithId(new QLabel(QString("<a href=\"%1\">%2</a>").arg(r.linkAddress, DialogQText(r.linkText)), this),
@@ -78,13 +106,13 @@ CCameraSearchDlg::CCameraSearchDlg(const SharedResources& resources, const QzCam
   row->addWidget(ok);
   row->addWidget(cancel);
   top->addLayout(row);
-  resize(totalWidth + 40, 320);
+  Fill();
+  resize(FitColumns() + 40, 320);
   connect(rescan, &QPushButton::clicked, this, [this] { Refill(); });
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(mList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OpenRow(row); });
 
-  Fill();
   // Registered for as long as the dialog exists.
   mSubscription = qz::devnotify::DeviceNotificationHub::Instance().Subscribe(
       this, [this](const qz::devnotify::DeviceChange& change) {
@@ -106,7 +134,7 @@ void CCameraSearchDlg::AddRow(const std::vector<QString>& texts) {
 void CCameraSearchDlg::Fill() {
   const CameraSearchResources& r = mRes.search;
   auto text = [](const std::string& s) { return QString::fromStdString(s); };
-  for (const VideoCameraEntry& entry : EnumerateSdkCameraEntries(mApi)) {
+  for (const VideoCameraEntry& entry : EnumerateSdkCameraEntries(mApi, mHost.OpenCameras())) {
     const DeviceInfo& d = entry.info;
     const QString status = StringText(d.mOpened != 0 ? r.opened : r.idle);
     if (mRes.program == Program::Viewer) {
@@ -139,6 +167,22 @@ void CCameraSearchDlg::Refill() {
   mList->setRowCount(0);
   mRows.clear();
   Fill();
+  FitColumns();
+}
+
+int CCameraSearchDlg::FitColumns() {
+  // A column is at least as wide as the resource makes it, and wide enough for its
+  // title and its texts (the titles are longer in some languages than the widths
+  // were made for).
+  int total = 0;
+  for (int c = 0; c < mList->columnCount(); ++c) {
+    const int resource = c < mRes.search.columnCount ? mRes.search.columns[c].width : 0;
+    mList->resizeColumnToContents(c);  // title and texts
+    const int width = std::max(resource, mList->columnWidth(c));
+    mList->setColumnWidth(c, width);
+    total += width;
+  }
+  return total;
 }
 
 void CCameraSearchDlg::OnOK() {

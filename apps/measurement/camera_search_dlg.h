@@ -27,11 +27,15 @@ struct VideoCameraEntry {
   int kind = 0;
   DeviceInfo info{};
   std::string friendlyName;
+  bool lost = false;  // open in this program and its frames stopped
 };
 
 // The SDK cameras in enumeration order; an index whose record cannot be read is
-// left out.
-std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api);
+// left out. The cameras of openHere are marked open (same serial number and
+// camera type); those the enumeration did not find are added, and the list keeps
+// the enumeration's order (friendly name, then serial number).
+std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api,
+                                                        const std::vector<OpenCamera>& openHere = {});
 // The pseudo path of an entry; empty (nothing to open) for an SDK camera whose
 // serial number is empty or cannot name a file, or a device without a name.
 std::string EntryPseudoPath(const VideoCameraEntry& entry);
@@ -48,6 +52,8 @@ class CCameraSearchDlg : public QDialog {
   const std::vector<VideoCameraEntry>& Rows() const { return mRows; }
   // Empties the list and fills it again (Rescan, device changes).
   void Refill();
+  // Widens the columns that their titles or texts do not fit; the total width.
+  int FitColumns();
   // Opens the row (OK: the selected row; double-click: the clicked one) and ends
   // the dialog; nothing without a row.
   void OpenRow(int row);

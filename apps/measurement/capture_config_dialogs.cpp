@@ -1,6 +1,9 @@
 #include "apps/measurement/capture_config_dialogs.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +16,21 @@
 namespace qz::app {
 
 namespace {
+
+// A folder field wide enough for its whole path (within reason), showing the
+// path from its start: a long path is not shown as its cut-off tail.
+constexpr int kFolderFieldMinWidth = 240;
+constexpr int kFolderFieldMaxWidth = 560;
+void ConnectFolderFieldFit(QLineEdit* field) {
+  const auto fit = [field] {
+    const int text = field->fontMetrics().horizontalAdvance(field->text()) + 24;
+    field->setMinimumWidth(std::clamp(text, kFolderFieldMinWidth, kFolderFieldMaxWidth));
+    field->setCursorPosition(0);
+    field->setToolTip(field->text());
+  };
+  QObject::connect(field, &QLineEdit::textChanged, field, [fit](const QString&) { fit(); });
+  fit();
+}
 
 QString Q(const char* english, const char* chinese) { return DialogQText(DialogText{english, chinese}); }
 
@@ -102,6 +120,7 @@ CShapshotConfigDlg::CShapshotConfigDlg(const SharedResources& resources, SharedS
   grid->addLayout(OkCancel(this, Q("Save", "保存"), [this] { OnOK(); }), row, 0, 1, 6);
 
   // Start values from the settings.
+  ConnectFolderFieldFit(mFolder);
   mFolder->setText(QString::fromStdString(settings.SnapshotFolder()));
   mInterval->setText(QString::number(settings.SnapshotInterval()));
   const int index = SnapshotFormatIndex(resources.program, settings.SnapshotFormat());
@@ -180,6 +199,7 @@ CRecordConfigDlg::CRecordConfigDlg(const SharedResources& resources, SharedSetti
   top->addWidget(note);
   top->addLayout(OkCancel(this, Q("OK", "确定"), [this] { OnOK(); }));
   connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  ConnectFolderFieldFit(mFolder);
   mFolder->setText(QString::fromStdString(settings.RecordFolder()));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/device_records.h"
+
 class QWidget;
 namespace qz::ui {
 class DocManager;
@@ -14,6 +16,13 @@ class DocManager;
 namespace qz::app {
 
 enum class MessageIcon { Error, Information, Warning };
+
+// A camera the program has open, as the camera library described it at opening;
+// lost while its frames have stopped (the library looks for it meanwhile).
+struct OpenCamera {
+  DeviceInfo info{};
+  bool lost = false;
+};
 
 // One MDI child window as the close command sees it.
 struct ChildDocument {
@@ -37,6 +46,10 @@ class SharedUiHost {
   virtual std::vector<ChildDocument> ChildrenFromActive() = 0;
   // Asks a child window to close (it may refuse).
   virtual void CloseChild(void* window) = 0;
+  // The cameras this program has open (none by default). A camera held open is not
+  // always found by a new enumeration (a USB device is held exclusively), so the
+  // lists of cameras add these and mark them open.
+  virtual std::vector<OpenCamera> OpenCameras() { return {}; }
 };
 
 // The desktop services of the window layer (message boxes with the programs'

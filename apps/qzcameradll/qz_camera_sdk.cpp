@@ -1,8 +1,10 @@
 #include "apps/qzcameradll/qz_camera_sdk.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/measurement/file_name_text.h"
@@ -35,6 +37,13 @@ void CopyText(const std::string& text, char* out, size_t capacity) {
   }
   std::memcpy(out, text.data(), length);
   out[length] = '\0';
+}
+
+// Threads per camera for the colour conversion: up to four, leaving a core to the
+// rest of the program.
+int32_t ConversionThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int32_t>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
 }
 
 }  // namespace
@@ -134,6 +143,10 @@ int QzCameraSdk::OpenIndex(int* handle, int index) {
     if (object != nullptr) mManager->CameraDevUnInit(object);
     return status != CAMERA_STATUS_SUCCESS ? status : CAMERA_STATUS_FAILED;
   }
+  // The programs convert each frame on their grab thread: the colour conversion of
+  // a large frame is split into bands on the ISP's helper threads, so the frame
+  // rate of a large sensor is not held to what one core converts.
+  control->Isp().SetConversionThreads(ConversionThreads());
   auto camera = std::make_shared<Camera>();
   camera->object = object;
   camera->control = control;
@@ -350,7 +363,7 @@ namespace {
 
 // The size of the images the camera hands out: the frame geometry of the sensor,
 // or the software resize of the resolution where the frame path applies it
-// (8-bit frames, even sizes of at least 2).
+// (8-bit frames, even sizes of at least 2, within the sensor's limits).
 int ImageSize(CameraControl& control, int* width, int* height) {
   std::lock_guard<CameraStateLock> lock(control.StateLock());
   if (!control.Initialised()) return CAMERA_STATUS_NOT_INITIALIZED;
@@ -360,7 +373,8 @@ int ImageSize(CameraControl& control, int* width, int* height) {
   const ResolutionEntry& resolution = control.CurrentResolution();
   const int32_t resizeWidth = resolution.mResizeWidth & ~1;
   const int32_t resizeHeight = resolution.mResizeHeight & ~1;
-  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && MediaTypeBitsPerPixel(head.mMediaType) == 8 &&
+  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && control.ResizeFits(resolution) &&
+      MediaTypeBitsPerPixel(head.mMediaType) == 8 &&
       resizeWidth >= 2 && resizeHeight >= 2 && head.mWidth >= 2 && head.mHeight >= 2) {
     head.mWidth = resizeWidth;
     head.mHeight = resizeHeight;

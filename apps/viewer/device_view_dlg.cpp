@@ -1,5 +1,6 @@
 #include "apps/viewer/device_view_dlg.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -12,6 +13,7 @@
 #include "apps/measurement/pseudo_path.h"
 #include "apps/measurement/shared_controls.h"
 #include "apps/measurement/shared_resources.h"
+#include "apps/viewer/viewer_strings.h"
 
 namespace qzcameraapp {
 
@@ -64,6 +66,10 @@ CDeviceViewDlg::CDeviceViewDlg(const qz::app::QzCameraApi& api, qz::app::SharedU
   setObjectName(QString::number(kDeviceViewDialog));
   mRunModal = [](QDialog& dialog) { return dialog.exec(); };
   mTree = qz::app::WithId(new qz::app::CViewTree(this), kDeviceTree);
+  // Long texts (an interface's full name) are scrolled to rather than cut short.
+  mTree->header()->setStretchLastSection(false);
+  mTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  mTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mTabs = qz::app::WithId(new QTabWidget(this), kDeviceTabs);
   mTabs->setFixedHeight(220);
   // Both pages are children of the tab control, below its label strip.
@@ -103,8 +109,9 @@ void CDeviceViewDlg::AddDetailItems(QTreeWidgetItem* node, const DeviceInfo& inf
   if (const auto ip = qz::app::CameraIpText(info)) add(QString("IP:[%1]").arg(QString::fromStdString(*ip)));
 }
 
-void CDeviceViewDlg::AddStatusItem(QTreeWidgetItem* node, bool opened) {
-  auto* status = new QTreeWidgetItem(node, QStringList{StringText(opened ? kStrOpened : kStrClosed)});
+void CDeviceViewDlg::AddStatusItem(QTreeWidgetItem* node, bool opened, bool lost) {
+  const uint32_t text = lost ? static_cast<uint32_t>(kTextStatusLost) : opened ? kStrOpened : kStrClosed;
+  auto* status = new QTreeWidgetItem(node, QStringList{StringText(text)});
   status->setIcon(0, TreeImage(1));
 }
 
@@ -112,12 +119,14 @@ void CDeviceViewDlg::RefreshDeviceTree() {
   mTree->clear();  // the records go with their items
   auto* root = new QTreeWidgetItem(mTree, QStringList{StringText(kStrCameras)});
   root->setIcon(0, TreeImage(0));
-  for (const qz::app::VideoCameraEntry& entry : qz::app::EnumerateSdkCameraEntries(mApi)) {
+  // The cameras open here are listed (and marked) even when the enumeration cannot
+  // see them.
+  for (const qz::app::VideoCameraEntry& entry : qz::app::EnumerateSdkCameraEntries(mApi, mHost.OpenCameras())) {
     const DeviceInfo& info = entry.info;
     auto* node = new QTreeWidgetItem(root, QStringList{QString::fromStdString(FieldText(info.mFriendlyName))});
     node->setIcon(0, TreeImage(0));
     AddDetailItems(node, info);
-    AddStatusItem(node, info.mOpened != 0);
+    AddStatusItem(node, info.mOpened != 0, entry.lost);
     const DeviceInfo copy = qz::app::DeviceRecordCopy(info);
     node->setData(0, kRecordRole, QByteArray(reinterpret_cast<const char*>(&copy), sizeof(copy)));
     node->setExpanded(true);
@@ -159,7 +168,7 @@ void CDeviceViewDlg::OpenSelectedCamera() {
   if (node == nullptr) return;
   qDeleteAll(node->takeChildren());
   AddDetailItems(node, info);
-  AddStatusItem(node, true);
+  AddStatusItem(node, true, false);
   node->setExpanded(true);
 }
 

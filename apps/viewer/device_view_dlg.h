@@ -67,7 +67,7 @@ class CDeviceViewDlg : public QWidget {
   // The camera node whose record has this serial number; null without one.
   QTreeWidgetItem* CameraNode(const std::string& serial) const;
   void AddDetailItems(QTreeWidgetItem* node, const DeviceInfo& info);
-  void AddStatusItem(QTreeWidgetItem* node, bool opened);
+  void AddStatusItem(QTreeWidgetItem* node, bool opened, bool lost);
   void Layout();
 
   const qz::app::QzCameraApi& mApi;

@@ -67,11 +67,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   qzcameraapp::CQZCameraAppApp app;
+  app.SetCommandLine(args.mid(1));
   if (!app.InitInstance(job ? QStringList() : options.paths)) return 1;
   qzcameraapp::InstallSharedClasses(app, !job);
   qzcameraapp::MainJob mainJob(&app, options);
   if (job) mainJob.Start();
   const int code = application.exec();
   app.ExitInstance();
+  // A language switch: the same program again, cameras and all (the windows and
+  // cameras of this run are closed by now).
+  if (app.RestartRequested() && !qzcameraapp::RestartProgram(app.RestartCommand())) return 1;
   return code;
 }

@@ -41,8 +41,12 @@ constexpr int kDefaultLook = kCmdLookOffice2007Blue;
 // Manual file names beside the executable, under "Document/".
 constexpr const char* kManualEnglish = "QZCameraApp_Manual_EN.pdf";
 constexpr const char* kManualChinese = "QZCameraApp_Manual_CN.pdf";
-// The upgrade program, started from the executable's folder.
+// The upgrade program: a command-line tool, installed beside the executable (in a
+// build tree it stays in its own folder, tools/qzupgrade beside apps/viewer).
 constexpr const char* kUpgradeTool = "qzupgrade";
+constexpr const char* kUpgradeToolInBuildTree = "../../tools/qzupgrade/qzupgrade";
+// How long a message stays in the message pane.
+constexpr int kMessageTimeoutMs = 15000;
 
 // Application looks as Qt styles: the style, and the window and highlight colours
 // that stand for the visual manager's scheme (none: the style's own palette).
@@ -130,12 +134,8 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   });
   OnCommand(kCmdDeviceView, [this] { devicePane_->setVisible(!devicePane_->isVisible()); });
   OnUpdate(kCmdDeviceView, [this](qz::ui::CmdUI& ui) { ui.SetCheck(devicePane_->isVisible()); });
-  OnCommand(kCmdUpgradeTool, [this] { StartBeside(kUpgradeTool); });
-  OnCommand(kCmdHelp, [this] {
-    const bool english = app_ != nullptr ? app_->Language() == 1
-                                         : qz::strings::CurrentLanguage() == qz::strings::Language::English;
-    StartBeside(std::string("Document/") + (english ? kManualEnglish : kManualChinese));
-  });
+  OnCommand(kCmdUpgradeTool, [this] { ShowUpgradeTool(); });
+  OnCommand(kCmdHelp, [this] { OpenManual(); });
 
   router_->BindAll(ribbon_);
   // The standard accelerators that have commands here: new and open, F6 and
@@ -158,12 +158,16 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   addActions({next, previous});
   router_->UpdateActions();
   qApp->installEventFilter(this);
+  messageTimer_.setSingleShot(true);
+  messageTimer_.setInterval(kMessageTimeoutMs);
+  connect(&messageTimer_, &QTimer::timeout, this, [this] { panes_->SetPaneText(kPaneMessage, QString()); });
   connect(&probeTimer_, &QTimer::timeout, this, [this] { ProbeScreenColour(); });
   probeTimer_.start(300);
 }
 
 CMainFrame::~CMainFrame() {
   probeTimer_.stop();
+  messageTimer_.stop();
   qApp->removeEventFilter(this);
   if (gMainFrame == this) gMainFrame = nullptr;
 }
@@ -316,8 +320,11 @@ void CMainFrame::SetCoordinate(int x, int y) { panes_->SetPaneText(kPaneCoordina
 
 void CMainFrame::SetImageSource() { panes_->SetPaneText(kPaneImageSource, qz::ui::Text(kIdsImageSourceEquipment)); }
 
-void CMainFrame::SetFps(float fps) {
-  if (fps >= 0) {
+void CMainFrame::SetFps(float fps, float shownFps) {
+  if (fps >= 0 && shownFps >= 0) {
+    panes_->SetPaneText(kPaneFps, qz::ui::Format("%s: %.1f FPS (%s %.1f)", qz::ui::Text(kIdsFrameRate), fps,
+                                                 qz::ui::Text(kTextShownRate), shownFps));
+  } else if (fps >= 0) {
     panes_->SetPaneText(kPaneFps, qz::ui::Format("%s: %.1f FPS", qz::ui::Text(kIdsFrameRate), fps));
   } else {
     panes_->SetPaneText(kPaneFps, qz::ui::Text(kIdsStaticImage));
@@ -335,7 +342,14 @@ void CMainFrame::SetFrameSpeed(int speed) {
   panes_->SetPaneText(kPaneFrameSpeed, qz::ui::Format("%s: %s", qz::ui::Text(kIdsFrameSpeed), qz::ui::Text(text)));
 }
 
-void CMainFrame::SetMessage(const QString& text) { panes_->SetPaneText(kPaneMessage, text); }
+void CMainFrame::SetMessage(const QString& text) {
+  panes_->SetPaneText(kPaneMessage, text);
+  if (text.isEmpty()) {
+    messageTimer_.stop();
+  } else {
+    messageTimer_.start();
+  }
+}
 
 void CMainFrame::EnterFullScreen() {
   if (fullScreen_ != 0) return;
@@ -396,9 +410,29 @@ void CMainFrame::ApplyLook(int look) {
     palette.setColor(QPalette::Button, window);
     palette.setColor(QPalette::Highlight, QColor(QRgb(entry->highlight)));
     if (window.lightness() < 128) {
+      // A dark look is dark throughout: light texts on dark fields (the style draws
+      // the tree's expand arrows in the text colour, so a light field would hide
+      // them), and disabled texts greyed in every role.
+      const QColor field = window.darker(125);
       palette.setColor(QPalette::WindowText, Qt::white);
       palette.setColor(QPalette::ButtonText, Qt::white);
-      palette.setColor(QPalette::Text, Qt::black);
+      palette.setColor(QPalette::Text, Qt::white);
+      palette.setColor(QPalette::Base, field);
+      palette.setColor(QPalette::AlternateBase, window.darker(110));
+      palette.setColor(QPalette::ToolTipBase, field);
+      palette.setColor(QPalette::ToolTipText, Qt::white);
+      palette.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+      palette.setColor(QPalette::HighlightedText, Qt::black);
+      palette.setColor(QPalette::Light, window.lighter(150));
+      palette.setColor(QPalette::Midlight, window.lighter(125));
+      palette.setColor(QPalette::Mid, window.darker(150));
+      palette.setColor(QPalette::Dark, window.darker(200));
+      palette.setColor(QPalette::Shadow, Qt::black);
+      const QColor disabled(0x8C, 0x8C, 0x8C);
+      for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Disabled, role, disabled);
+      }
+      palette.setColor(QPalette::Disabled, QPalette::Button, window.darker(115));
     }
   }
   QApplication::setPalette(palette);
@@ -415,12 +449,54 @@ void CMainFrame::SetLook(int look) {
   update();
 }
 
-void CMainFrame::StartBeside(const std::string& name) {
+namespace {
+
+std::string ExecutableFolder() {
   const std::string module = qz::ui::Ui().shell->ModulePath();
   const size_t slash = module.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : module.substr(0, slash);
-  // The shell's answer is not looked at: a missing tool or manual is not reported.
-  qz::ui::Ui().shell->Execute(folder + "/" + name, "open");
+  return slash == std::string::npos ? std::string(".") : module.substr(0, slash);
+}
+
+}  // namespace
+
+void CMainFrame::Tell(const QString& text, int icon) {
+  qz::ui::Ui().messageBox->Show(this, text.toStdString(), qz::ui::Text(kTextFrameTitle).toStdString(),
+                                qz::ui::MB_OK | icon);
+}
+
+// The upgrade tool runs in a terminal (it asks for a camera and a package file), so
+// starting it from here would show nothing: the person is told where it is and how
+// to run it.
+void CMainFrame::ShowUpgradeTool() {
+  const std::string folder = ExecutableFolder();
+  QString found;
+  for (const std::string& candidate : {folder + "/" + kUpgradeTool, folder + "/" + kUpgradeToolInBuildTree}) {
+    const QFileInfo info(QString::fromStdString(candidate));
+    if (info.isFile() && info.isExecutable()) {
+      found = info.canonicalFilePath();
+      break;
+    }
+  }
+  if (found.isEmpty()) {
+    Tell(qz::ui::Format(qz::strings::LoadString(kTextUpgradeToolMissing).c_str(), folder), qz::ui::MB_ICONWARNING);
+    return;
+  }
+  Tell(qz::ui::Format(qz::strings::LoadString(kTextUpgradeToolHow).c_str(), found.toStdString()),
+       qz::ui::MB_ICONINFORMATION);
+}
+
+void CMainFrame::OpenManual() {
+  const bool english = app_ != nullptr ? app_->Language() == 1
+                                       : qz::strings::CurrentLanguage() == qz::strings::Language::English;
+  const std::string manual =
+      ExecutableFolder() + "/Document/" + (english ? kManualEnglish : kManualChinese);
+  if (!QFileInfo(QString::fromStdString(manual)).isFile()) {
+    Tell(qz::ui::Format(qz::strings::LoadString(kTextManualMissing).c_str(), manual), qz::ui::MB_ICONWARNING);
+    return;
+  }
+  if (!qz::ui::Ui().shell->Execute(manual, "open")) {
+    Tell(qz::ui::Format(qz::strings::LoadString(kTextManualFailed).c_str(), manual), qz::ui::MB_ICONWARNING);
+  }
 }
 
 void CMainFrame::ProbeScreenColour() {

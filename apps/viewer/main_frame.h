@@ -3,7 +3,7 @@
 // eight panels, the status panes (310, 311, 312, 313, 318, 319, 314, 320) and the
 // ZOOM group (combo 315, slider 316), the device pane (empty here; the device
 // tree, histogram and navigation pages go into DevicePane()), application looks
-// mapped to Qt styles, the upgrade tool and the manual beside the executable,
+// mapped to Qt styles, where the upgrade tool is and the manual beside the executable,
 // F8 / Esc full screen (keys of this window only) and the screen-colour probe.
 //
 // The status operations are for the user-interface thread; grab threads reach
@@ -41,11 +41,15 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   void SetImageSize(int width, int height);
   void SetCoordinate(int x, int y);
   void SetImageSource();
-  void SetFps(float fps);
+  // The capture rate, and when given (not below 0) the rate of frames shown.
+  void SetFps(float fps, float shownFps = -1.0f);
   void SetTriggerMode(int mode);
   void SetFrameSpeed(int speed);
-  // The message pane (320).
+  // The message pane (320). A message goes again after the message time (an
+  // empty text at once); a newer message starts the time anew.
   void SetMessage(const QString& text);
+  void SetMessageTimeoutMs(int ms) { messageTimer_.setInterval(ms); }
+  int MessageTimeoutMs() const { return messageTimer_.interval(); }
   void EnterFullScreen();
   void ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_ != 0; }
@@ -88,7 +92,10 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   void BuildStatusBar();
   void ApplyLook(int look);
   void SetLook(int look);
-  void StartBeside(const std::string& name);
+  // The two commands of the "Other" panel: each says what happened.
+  void ShowUpgradeTool();
+  void OpenManual();
+  void Tell(const QString& text, int icon);
 
   CQZCameraAppApp* app_;
   QMdiArea* mdi_;
@@ -99,6 +106,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   QDockWidget* devicePane_ = nullptr;
   std::unique_ptr<qz::ui::CommandRouter> router_;
   QTimer probeTimer_;
+  QTimer messageTimer_;
   int look_ = 215;
   int fullScreen_ = 0;
   QRect savedGeometry_;

@@ -157,8 +157,9 @@ void MainJob::Finish() {
     const int64_t recorded = line.stats.lastRecording.empty() ? -1 : AviFrameCount(line.stats.lastRecording);
     const bool delivered = line.stats.framesProcessed > 0 && line.stats.snapshotsSaved > 0 && recorded > 0;
     allDelivered = allDelivered && delivered;
-    std::printf("%s  frames %llu  rate %.1f fps  snapshot %s  recording %s (%lld frames)%s\n", line.serial.c_str(),
-                static_cast<unsigned long long>(line.stats.framesProcessed), line.rate,
+    std::printf("%s  frames %llu of %llu captured  rate %.1f fps  snapshot %s  recording %s (%lld frames)%s\n",
+                line.serial.c_str(), static_cast<unsigned long long>(line.stats.framesProcessed),
+                static_cast<unsigned long long>(line.stats.framesCaptured), line.rate,
                 line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(),
                 line.stats.lastRecording.empty() ? "none" : line.stats.lastRecording.c_str(),
                 static_cast<long long>(recorded < 0 ? 0 : recorded), delivered ? "" : "  FAILED");

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -113,8 +117,33 @@ void CQZCameraAppApp::SwitchLanguage(int language) {
   if (language == language_) return;
   language_ = language;
   WriteRegistryLanguage(language);  // a failure is silent: the restart comes up as before
+  restart_ = true;
   if (frame_) QMetaObject::invokeMethod(frame_.get(), "close", Qt::QueuedConnection);
-  qz::ui::Ui().shell->Execute(qz::ui::Ui().shell->ModulePath(), "open");
+}
+
+std::vector<std::string> CQZCameraAppApp::RestartCommand() const {
+  std::vector<std::string> command{qz::ui::Ui().shell->ModulePath()};
+  for (const QString& a : arguments_) command.push_back(a.toStdString());
+  return command;
+}
+
+bool RestartProgram(const std::vector<std::string>& command) {
+  if (command.empty()) return false;
+  // Sockets, the camera devices and the like stay with this process image.
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(fds);
+    while (const dirent* entry = ::readdir(fds)) {
+      const int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::closedir(fds);
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  return qz::ui::Ui().shell->Execute(command[0], "open", arguments);
 }
 
 }  // namespace qzcameraapp

@@ -10,11 +10,13 @@
 //   CQZCameraAppApp app;
 //   if (!app.InitInstance({"SIM0001.dev"})) return 1;   // opens each camera path
 //   int code = qApp->exec();  app.ExitInstance();
+//   if (app.RestartRequested()) RestartProgram(app.RestartCommand());   // a language switch
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/command_target.h"
 #include "platform/ui/doc_manager.h"
@@ -42,8 +44,16 @@ class CQZCameraAppApp : public qz::ui::CommandTarget {
   // Closes every document (views first, so their grab threads end before the cameras close).
   int ExitInstance();
 
-  // The language switch (32813: 0, 32814: 1).
+  // The language switch (32813: 0, 32814: 1): the choice is stored, the main
+  // window closes and the program is to start again, in the same process, with
+  // the command line it was started with (so the cameras it had open open again,
+  // and a script waiting for it keeps waiting).
   void SwitchLanguage(int language);
+  // The program's arguments (without the program's name), for the restart.
+  void SetCommandLine(const QStringList& arguments) { arguments_ = arguments; }
+  bool RestartRequested() const { return restart_; }
+  // The program's executable followed by its arguments.
+  std::vector<std::string> RestartCommand() const;
   int Language() const { return language_; }
 
   qz::ui::DocManager& Docs() { return docs_; }
@@ -57,6 +67,8 @@ class CQZCameraAppApp : public qz::ui::CommandTarget {
 
  private:
   int language_ = 0;
+  QStringList arguments_;
+  bool restart_ = false;
   qz::ui::DocManager docs_;
   qz::ui::DocTemplate* template_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
@@ -66,5 +78,11 @@ class CQZCameraAppApp : public qz::ui::CommandTarget {
 bool ReadRegistryLanguage(int* language);
 // Writes it; false when it could not be written.
 bool WriteRegistryLanguage(int language);
+
+// Replaces the running program by command[0] with the arguments that follow and
+// the same environment; descriptors other than the standard three are not
+// passed on. Returns only when that failed: the program is then started beside,
+// as a new process (false when that failed too).
+bool RestartProgram(const std::vector<std::string>& command);
 
 }  // namespace qzcameraapp

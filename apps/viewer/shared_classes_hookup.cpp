@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "apps/measurement/camera_info_dialogs.h"
@@ -18,6 +19,7 @@
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"
 #include "apps/viewer/qzcameraapp_view.h"
+#include "apps/viewer/video_doc.h"
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_api.h"
 
@@ -25,10 +27,41 @@ namespace qzcameraapp {
 
 using qz::app::kViewerResources;
 
+namespace {
+
+// The document manager's host, and the cameras the viewer's documents hold open.
+class ViewerUiHost : public qz::app::DocManagerUiHost {
+ public:
+  explicit ViewerUiHost(qz::ui::DocManager& docs) : DocManagerUiHost(docs), mDocs(docs) {}
+  std::vector<qz::app::OpenCamera> OpenCameras() override { return OpenCamerasOf(mDocs); }
+
+ private:
+  qz::ui::DocManager& mDocs;
+};
+
+}  // namespace
+
+std::vector<qz::app::OpenCamera> OpenCamerasOf(qz::ui::DocManager& docs) {
+  std::vector<qz::app::OpenCamera> cameras;
+  for (qz::ui::Document* doc : docs.Documents()) {
+    const auto* video = dynamic_cast<CQZCameraAppVideoDoc*>(doc);
+    if (video == nullptr || video->Handle() == -1 || video->Handle() == 0) continue;
+    CameraInfo info{};
+    if (Api().CameraGetCameraInfo(video->Handle(), &info) != 0) continue;
+    qz::app::OpenCamera camera;
+    std::memcpy(&camera.info, info.mDevice, sizeof(info.mDevice));
+    for (qz::ui::View* view : doc->Views()) {
+      if (const auto* streaming = dynamic_cast<CQZCameraAppVideoView*>(view)) camera.lost = streaming->CameraLost();
+    }
+    cameras.push_back(camera);
+  }
+  return cameras;
+}
+
 CDeviceView* InstallSharedClasses(CQZCameraAppApp& app, bool interactive) {
   qz::app::RegisterViewerSharedStrings();
   static std::unique_ptr<qz::app::DocManagerUiHost> host;
-  host = std::make_unique<qz::app::DocManagerUiHost>(app.Docs());
+  host = std::make_unique<ViewerUiHost>(app.Docs());
   qz::app::SharedUiHost& ui = *host;
   CMainFrame* frame = app.MainFrame();
   if (frame == nullptr) return nullptr;

@@ -6,11 +6,20 @@
 // with the viewer's resources, strings and settings. Called once after the
 // application started. A run without a person (interactive false) leaves the
 // jumbo-frame advice out, since nobody would close it.
+#include <vector>
+
+#include "apps/measurement/shared_ui_host.h"
+#include "platform/ui/doc_manager.h"
+
 namespace qzcameraapp {
 
 class CQZCameraAppApp;
 class CDeviceView;
 
 CDeviceView* InstallSharedClasses(CQZCameraAppApp& app, bool interactive);
+
+// The cameras the documents hold open, each with the record the camera library
+// gives for it and whether its view finds it lost.
+std::vector<qz::app::OpenCamera> OpenCamerasOf(qz::ui::DocManager& docs);
 
 }  // namespace qzcameraapp

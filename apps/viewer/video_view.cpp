@@ -33,6 +33,10 @@ namespace {
 
 void Sleep5() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
+// What the camera library answers for a frame of a camera it has lost (until its
+// keep-alive finds the camera again).
+constexpr int kStatusDeviceLost = -38;
+
 // CameraFileType and extension of a snapshot format (exact, case-sensitive).
 struct SnapshotType {
   int type;
@@ -175,6 +179,13 @@ void CQZCameraAppVideoView::OnInitialUpdate() {
 
   SetImageSize(width, height);
   CreateBackBuffer();
+  // A view opened from the device tree or the camera search does not take the
+  // focus from them: the panes follow it here when it is the active one.
+  if (IsActiveView()) {
+    CMainFrame* frame = MainFrame();
+    frame->SetImageSize(width, height);
+    frame->SetImageSource();
+  }
   api.CameraSetIspOutFormat(handle_, CAMERA_MEDIA_TYPE_BGR8);
   stop_ = false;
   grab_ = std::thread([this] { GrabThreadProc(); });
@@ -191,6 +202,16 @@ void CQZCameraAppVideoView::OnInitialUpdate() {
   api.CameraGetParameter(handle_, 0, &v);
   for (int i = 0; i < 4; ++i) channel_[i] = (v >> i) & 1;
   timer2_.start(1000);
+  // The device tree shows the camera open, however it was opened (after the opener
+  // is done with the tree).
+  if (CMainFrame* frame = MainFrame()) {
+    QMetaObject::invokeMethod(
+        frame,
+        [frame] {
+          if (frame->refreshDeviceTree) frame->refreshDeviceTree();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void CQZCameraAppVideoView::StartTimedSnapshots() {
@@ -234,13 +255,70 @@ CQZCameraAppVideoView::Stats CQZCameraAppVideoView::GetStats() const {
   return stats_;
 }
 
+// The camera's pool keeps only the newest frame that nobody took: a frame that
+// completes while the one before it is still being converted is lost unless it is
+// taken at once. This thread only takes frames (the camera lends them) and queues
+// a few for the grab thread, so a slow frame (a snapshot, a recording's write, a
+// moment without the processor) costs no frame.
+void CQZCameraAppVideoView::FetchThreadProc() {
+  const qz::app::QzCameraApi& api = Api();
+  const int handle = handle_;
+  while (!stop_) {
+    if (freeze_ && !recording_ && !snapshotRequest_) {
+      Sleep5();
+      continue;
+    }
+    {
+      std::unique_lock<std::mutex> lock(rawMutex_);
+      if (!rawRoom_.wait_for(lock, std::chrono::milliseconds(50),
+                             [this] { return raw_.size() < kQueuedRawFrames || stop_; }) ||
+          stop_) {
+        continue;
+      }
+    }
+    void* frame = nullptr;
+    if (const int status = api.CameraGetRawFrame(handle, &frame, 1000); status != 0) {
+      if (status == kStatusDeviceLost && !lost_.exchange(true)) {
+        qz::ui::PostToUi(this, [this] { OnCameraLost(true); });
+      }
+      Sleep5();
+      continue;
+    }
+    if (lost_.exchange(false)) qz::ui::PostToUi(this, [this] { OnCameraLost(false); });
+    {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      ++stats_.framesLent;
+    }
+    {
+      std::lock_guard<std::mutex> lock(rawMutex_);
+      raw_.push_back(frame);
+    }
+    rawReady_.notify_one();
+  }
+}
+
+void* CQZCameraAppVideoView::TakeRaw() {
+  std::unique_lock<std::mutex> lock(rawMutex_);
+  if (!rawReady_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !raw_.empty() || stop_; }) ||
+      raw_.empty()) {
+    return nullptr;
+  }
+  void* frame = raw_.front();
+  raw_.pop_front();
+  lock.unlock();
+  rawRoom_.notify_one();
+  return frame;
+}
+
 void CQZCameraAppVideoView::GrabThreadProc() {
   const qz::app::QzCameraApi& api = Api();
   const int handle = handle_;
   api.CameraPlay(handle);
+  std::thread fetch([this] { FetchThreadProc(); });
   bool firstTurn = true;
   uint64_t reportTick = 0;
   uint32_t baseCount = 0;
+  uint32_t startCount = 0;
   uint32_t handed = 0;
   bool aviOpen = false;
   float rate = 0;
@@ -254,6 +332,7 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       firstTurn = false;
       reportTick = now;
       baseCount = statistic.mCaptured;
+      startCount = statistic.mCaptured;
     } else if (now - reportTick >= 1000) {
       const float elapsed = static_cast<float>(now - reportTick);
       const float captured = static_cast<float>(static_cast<int64_t>(statistic.mCaptured) - baseCount);
@@ -265,19 +344,12 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       baseCount = statistic.mCaptured;
       rate = capture;
     }
-    if (freeze_ && !recording_ && !snapshotRequest_) {
-      Sleep5();
-      continue;
-    }
-    void* frame = nullptr;
-    if (api.CameraGetRawFrame(handle, &frame, 1000) != 0) {
-      Sleep5();
-      continue;
-    }
     {
       std::lock_guard<std::mutex> lock(statsMutex_);
-      ++stats_.framesLent;
+      stats_.framesCaptured = statistic.mCaptured - startCount;
     }
+    void* frame = TakeRaw();
+    if (frame == nullptr) continue;  // none within a short wait: rates and the stop flag again
     const auto release = [&] {
       api.CameraReleaseRawFrame(handle, frame);
       std::lock_guard<std::mutex> lock(statsMutex_);
@@ -325,6 +397,15 @@ void CQZCameraAppVideoView::GrabThreadProc() {
     }
     release();
   }
+  rawRoom_.notify_all();
+  fetch.join();
+  // Frames taken but not converted go back.
+  for (void* frame : raw_) {
+    api.CameraReleaseRawFrame(handle, frame);
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++stats_.framesReleased;
+  }
+  raw_.clear();
   if (aviOpen) api.CameraStopRecord(handle);
   api.CameraPause(handle);
 }
@@ -465,13 +546,42 @@ void CQZCameraAppVideoView::OnNewFrame() {
   ++stats_.framesDisplayed;
 }
 
-void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float) {
+void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   captureRate_ = captureRate;
+  displayRate_ = displayRate;
   if (!IsActiveView()) return;
+  CMainFrame* frame = MainFrame();
   const float shown = freeze_ ? 0.0f : captureRate_;
-  MainFrame()->SetFps(shown);
+  if (freeze_) {
+    frame->SetFps(shown);
+  } else {
+    frame->SetFps(shown, displayRate_);
+  }
+  frame->SetImageSize(ImageWidth(), ImageHeight());
+  if (lostShown_) {
+    // The message stays while the camera is away (the pane's messages time out).
+    frame->SetMessage(qz::ui::Format(qz::strings::LoadString(kTextCameraLost).c_str(), friendlyName_));
+  }
   if (GetDocument() != nullptr) {
-    GetDocument()->SetTitle(qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+    GetDocument()->SetTitle(
+        lostShown_ ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
+                   : qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+  }
+}
+
+void CQZCameraAppVideoView::OnCameraLost(bool lost) {
+  if (lost == lostShown_) return;
+  lostShown_ = lost;
+  CMainFrame* frame = MainFrame();
+  if (frame != nullptr) {
+    frame->SetMessage(qz::ui::Format(qz::strings::LoadString(lost ? kTextCameraLost : kTextCameraBack).c_str(),
+                                     friendlyName_));
+    if (frame->refreshDeviceTree) frame->refreshDeviceTree();
+  }
+  if (GetDocument() != nullptr) {
+    GetDocument()->SetTitle(
+        lost ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
+             : friendlyName_);
   }
 }
 
@@ -505,7 +615,11 @@ void CQZCameraAppVideoView::focusInEvent(QFocusEvent* event) {
   if (frame == nullptr) return;
   frame->SetImageSize(ImageWidth(), ImageHeight());
   frame->SetImageSource();
-  frame->SetFps(freeze_ ? 0.0f : captureRate_);
+  if (freeze_) {
+    frame->SetFps(0.0f);
+  } else {
+    frame->SetFps(captureRate_, displayRate_);
+  }
   int mode = 0;
   Api().CameraGetTriggerMode(handle_, &mode);
   frame->SetTriggerMode(mode);

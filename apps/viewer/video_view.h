@@ -1,6 +1,8 @@
 #pragma once
 // CQZCameraAppVideoView: the streaming view of one camera document. Its grab
-// thread plays the camera, turns each frame into a BGR picture, records it, saves
+// thread plays the camera, takes each frame from a fetch thread of its own (which
+// only takes frames from the camera, so none is lost while the one before is being
+// converted), turns each frame into a BGR picture, records it, saves
 // requested snapshots and hands it to the display through a pool of five buffers
 // and a display queue under one lock; the user-interface thread paints it, shows
 // the frame rates and runs the ribbon's camera commands.
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
 
   // What the view did so far (for the main job's report and tests).
   struct Stats {
+    uint64_t framesCaptured = 0;   // captured by the camera while the grab thread ran
     uint64_t framesProcessed = 0;  // turned into pictures by the grab thread
     uint64_t framesDisplayed = 0;  // painted into the back buffer
     uint64_t framesLent = 0;       // frames the library lent
@@ -55,6 +59,9 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   bool ChannelFlag(int i) const { return channel_[i] != 0; }
   int ChannelCount() const { return channelCount_; }
   bool IsGige() const { return gige_ != 0; }
+  // The camera library reports the camera lost (its frames stopped); it is picked
+  // up again by the library's keep-alive, and the view streams on by itself.
+  bool CameraLost() const { return lostShown_; }
   const std::string& FriendlyName() const { return friendlyName_; }
   // Wraps in the free pool and in the display queue (a lock each).
   size_t FreeWraps() const;
@@ -66,6 +73,7 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   void OnSnapshotResult(bool ok);
   void OnTimedSnapshotTick();
   void OnStatusPoll();
+  void OnCameraLost(bool lost);
 
   // The end of the view's streaming (also run when the view goes): timers stop,
   // the grab thread is told to stop and joined.
@@ -85,6 +93,10 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
 
  private:
   void GrabThreadProc();
+  void FetchThreadProc();
+  // The next frame the fetch thread queued (lent by the camera), or null after a
+  // short wait without one.
+  void* TakeRaw();
   void RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry, bool* failShown);
   void SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead);
   void Settings(int firstPage);
@@ -97,11 +109,22 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   std::thread grab_;
   std::atomic<bool> stop_{false};
 
+  // Frames taken from the camera for the grab thread (at most kQueuedRawFrames,
+  // so the camera's pool keeps slots to write into), under their own lock.
+  static constexpr size_t kQueuedRawFrames = 2;
+  std::mutex rawMutex_;
+  std::condition_variable rawReady_;
+  std::condition_variable rawRoom_;
+  std::deque<void*> raw_;
+
   mutable std::mutex queueMutex_;  // the free pool and the display queue
   std::deque<std::shared_ptr<ImageBufferWrap>> free_;
   std::deque<std::shared_ptr<ImageBufferWrap>> display_;
 
   float captureRate_ = 0;
+  float displayRate_ = 0;
+  std::atomic<bool> lost_{false};  // the grab thread's view of the camera
+  bool lostShown_ = false;         // what the window shows
   std::atomic<bool> freeze_{false};
   int autoExposure_ = 0;
   std::atomic<bool> recording_{false};

@@ -131,6 +131,23 @@ constexpr qz::strings::StringEntry kRibbonNames[] = {
     {kTextRecordFailed, "Recording could not start in %s; trying again", "无法在 %s 开始录像，稍后重试"},
     {kTextDeviceDock, "Device", "设备"},
     {kTextHelpMenu, "Help(&H)", "帮助(&H)"},
+    {kTextShownRate, "shown", "显示"},
+    {kTextUpgradeToolHow,
+     "The upgrade tool is a command-line program:\n%s\n\nRun it in a terminal:\n"
+     "  qzupgrade list\n  qzupgrade upgrade <camera serial number> <package file>\n\n"
+     "Close the camera's window here first: a camera that is open cannot be upgraded.",
+     "升级工具是命令行程序：\n%s\n\n请在终端中运行：\n"
+     "  qzupgrade list\n  qzupgrade upgrade <相机序列号> <升级包文件>\n\n"
+     "请先在此关闭该相机的窗口：已打开的相机无法升级。"},
+    {kTextUpgradeToolMissing,
+     "The command-line upgrade tool qzupgrade was not found beside this program (%s).",
+     "在本程序旁未找到命令行升级工具 qzupgrade（%s）。"},
+    {kTextManualMissing, "The manual is missing: %s was not found.", "缺少帮助文档：未找到 %s。"},
+    {kTextManualFailed, "The manual %s could not be opened.", "无法打开帮助文档 %s。"},
+    {kTextCameraLost, "Camera %s lost: no frames; waiting for it to come back", "相机 %s 已断开：没有图像，等待重新连接"},
+    {kTextCameraBack, "Camera %s is back", "相机 %s 已重新连接"},
+    {kTextLostTitle, "%s    Lost", "%s    已断开"},
+    {kTextStatusLost, "Status:[Lost]", "状态:[已断开]"},
 };
 
 }  // namespace

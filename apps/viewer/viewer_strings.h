@@ -29,6 +29,15 @@ enum RibbonNameId : uint32_t {
   kTextRecordFailed,
   kTextDeviceDock,
   kTextHelpMenu,
+  kTextShownRate,
+  kTextUpgradeToolHow,
+  kTextUpgradeToolMissing,
+  kTextManualMissing,
+  kTextManualFailed,
+  kTextCameraLost,
+  kTextCameraBack,
+  kTextLostTitle,
+  kTextStatusLost,
 };
 
 // Ids of the string table's entries the viewer looks up by name (status bar, image

@@ -7,6 +7,7 @@
 // Settings reach it through setters that write a pending copy; the conversion of the
 // next frame takes them over, so a frame is always converted with one consistent set
 // of settings. One recursive lock guards everything and is held for a whole frame.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,7 +78,7 @@ class CameraISP {
   // Splits Bayer-to-colour conversions into horizontal bands on this many threads
   // (1 = the converting thread alone; at most 16, else -6). Bands give the same bytes
   // as one pass; a frame whose hot pixels are repaired (which rewrites the input as it
-  // goes) is converted in one pass.
+  // goes) is repaired whole first, on the converting thread, then converted in bands.
   int32_t SetConversionThreads(int32_t threads);
 
   // The three custom tables (R, G, B; 4096 entries each) as the parameter files keep
@@ -85,6 +86,20 @@ class CameraISP {
   // kept) is used from the next frame when the custom mode is active.
   void ExportTables(uint16_t* red, uint16_t* green, uint16_t* blue) const;
   void ImportTables(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+
+  // What the last Bayer-to-colour conversion ran on: the level of the vector kernels
+  // (0 the plain loops alone, 1 SSE4.1, 2 AVX2) and, per stage, the quartets the vector
+  // kernels did against all the stage handled (the plain loops do the border quartets
+  // and the columns after the last whole vector). Lets tests check that the best
+  // kernels the processor runs do the work. The neutral path (demosaicing straight
+  // from the mosaic) counts its demosaicing and packing.
+  struct KernelUse {
+    enum Stage { kPipeline, kSharpen, kDemosaic, kContrast, kPack, kStages };
+    int32_t level = 0;
+    uint64_t vector[kStages] = {};
+    uint64_t total[kStages] = {};
+  };
+  KernelUse LastKernelUse() const;
 
   // Read-outs for the configuration pages and tests.
   IspSettings ActiveSettings() const;
@@ -155,4 +170,8 @@ class CameraISP {
   std::vector<uint8_t> mPostTables;
   std::unique_ptr<qz::isp::IspWorkers> mWorkers;  // null: one thread
   std::vector<std::vector<uint8_t>> mBandBuffers;
+  // LastKernelUse: added to by the bands of a frame, read under the lock.
+  std::atomic<int32_t> mKernelLevel{0};
+  std::atomic<uint64_t> mKernelVector[KernelUse::kStages] = {};
+  std::atomic<uint64_t> mKernelTotal[KernelUse::kStages] = {};
 };

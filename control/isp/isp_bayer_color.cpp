@@ -6,7 +6,13 @@
 // where the same-colour neighbours are adjacent, so the inner loops are plain
 // sequential loops without branches. Rings of a few row pairs keep the working set in
 // the cache: the input is read once and the output written once.
+//
+// Where the processor has them, the vector kernels (isp_simd.h) do the pipeline's
+// arithmetic, the sharpening, the demosaicing, the contrast and the packing; the plain
+// loops here do the rest of each row (its border quartets and the columns after the
+// last whole vector) and everything on processors without them.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -59,14 +65,21 @@ struct ColorJob {
   bool sharpOn = false;
   int32_t sharp = 0;
   bool contrastOn = false;
-  // Row-pair processing step chosen once per frame.
-  void (*process)(const ColorJob&, int, Planes, int16_t*) = nullptr;
+  // Row-pair processing step chosen once per frame; returns how many quartets its
+  // vector kernel did.
+  int (*process)(const ColorJob&, int, Planes, int16_t*) = nullptr;
+  bool pipelineOn = false;  // the step runs the colour pipeline (not a plain copy)
   const int32_t* matrix = nullptr;
   const int32_t* gain[3] = {};  // R, G, B: gain maps of the sample
   const uint8_t* post[3] = {};  // R, G, B: compensation, clamp and curve of matrix result + 1
   int32_t gainValue[3] = {100, 100, 100};
-  // Contrast: luma maps by site mean (G, R, B) and per-channel maps for border pixels.
-  int32_t lumaMap[3][256] = {};
+  // Contrast: the luma map about the luma of the channel means (one pivot for every
+  // site, so a smooth picture stays smooth whatever the gains made of the channel
+  // means), the same clamped to -512 .. 767 for the vector kernel (the offsets of U and
+  // V are within 226, so the clamp changes no result), and per-channel maps for border
+  // pixels.
+  int32_t lumaMap[256] = {};
+  int16_t lumaMap16[256] = {};
   uint8_t channelMap[3][256] = {};
   PackFn pack = nullptr;
   // Vector kernels and the pixel layout they write; null when the plain loops do all.
@@ -76,6 +89,29 @@ struct ColorJob {
   uint8_t* out = nullptr;
   int outBpp = 0;
   bool flip = false;
+  // Quartets per stage the vector kernels did, and all quartets per stage.
+  std::atomic<uint64_t>* useVector = nullptr;
+  std::atomic<uint64_t>* useTotal = nullptr;
+};
+
+using Stage = CameraISP::KernelUse::Stage;
+
+// A band's counts of which quartets went through vector kernels, added to the frame's
+// when the band ends.
+struct BandUse {
+  uint64_t vector[Stage::kStages] = {};
+  uint64_t total[Stage::kStages] = {};
+  void Add(Stage s, int vectorQuartets, int quartets) {
+    vector[s] += static_cast<uint64_t>(std::max(vectorQuartets, 0));
+    total[s] += static_cast<uint64_t>(std::max(quartets, 0));
+  }
+  void Publish(const ColorJob& j) const {
+    if (j.useVector == nullptr) return;
+    for (int i = 0; i < Stage::kStages; ++i) {
+      j.useVector[i].fetch_add(vector[i], std::memory_order_relaxed);
+      j.useTotal[i].fetch_add(total[i], std::memory_order_relaxed);
+    }
+  }
 };
 
 enum { kSiteG = 0, kSiteR = 1, kSiteB = 2 };
@@ -83,7 +119,7 @@ enum { kSiteG = 0, kSiteR = 1, kSiteB = 2 };
 // The row pair's quartets into the four planes, without any processing: 8-bit samples
 // as they are, 12-bit samples reduced to 8 bits.
 template <typename In, int Shift>
-QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
+QZ_ISP_HOT int ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
@@ -99,6 +135,7 @@ QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
     db[q] = static_cast<uint8_t>(std::min<int32_t>(row1[2 * q], kMax) >> Shift);
     dgb[q] = static_cast<uint8_t>(std::min<int32_t>(row1[2 * q + 1], kMax) >> Shift);
   }
+  return 0;
 }
 
 // The colour pipeline and the tone curve through per-frame tables: the gains as maps
@@ -106,7 +143,7 @@ QZ_ISP_HOT void ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
 // the matrix as arithmetic, and brightness compensation, clamp and curve as one map of
 // the matrix result. Gives exactly PipelineQuartet followed by the curve.
 template <typename In, int Shift, int32_t Cap>
-QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
+QZ_ISP_HOT int ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
@@ -133,6 +170,7 @@ QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
     dgb[q] = post(pg, (mr + m4 * gb) >> 8);
     db[q] = post(pb, (m6 * R + m7 * gm + m8 * B) >> 8);
   }
+  return 0;
 }
 
 // The same pipeline with its arithmetic vectorised into a scratch row (the matrix result
@@ -142,7 +180,7 @@ QZ_ISP_HOT void ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
 // 32-bit lanes hold them for every gain and coefficient the set-up lets through.
 constexpr int32_t kNarrowMaxGain = 256;
 template <typename In, int Shift, int32_t Cap, typename U, typename S>
-QZ_ISP_HOT void ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
+QZ_ISP_HOT int ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
   const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
@@ -186,18 +224,16 @@ QZ_ISP_HOT void ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scra
     d.gb[q] = pg[sgb[q] + 1];
     d.b[q] = pb[sb[q] + 1];
   }
+  return q0;
 }
 
-// Same-colour 3 x 3 sharpening of one plane of an inner row pair; the outer quartet
-// columns keep their values. With a strength of at most 128 every intermediate fits
-// 16 bits, which lets the loop run on twice as many samples at once.
+// Same-colour 3 x 3 sharpening of quartets q0 .. qw - 2 of one plane of an inner row
+// pair. With a strength of at most 128 every intermediate fits 16 bits.
 template <typename Acc>
-QZ_ISP_HOT void SharpenPlaneT(const uint8_t* __restrict up, const uint8_t* __restrict mid,
-                              const uint8_t* __restrict down, uint8_t* __restrict dst, int qw, int32_t strength) {
-  dst[0] = mid[0];
-  dst[qw - 1] = mid[qw - 1];
+void SharpenPlaneT(const uint8_t* __restrict up, const uint8_t* __restrict mid, const uint8_t* __restrict down,
+                   uint8_t* __restrict dst, int q0, int qw, int32_t strength) {
   const Acc s = static_cast<Acc>(strength);
-  for (int q = 1; q < qw - 1; ++q) {
+  for (int q = q0; q < qw - 1; ++q) {
     const uint16_t sum = static_cast<uint16_t>(up[q - 1] + up[q] + up[q + 1] + mid[q - 1] + mid[q] + mid[q + 1] +
                                                down[q - 1] + down[q] + down[q + 1]);
     const Acc x = mid[q];
@@ -207,12 +243,20 @@ QZ_ISP_HOT void SharpenPlaneT(const uint8_t* __restrict up, const uint8_t* __res
   }
 }
 
-void SharpenPlane(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* dst, int qw, int32_t s) {
-  if (s >= -128 && s <= 128) {
-    SharpenPlaneT<int16_t>(up, mid, down, dst, qw, s);
-  } else {
-    SharpenPlaneT<int32_t>(up, mid, down, dst, qw, s);
+// The whole plane; the outer quartet columns keep their values. Returns how many
+// quartets the vector kernel did.
+int SharpenPlane(const ColorJob& j, const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* dst) {
+  const int qw = j.qw;
+  const int32_t s = j.sharp;
+  dst[0] = mid[0];
+  dst[qw - 1] = mid[qw - 1];
+  if (s < -128 || s > 128) {
+    SharpenPlaneT<int32_t>(up, mid, down, dst, 1, qw, s);
+    return 0;
   }
+  const int q = j.kernels != nullptr ? j.kernels->sharpenRow(up, mid, down, 1, qw - 1, s, dst) : 1;
+  SharpenPlaneT<int16_t>(up, mid, down, dst, q, qw, s);
+  return q - 1;
 }
 
 // One output row pair as four half rows: the pixels at even and at odd columns of each
@@ -240,7 +284,7 @@ inline void BorderQuartet(const Planes& c, int q, const RowPair& o) {
 
 // Bilinear demosaicing of inner quartets q0..q1-1 of a row pair (at most 1..qw-2); G at
 // the G sites is the mean of the site and its four diagonal neighbours.
-QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int q0, int q1, const RowPair& o) {
+void DemosaicInner(const Planes& p, const Planes& c, const Planes& n, int q0, int q1, const RowPair& o) {
   const uint8_t* __restrict pgb = p.gb;
   const uint8_t* __restrict pb = p.b;
   const uint8_t* __restrict cgr = c.gr;
@@ -282,7 +326,7 @@ QZ_ISP_HOT void DemosaicInner(const Planes& p, const Planes& c, const Planes& n,
   }
 }
 
-// Contrast in YUV about the site's mean (a luma map per site), quartets q0..q1-1.
+// Contrast in YUV through the luma map, quartets q0..q1-1.
 void ContrastInner(const HalfRow& h, const int32_t* lumaMap, int q0, int q1) {
   for (int q = q0; q < q1; ++q) {
     const int32_t r = h.r[q], g = h.g[q], b = h.b[q];
@@ -395,10 +439,11 @@ int SimdLayout(int bpp, bool bgr, bool grey, bool mirror) {
 
 // One output row from its half rows: the vector kernel as far as whole vectors go, the
 // plain loop for the rest.
-inline void PackOutputRow(const ColorJob& j, const HalfRow& e, const HalfRow& o, uint8_t* dst) {
+inline int PackOutputRow(const ColorJob& j, const HalfRow& e, const HalfRow& o, uint8_t* dst) {
   int q = 0;
   if (j.simd != nullptr) q = j.simd->packHalfRows[j.simdLayout](e.r, e.g, e.b, o.r, o.g, o.b, 0, j.qw, dst);
   j.pack(e, o, q, j.qw, j.qw, dst);
+  return q;
 }
 
 // Converts output row pairs [first, last) with its own line buffer (at least
@@ -429,6 +474,7 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   };
   const RowPair o{half(0), half(1), half(2), half(3)};
 
+  BandUse use;
   int nextProcessed = std::max(0, first - (j.sharpOn ? 2 : 1));
   int nextSharpened = std::max(0, first - 1);
   auto processed = [&](int rp) { return slot(processedBase, rp % kProcessedSlots); };
@@ -452,7 +498,8 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
         const auto* next = static_cast<const char*>(j.in) + static_cast<size_t>(rp + 1) * bytes;
         for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
       }
-      j.process(j, rp, processed(rp), scratch);
+      const int vectorQuartets = j.process(j, rp, processed(rp), scratch);
+      if (j.pipelineOn) use.Add(Stage::kPipeline, vectorQuartets, j.qw);
     }
   };
   // The planes demosaicing reads: sharpened for inner row pairs when sharpening is on.
@@ -469,47 +516,71 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       ensureProcessed(s + 1);
       const Planes u = processed(s - 1), m = processed(s), d = processed(s + 1);
       const Planes t = slot(sharpenedBase, s % kSharpenedSlots);
-      SharpenPlane(u.gr, m.gr, d.gr, t.gr, j.qw, j.sharp);
-      SharpenPlane(u.r, m.r, d.r, t.r, j.qw, j.sharp);
-      SharpenPlane(u.b, m.b, d.b, t.b, j.qw, j.sharp);
-      SharpenPlane(u.gb, m.gb, d.gb, t.gb, j.qw, j.sharp);
+      use.Add(Stage::kSharpen, SharpenPlane(j, u.gr, m.gr, d.gr, t.gr), j.qw - 2);
+      use.Add(Stage::kSharpen, SharpenPlane(j, u.r, m.r, d.r, t.r), j.qw - 2);
+      use.Add(Stage::kSharpen, SharpenPlane(j, u.b, m.b, d.b, t.b), j.qw - 2);
+      use.Add(Stage::kSharpen, SharpenPlane(j, u.gb, m.gb, d.gb, t.gb), j.qw - 2);
     }
     return dst;
   };
 
+  const HalfRowSet halves{{{o.e0.r, o.e0.g, o.e0.b}, {o.o0.r, o.o0.g, o.o0.b}, {o.e1.r, o.e1.g, o.e1.b},
+                           {o.o1.r, o.o1.g, o.o1.b}}};
+  // Without contrast the vector kernel demosaics straight into the output pixels.
+  const bool direct = j.simd != nullptr && !j.contrastOn;
+  const size_t stride = w * static_cast<size_t>(j.outBpp);
   for (int rp = first; rp < last; ++rp) {
     const bool innerRow = rp >= 1 && rp <= j.qh - 2 && j.qw >= 3;
+    const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
+    const int y1 = j.flip ? y0 - 1 : y0 + 1;
+    uint8_t* out0 = j.out + static_cast<size_t>(y0) * stride;
+    uint8_t* out1 = j.out + static_cast<size_t>(y1) * stride;
+    int q = 1;  // the first inner quartet the plain loops demosaic
     if (innerRow) {
       // Order matters: the next row pair may displace the oldest processed slot.
       const Planes n = sharpened(rp + 1);
       const Planes c = sharpened(rp);
       const Planes p = sharpened(rp - 1);
-      DemosaicInner(p, c, n, 1, j.qw - 1, o);
+      const DemosaicPlanes planes{p.b, p.gb, c.gr, c.r, c.b, c.gb, n.gr, n.r};
+      if (direct) {
+        q = j.simd->demosaicPlanesToPixels[j.simdLayout](planes, 1, j.qw - 1, out0, out1);
+      } else if (j.kernels != nullptr) {
+        q = j.kernels->demosaicPlanesToHalves(planes, 1, j.qw - 1, halves);
+      }
+      use.Add(Stage::kDemosaic, q - 1, j.qw - 2);
+      DemosaicInner(p, c, n, q, j.qw - 1, o);
       BorderQuartet(c, 0, o);
       BorderQuartet(c, j.qw - 1, o);
     } else {
       const Planes c = sharpened(rp);
-      for (int q = 0; q < j.qw; ++q) BorderQuartet(c, q, o);
+      for (int b = 0; b < j.qw; ++b) BorderQuartet(c, b, o);
     }
     if (j.contrastOn) {
-      const HalfRow* halves[4] = {&o.e0, &o.o0, &o.e1, &o.o1};
-      const int sites[4] = {kSiteG, kSiteR, kSiteB, kSiteG};
-      for (int i = 0; i < 4; ++i) {
+      for (const HalfRow* h : {&o.e0, &o.o0, &o.e1, &o.o1}) {
         if (innerRow) {
-          ContrastInner(*halves[i], j.lumaMap[sites[i]], 1, j.qw - 1);
-          ContrastBorder(j, *halves[i], 0, 1);
-          ContrastBorder(j, *halves[i], j.qw - 1, j.qw);
+          const int qc = j.kernels != nullptr ? j.kernels->contrastRow(h->r, h->g, h->b, 1, j.qw - 1, j.lumaMap16) : 1;
+          use.Add(Stage::kContrast, qc - 1, j.qw - 2);
+          ContrastInner(*h, j.lumaMap, qc, j.qw - 1);
+          ContrastBorder(j, *h, 0, 1);
+          ContrastBorder(j, *h, j.qw - 1, j.qw);
         } else {
-          ContrastBorder(j, *halves[i], 0, j.qw);
+          ContrastBorder(j, *h, 0, j.qw);
         }
       }
     }
-    const size_t stride = w * static_cast<size_t>(j.outBpp);
-    const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
-    const int y1 = j.flip ? y0 - 1 : y0 + 1;
-    PackOutputRow(j, o.e0, o.o0, j.out + static_cast<size_t>(y0) * stride);
-    PackOutputRow(j, o.e1, o.o1, j.out + static_cast<size_t>(y1) * stride);
+    if (direct && innerRow) {
+      // The kernel wrote quartets 1 .. q - 1; the plain packer writes the rest.
+      j.pack(o.e0, o.o0, 0, 1, j.qw, out0);
+      j.pack(o.e1, o.o1, 0, 1, j.qw, out1);
+      j.pack(o.e0, o.o0, q, j.qw, j.qw, out0);
+      j.pack(o.e1, o.o1, q, j.qw, j.qw, out1);
+      use.Add(Stage::kPack, 2 * (q - 1), 2 * j.qw);
+    } else {
+      use.Add(Stage::kPack, PackOutputRow(j, o.e0, o.o0, out0), j.qw);
+      use.Add(Stage::kPack, PackOutputRow(j, o.e1, o.o1, out1), j.qw);
+    }
   }
+  use.Publish(j);
 }
 
 // The neutral path: no colour pipeline, curve, sharpening or contrast, so the output is
@@ -564,6 +635,7 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       }
     }
   };
+  BandUse use;
   const size_t stride = w * static_cast<size_t>(j.outBpp);
   for (int rp = first; rp < last; ++rp) {
     const int y0 = j.flip ? j.height - 1 - 2 * rp : 2 * rp;
@@ -577,6 +649,7 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       for (int q = 0; q < j.qw; ++q) BorderQuartet(c, q, o);
       j.pack(o.e0, o.o0, 0, j.qw, j.qw, out0);
       j.pack(o.e1, o.o1, 0, j.qw, j.qw, out1);
+      use.Add(Stage::kPack, 0, 2 * j.qw);
       continue;
     }
     const uint8_t* up = row8(2 * rp - 1);
@@ -588,6 +661,8 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
       for (size_t b = 0; b < 4 * w; b += 64) __builtin_prefetch(next + b);
     }
     const int q = j.simd->demosaicRowPair[j.simdLayout](up, r0, r1, down, 1, j.qw - 1, out0, out1);
+    use.Add(Stage::kDemosaic, q - 1, j.qw - 2);
+    use.Add(Stage::kPack, 2 * (q - 1), 2 * j.qw);
     // First quartet, and the leftover inner quartets with the last one.
     fill(up, r0, r1, down, 0, 1);
     fill(up, r0, r1, down, q - 1, j.qw);
@@ -598,6 +673,24 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
     j.pack(o.e1, o.o1, 0, 1, j.qw, out1);
     j.pack(o.e0, o.o0, q, j.qw, j.qw, out0);
     j.pack(o.e1, o.o1, q, j.qw, j.qw, out1);
+  }
+  use.Publish(j);
+}
+
+// The hot-pixel repair of a whole frame, top to bottom, as the one-pass conversion
+// does it row pair by row pair: each row is repaired from the rows two above
+// (repaired already) and two below (not yet).
+void RepairHotRows(const ColorJob& j) {
+  if (j.qw < 3) return;
+  const size_t w = static_cast<size_t>(j.width);
+  for (int y = 2; y < 2 * (j.qh - 1); ++y) {
+    if (j.twelveBit) {
+      uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
+      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    } else {
+      uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
+      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    }
   }
 }
 
@@ -659,6 +752,7 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
       j.post[ch] = post;
     }
     std::copy(std::begin(gains), std::end(gains), j.gainValue);
+    j.pipelineOn = true;
     auto gainFits = [](int32_t g) { return g <= kNarrowMaxGain; };
     auto coefficientFits = [](int32_t m) { return m >= INT16_MIN && m <= INT16_MAX; };
     const bool narrow = !wide && std::all_of(std::begin(gains), std::end(gains), gainFits) &&
@@ -674,10 +768,12 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   j.contrastOn = f.mContrast != 50;
   if (j.contrastOn) {
     const int32_t means[3] = {f.mMeanG, f.mMeanR, f.mMeanB};
-    for (int site = 0; site < 3; ++site) {
-      for (int v = 0; v < 256; ++v) {
-        const double c = ContrastValue(v, means[site], f.mContrast);
-        j.lumaMap[site][v] = static_cast<int32_t>(std::clamp(c, -65536.0, 65536.0));
+    const int32_t lumaPivot = (150 * f.mMeanG + 76 * f.mMeanR + 29 * f.mMeanB) >> 8;
+    for (int v = 0; v < 256; ++v) {
+      const double c = ContrastValue(v, lumaPivot, f.mContrast);
+      j.lumaMap[v] = static_cast<int32_t>(std::clamp(c, -65536.0, 65536.0));
+      j.lumaMap16[v] = static_cast<int16_t>(std::clamp(j.lumaMap[v], -512, 767));
+      for (int site = 0; site < 3; ++site) {
         j.channelMap[site][v] = static_cast<uint8_t>(ClampedContrast(v, means[site], f.mContrast, 255));
       }
     }
@@ -690,19 +786,33 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   j.simd = j.simdLayout >= 0 ? j.kernels : nullptr;
   j.out = outData;
   j.flip = mActive.mFlip == 1;
+  mKernelLevel.store(static_cast<int32_t>(j.kernels != nullptr ? j.kernels->level : SimdLevel::Baseline),
+                     std::memory_order_relaxed);
+  for (int i = 0; i < Stage::kStages; ++i) {
+    mKernelVector[i].store(0, std::memory_order_relaxed);
+    mKernelTotal[i].store(0, std::memory_order_relaxed);
+  }
+  j.useVector = mKernelVector;
+  j.useTotal = mKernelTotal;
 
   // Only demosaicing and writing are left: the neutral path.
   const bool neutral = j.simd != nullptr && f.mNeutral && !f.mLutOn && !j.sharpOn && !j.contrastOn && !j.repair;
   using BandFn = void (*)(const ColorJob&, int, int, uint8_t*);
   const BandFn run = neutral ? RunNeutralBand : RunColorBand;
   const size_t need = std::max(ColorBufferBytes(j.width), NeutralBufferBytes(j.width));
-  // A frame whose hot pixels are repaired is converted in one pass (the repair rewrites
-  // the input as it goes). Otherwise several bands per thread, each of at least a few
-  // row pairs: a thread that finishes early takes the next band, so one slow thread
-  // does not hold the frame up, and the rows processed twice at the band edges stay a
-  // small part of the work.
-  const int threads = mWorkers && !j.repair ? mWorkers->Threads() : 1;
+  // Several bands per thread, each of at least a few row pairs: a thread that
+  // finishes early takes the next band, so one slow thread does not hold the frame
+  // up, and the rows processed twice at the band edges stay a small part of the work.
+  const int threads = mWorkers ? mWorkers->Threads() : 1;
   const int bands = threads > 1 ? std::min(4 * threads, j.qh / 32) : 1;
+  if (bands > 1 && j.repair) {
+    // Bands cannot repair as they go (a band's first rows would read rows another
+    // band is rewriting): the whole frame is repaired first, in the one pass's
+    // order, which leaves the input the one pass converts; the bands then only
+    // convert.
+    RepairHotRows(j);
+    j.repair = false;
+  }
   if (bands <= 1) {
     if (mLineBuffer.size() < need) mLineBuffer.resize(need);
     run(j, 0, j.qh, mLineBuffer.data());
@@ -726,4 +836,15 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
         ctx->run(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[thread].data());
       },
       &context);
+}
+
+CameraISP::KernelUse CameraISP::LastKernelUse() const {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  KernelUse u;
+  u.level = mKernelLevel.load(std::memory_order_relaxed);
+  for (int i = 0; i < KernelUse::kStages; ++i) {
+    u.vector[i] = mKernelVector[i].load(std::memory_order_relaxed);
+    u.total[i] = mKernelTotal[i].load(std::memory_order_relaxed);
+  }
+  return u;
 }

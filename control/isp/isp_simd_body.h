@@ -9,10 +9,14 @@
 // a row pair's results, joined as even | odd << 8, are the bytes of consecutive pixels.
 //
 // V provides the vector type T with kLanes 16-bit lanes and: Load, Widen (kLanes bytes
-// to lanes), Set16, Add, And, Or, Shr<n>, Shl<n>, MulHi, MulLo (16-bit), Min
-// (unsigned), Store, StoreBytes (two vectors of values below 256 as bytes), and
-// Interleave3 / Interleave4 (the bytes of three channels as 3- or 4-byte pixels, the
-// fourth byte 255).
+// to lanes), Set16, Add, Sub, And, Or, Shr<n>, Shl<n>, Sra<n> (signed), MulHi
+// (unsigned), MulHiS (signed), MulLo (16-bit), Min (unsigned), Store, StoreBytes (two
+// vectors of values as bytes, saturated to 0 .. 255), StoreLanes (one vector likewise,
+// kLanes bytes), Interleave3 / Interleave4 (the bytes of three channels as 3- or
+// 4-byte pixels, the fourth byte 255), and Leave, which every kernel calls before it
+// returns (the AVX2 build clears the upper register halves there). Every helper is
+// inlined (QZ_ISP_VEC), so each kernel is one function of vector code whatever the
+// optimisation level.
 
 // Byte shuffles that put the bytes of three channels (16 pixels per 128-bit lane) into
 // three 16-byte chunks of interleaved pixels: kShuffle3[chunk][channel][byte].
@@ -53,20 +57,20 @@ constexpr int kLanes = V::kLanes;
 
 // (76 R + 150 G + 29 B) >> 8: at most 65025 before the shift, so unsigned 16-bit lanes
 // hold it.
-inline T Luma(T r, T g, T b) {
+QZ_ISP_VEC T Luma(T r, T g, T b) {
   const T t = V::Add(V::Add(V::MulLo(r, V::Set16(76)), V::MulLo(g, V::Set16(150))), V::MulLo(b, V::Set16(29)));
   return V::template Shr<8>(t);
 }
-inline T Join(T even, T odd) { return V::Or(even, V::template Shl<8>(odd)); }
+QZ_ISP_VEC T Join(T even, T odd) { return V::Or(even, V::template Shl<8>(odd)); }
 // The even-column and odd-column samples of a row's quartet words.
-inline T Even(T w) { return V::And(w, V::Set16(0x00FF)); }
-inline T Odd(T w) { return V::template Shr<8>(w); }
-inline T Half(T v) { return V::template Shr<1>(v); }
+QZ_ISP_VEC T Even(T w) { return V::And(w, V::Set16(0x00FF)); }
+QZ_ISP_VEC T Odd(T w) { return V::template Shr<8>(w); }
+QZ_ISP_VEC T Half(T v) { return V::template Shr<1>(v); }
 
 // Writes 2 kLanes pixels from the values at the even sites (er, eg, eb) and at the odd
 // sites (odr, og, ob).
 template <PixelLayout L>
-inline void StoreSites(uint8_t* dst, T er, T eg, T eb, T odr, T og, T ob) {
+QZ_ISP_VEC void StoreSites(uint8_t* dst, T er, T eg, T eb, T odr, T og, T ob) {
   if constexpr (IsGrey(L)) {
     const T l = Join(Luma(er, eg, eb), Luma(odr, og, ob));
     if constexpr (L == PixelLayout::Grey1) {
@@ -85,11 +89,36 @@ inline void StoreSites(uint8_t* dst, T er, T eg, T eb, T odr, T og, T ob) {
   }
 }
 
+// The twelve values of one row pair's bilinear demosaicing from the samples around
+// its quartets (the same-colour neighbours named as in the plain loop).
+struct Sites {
+  T gsR, gsG, gsB, rsR, rsG, rsB, bsR, bsG, bsB, gbR, gbG, gbB;
+};
+struct Around {
+  T gr, gr1, r, rl, b, b1, gb, gbl, ugb, ugbl, ub, ub1, dgr, dgr1, dr, drl;
+};
+QZ_ISP_VEC Sites Demosaic(const Around& a) {
+  const T fifth = V::Set16(13108);  // (s x 13108) >> 16 == s / 5 for every s up to 5 x 255
+  Sites s;
+  s.gsG = V::MulHi(V::Add(V::Add(V::Add(a.gr, a.ugbl), V::Add(a.ugb, a.gbl)), a.gb), fifth);
+  s.gsR = Half(V::Add(a.rl, a.r));
+  s.gsB = Half(V::Add(a.ub, a.b));
+  s.rsR = a.r;
+  s.rsG = Half(V::Add(Half(V::Add(a.gr, a.gr1)), Half(V::Add(a.ugb, a.gb))));
+  s.rsB = V::template Shr<2>(V::Add(V::Add(a.ub, a.ub1), V::Add(a.b, a.b1)));
+  s.bsB = a.b;
+  s.bsG = Half(V::Add(Half(V::Add(a.gbl, a.gb)), Half(V::Add(a.gr, a.dgr))));
+  s.bsR = V::template Shr<2>(V::Add(V::Add(a.rl, a.r), V::Add(a.drl, a.dr)));
+  s.gbG = V::MulHi(V::Add(V::Add(V::Add(a.gb, a.gr), V::Add(a.gr1, a.dgr)), a.dgr1), fifth);
+  s.gbB = Half(V::Add(a.b, a.b1));
+  s.gbR = Half(V::Add(a.r, a.dr));
+  return s;
+}
+
 template <PixelLayout L>
 int DemosaicRowPair(const uint8_t* up, const uint8_t* row0, const uint8_t* row1, const uint8_t* down, int q0,
                     int q1, uint8_t* out0, uint8_t* out1) {
   constexpr int kBytes = LayoutBytes(L);
-  const T fifth = V::Set16(13108);  // (s x 13108) >> 16 == s / 5 for every s up to 5 x 255
   int q = q0;
   for (; q + kLanes <= q1; q += kLanes) {
     // Each row as the words of quartet columns q - 1, q and q + 1.
@@ -97,25 +126,54 @@ int DemosaicRowPair(const uint8_t* up, const uint8_t* row0, const uint8_t* row1,
     const T cm = V::Load(row0 + 2 * (q - 1)), c0 = V::Load(row0 + 2 * q), cp = V::Load(row0 + 2 * (q + 1));
     const T bm = V::Load(row1 + 2 * (q - 1)), b0 = V::Load(row1 + 2 * q), bp = V::Load(row1 + 2 * (q + 1));
     const T dm = V::Load(down + 2 * (q - 1)), d0 = V::Load(down + 2 * q), dp = V::Load(down + 2 * (q + 1));
-    const T ugb = Odd(u0), ugbl = Odd(um), ub = Even(u0), ub1 = Even(up1);
-    const T gr = Even(c0), gr1 = Even(cp), r = Odd(c0), rl = Odd(cm);
-    const T b = Even(b0), b1 = Even(bp), gb = Odd(b0), gbl = Odd(bm);
-    const T dgr = Even(d0), dgr1 = Even(dp), dr = Odd(d0), drl = Odd(dm);
-
-    const T gsG = V::MulHi(V::Add(V::Add(V::Add(gr, ugbl), V::Add(ugb, gbl)), gb), fifth);
-    const T gsR = Half(V::Add(rl, r));
-    const T gsB = Half(V::Add(ub, b));
-    const T rsG = Half(V::Add(Half(V::Add(gr, gr1)), Half(V::Add(ugb, gb))));
-    const T rsB = V::template Shr<2>(V::Add(V::Add(ub, ub1), V::Add(b, b1)));
-    StoreSites<L>(out0 + kBytes * 2 * q, gsR, gsG, gsB, r, rsG, rsB);
-
-    const T bsG = Half(V::Add(Half(V::Add(gbl, gb)), Half(V::Add(gr, dgr))));
-    const T bsR = V::template Shr<2>(V::Add(V::Add(rl, r), V::Add(drl, dr)));
-    const T gbG = V::MulHi(V::Add(V::Add(V::Add(gb, gr), V::Add(gr1, dgr)), dgr1), fifth);
-    const T gbB = Half(V::Add(b, b1));
-    const T gbR = Half(V::Add(r, dr));
-    StoreSites<L>(out1 + kBytes * 2 * q, bsR, bsG, b, gbR, gbG, gbB);
+    Around a;
+    a.ugb = Odd(u0), a.ugbl = Odd(um), a.ub = Even(u0), a.ub1 = Even(up1);
+    a.gr = Even(c0), a.gr1 = Even(cp), a.r = Odd(c0), a.rl = Odd(cm);
+    a.b = Even(b0), a.b1 = Even(bp), a.gb = Odd(b0), a.gbl = Odd(bm);
+    a.dgr = Even(d0), a.dgr1 = Even(dp), a.dr = Odd(d0), a.drl = Odd(dm);
+    const Sites s = Demosaic(a);
+    StoreSites<L>(out0 + kBytes * 2 * q, s.gsR, s.gsG, s.gsB, s.rsR, s.rsG, s.rsB);
+    StoreSites<L>(out1 + kBytes * 2 * q, s.bsR, s.bsG, s.bsB, s.gbR, s.gbG, s.gbB);
   }
+  V::Leave();
+  return q;
+}
+
+// The samples around quartets q .. q + kLanes - 1 from the processed planes.
+QZ_ISP_VEC Around LoadAround(const DemosaicPlanes& p, int q) {
+  Around a;
+  a.gr = V::Widen(p.gr + q), a.gr1 = V::Widen(p.gr + q + 1), a.r = V::Widen(p.r + q), a.rl = V::Widen(p.r + q - 1);
+  a.b = V::Widen(p.b + q), a.b1 = V::Widen(p.b + q + 1), a.gb = V::Widen(p.gb + q), a.gbl = V::Widen(p.gb + q - 1);
+  a.ugb = V::Widen(p.upGb + q), a.ugbl = V::Widen(p.upGb + q - 1), a.ub = V::Widen(p.upB + q);
+  a.ub1 = V::Widen(p.upB + q + 1);
+  a.dgr = V::Widen(p.downGr + q), a.dgr1 = V::Widen(p.downGr + q + 1), a.dr = V::Widen(p.downR + q);
+  a.drl = V::Widen(p.downR + q - 1);
+  return a;
+}
+
+template <PixelLayout L>
+int DemosaicPlanesToPixels(const DemosaicPlanes& p, int q0, int q1, uint8_t* out0, uint8_t* out1) {
+  constexpr int kBytes = LayoutBytes(L);
+  int q = q0;
+  for (; q + kLanes <= q1; q += kLanes) {
+    const Sites s = Demosaic(LoadAround(p, q));
+    StoreSites<L>(out0 + kBytes * 2 * q, s.gsR, s.gsG, s.gsB, s.rsR, s.rsG, s.rsB);
+    StoreSites<L>(out1 + kBytes * 2 * q, s.bsR, s.bsG, s.bsB, s.gbR, s.gbG, s.gbB);
+  }
+  V::Leave();
+  return q;
+}
+
+int DemosaicPlanesToHalves(const DemosaicPlanes& p, int q0, int q1, const HalfRowSet& o) {
+  int q = q0;
+  for (; q + kLanes <= q1; q += kLanes) {
+    const Sites s = Demosaic(LoadAround(p, q));
+    const T values[4][3] = {{s.gsR, s.gsG, s.gsB}, {s.rsR, s.rsG, s.rsB}, {s.bsR, s.bsG, s.bsB}, {s.gbR, s.gbG, s.gbB}};
+    for (int h = 0; h < 4; ++h) {
+      for (int c = 0; c < 3; ++c) V::StoreLanes(o.half[h][c] + q, values[h][c]);
+    }
+  }
+  V::Leave();
   return q;
 }
 
@@ -128,6 +186,7 @@ int PackHalfRows(const uint8_t* er, const uint8_t* eg, const uint8_t* eb, const 
     StoreSites<L>(dst + kBytes * 2 * q, V::Widen(er + q), V::Widen(eg + q), V::Widen(eb + q), V::Widen(odr + q),
                   V::Widen(og + q), V::Widen(ob + q));
   }
+  V::Leave();
   return q;
 }
 
@@ -140,18 +199,21 @@ constexpr bool Div100Exact() {
 }
 static_assert(Div100Exact());
 
-// (a ma + b mb + c mc) >> 8 per lane in 32-bit arithmetic, clamped to -1 .. 256, from
-// the coefficient pairs (ma, mb) and (mc, 0).
-inline T Mix(T a, T b, T mab, T c, T mc0) {
+// (a ma + b mb + c mc) >> 8 per lane in 32-bit arithmetic, from the coefficient pairs
+// (ma, mb) and (mc, 0), for results that fit 16 bits.
+QZ_ISP_VEC T Dot3(T a, T b, T mab, T c, T mc0) {
   const T zero = V::Set16(0);
   const T lo = V::Add32(V::Madd(V::UnpackLo16(a, b), mab), V::Madd(V::UnpackLo16(c, zero), mc0));
   const T hi = V::Add32(V::Madd(V::UnpackHi16(a, b), mab), V::Madd(V::UnpackHi16(c, zero), mc0));
-  const T v = V::PackS32(V::template Sra32<8>(lo), V::template Sra32<8>(hi));
-  return V::MaxS16(V::MinS16(v, V::Set16(256)), V::Set16(-1));
+  return V::PackS32(V::template Sra32<8>(lo), V::template Sra32<8>(hi));
 }
-inline T Pair(int32_t a, int32_t b) { return V::Set32(static_cast<int32_t>((a & 0xFFFF) | (b << 16))); }
+// The same clamped to -1 .. 256 (the pack saturates what lies beyond 16 bits first).
+QZ_ISP_VEC T Mix(T a, T b, T mab, T c, T mc0) {
+  return V::MaxS16(V::MinS16(Dot3(a, b, mab, c, mc0), V::Set16(256)), V::Set16(-1));
+}
+QZ_ISP_VEC T Pair(int32_t a, int32_t b) { return V::Set32(static_cast<int32_t>((a & 0xFFFF) | (b << 16))); }
 // g v / 100 for g up to 256 and v up to 255.
-inline T Gain(T g, T v) {
+QZ_ISP_VEC T Gain(T g, T v) {
   return V::template Shr<4>(V::MulHi(V::template Shr<2>(V::MulLo(g, v)), V::Set16(41944)));
 }
 
@@ -173,6 +235,7 @@ int PipelineRowPair8(const uint8_t* row0, const uint8_t* row1, int q1, const int
     V::Store(sgb + q, Mix(R, B, m35, V::Min(gb0, cap), m40));
     V::Store(sb + q, Mix(R, Gm, m67, B, m80));
   }
+  V::Leave();
   return q;
 }
 
@@ -184,12 +247,86 @@ int Reduce12(const uint16_t* in, int n, uint8_t* out) {
     const T b = V::template Shr<4>(V::Min(V::Load(in + i + kLanes), cap));
     V::StoreBytes(out + i, a, b);
   }
+  V::Leave();
   return i;
+}
+
+// Signed x / 100 rounded towards zero for every 16-bit x, as the high half of
+// x x 5243 shifted right by 3, plus one for negative x.
+constexpr bool SignedDiv100Exact() {
+  for (int32_t x = -32768; x <= 32767; ++x) {
+    const int32_t hi = (x * 5243) >> 16;  // arithmetic, as the vector instruction
+    if ((hi >> 3) - (x >> 15) != x / 100) return false;
+  }
+  return true;
+}
+static_assert(SignedDiv100Exact());
+QZ_ISP_VEC T Div100S(T x) {
+  return V::Sub(V::template Sra<3>(V::MulHiS(x, V::Set16(5243))), V::template Sra<15>(x));
+}
+
+// With |s| <= 128 every intermediate of the sharpening fits 16-bit lanes: the sum of
+// nine samples (at most 2295), the difference (-255 .. 255) and its product with s.
+QZ_ISP_VEC T SharpenLanes(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int q, T s) {
+  const T sum = V::Add(V::Add(V::Add(V::Widen(up + q - 1), V::Widen(up + q)), V::Add(V::Widen(up + q + 1), V::Widen(mid + q - 1))),
+                       V::Add(V::Add(V::Widen(mid + q + 1), V::Widen(down + q - 1)), V::Add(V::Widen(down + q), V::Widen(down + q + 1))));
+  const T x = V::Widen(mid + q);
+  const T total = V::Add(sum, x);
+  const T mean = V::MulHi(total, V::Set16(7282));  // (s x 7282) >> 16 == s / 9 up to 9 x 255
+  return V::Add(x, Div100S(V::MulLo(V::Sub(x, mean), s)));
+}
+
+int SharpenRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int q0, int q1, int32_t strength,
+               uint8_t* dst) {
+  const T s = V::Set16(strength);
+  int q = q0;
+  for (; q + 2 * kLanes <= q1; q += 2 * kLanes) {
+    V::StoreBytes(dst + q, SharpenLanes(up, mid, down, q, s), SharpenLanes(up, mid, down, q + kLanes, s));
+  }
+  for (; q + kLanes <= q1; q += kLanes) V::StoreLanes(dst + q, SharpenLanes(up, mid, down, q, s));
+  V::Leave();
+  return q;
+}
+
+// (a ma + b mb) >> 8 per lane in 32-bit arithmetic, for results that fit 16 bits.
+QZ_ISP_VEC T Dot2(T a, T b, T mab) {
+  const T lo = V::Madd(V::UnpackLo16(a, b), mab);
+  const T hi = V::Madd(V::UnpackHi16(a, b), mab);
+  return V::PackS32(V::template Sra32<8>(lo), V::template Sra32<8>(hi));
+}
+
+int ContrastRow(uint8_t* rp, uint8_t* gp, uint8_t* bp, int q0, int q1, const int16_t* lumaMap) {
+  int q = q0;
+  for (; q + kLanes <= q1; q += kLanes) {
+    const T r = V::Widen(rp + q), g = V::Widen(gp + q), b = V::Widen(bp + q);
+    // Y fits unsigned 16 bits (at most 255 x 255) and U signed 16 bits (|U| x 256 at
+    // most 111 x 255); V and the G offset need 32-bit sums.
+    const T y = V::template Shr<8>(
+        V::Add(V::Add(V::MulLo(g, V::Set16(150)), V::MulLo(r, V::Set16(76))), V::MulLo(b, V::Set16(29))));
+    const T u = V::template Sra<8>(V::Sub(V::MulLo(b, V::Set16(111)), V::Add(V::MulLo(r, V::Set16(37)), V::MulLo(g, V::Set16(74)))));
+    const T v = Dot3(r, g, Pair(157, -131), b, Pair(-26, 0));
+    alignas(32) int16_t index[kLanes], mapped[kLanes];
+    V::Store(index, y);
+    for (int i = 0; i < kLanes; ++i) mapped[i] = lumaMap[index[i]];
+    const T yp = V::Load(mapped);
+    // (292 v) >> 8 == v + ((36 v) >> 8) and (520 u) >> 8 == 2 u + ((8 u) >> 8): the
+    // products stay inside 16 bits.
+    const T dr = V::Add(v, V::template Sra<8>(V::MulLo(v, V::Set16(36))));
+    const T dg = Dot2(v, u, Pair(149, 101));
+    const T db = V::Add(V::Add(u, u), V::template Sra<8>(V::template Shl<3>(u)));
+    V::StoreLanes(rp + q, V::Add(yp, dr));
+    V::StoreLanes(gp + q, V::Sub(yp, dg));
+    V::StoreLanes(bp + q, V::Add(yp, db));
+  }
+  V::Leave();
+  return q;
 }
 
 template <PixelLayout... L>
 constexpr SimdKernels MakeKernels() {
-  return SimdKernels{{&DemosaicRowPair<L>...}, {&PackHalfRows<L>...}, &PipelineRowPair8, &Reduce12};
+  return SimdKernels{V::kLevel,         {&DemosaicRowPair<L>...}, {&PackHalfRows<L>...},
+                     &PipelineRowPair8, &Reduce12,                &SharpenRow,
+                     &DemosaicPlanesToHalves, {&DemosaicPlanesToPixels<L>...}, &ContrastRow};
 }
 inline constexpr SimdKernels kKernels =
     MakeKernels<PixelLayout::Rgb3, PixelLayout::Bgr3, PixelLayout::Rgba4, PixelLayout::Bgra4, PixelLayout::Grey1,

@@ -14,45 +14,56 @@ namespace {
 
 struct V {
   using T = __m128i;
+  static constexpr SimdLevel kLevel = SimdLevel::Sse41;
   static constexpr int kLanes = 8;
-  static T Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-  static T Widen(const uint8_t* p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
-  static T Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
-  static T Add(T a, T b) { return _mm_add_epi16(a, b); }
-  static T And(T a, T b) { return _mm_and_si128(a, b); }
-  static T Or(T a, T b) { return _mm_or_si128(a, b); }
+  QZ_ISP_VEC static T Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  QZ_ISP_VEC static T Widen(const uint8_t* p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+  QZ_ISP_VEC static T Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  QZ_ISP_VEC static T Add(T a, T b) { return _mm_add_epi16(a, b); }
+  QZ_ISP_VEC static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
+  QZ_ISP_VEC static T And(T a, T b) { return _mm_and_si128(a, b); }
+  QZ_ISP_VEC static T Or(T a, T b) { return _mm_or_si128(a, b); }
   template <int S>
-  static T Shr(T a) {
+  QZ_ISP_VEC static T Shr(T a) {
     return _mm_srli_epi16(a, S);
   }
   template <int S>
-  static T Shl(T a) {
+  QZ_ISP_VEC static T Shl(T a) {
     return _mm_slli_epi16(a, S);
   }
-  static T MulHi(T a, T b) { return _mm_mulhi_epu16(a, b); }
-  static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
-  static T Min(T a, T b) { return _mm_min_epu16(a, b); }
-  static T MinS16(T a, T b) { return _mm_min_epi16(a, b); }
-  static T MaxS16(T a, T b) { return _mm_max_epi16(a, b); }
-  static T Set32(int32_t v) { return _mm_set1_epi32(v); }
-  static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
   template <int S>
-  static T Sra32(T a) {
+  QZ_ISP_VEC static T Sra(T a) {
+    return _mm_srai_epi16(a, S);
+  }
+  QZ_ISP_VEC static T MulHi(T a, T b) { return _mm_mulhi_epu16(a, b); }
+  QZ_ISP_VEC static T MulHiS(T a, T b) { return _mm_mulhi_epi16(a, b); }
+  QZ_ISP_VEC static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
+  QZ_ISP_VEC static T Min(T a, T b) { return _mm_min_epu16(a, b); }
+  QZ_ISP_VEC static T MinS16(T a, T b) { return _mm_min_epi16(a, b); }
+  QZ_ISP_VEC static T MaxS16(T a, T b) { return _mm_max_epi16(a, b); }
+  QZ_ISP_VEC static T Set32(int32_t v) { return _mm_set1_epi32(v); }
+  QZ_ISP_VEC static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
+  template <int S>
+  QZ_ISP_VEC static T Sra32(T a) {
     return _mm_srai_epi32(a, S);
   }
-  static T Madd(T a, T b) { return _mm_madd_epi16(a, b); }
-  static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
-  static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
-  static T PackS32(T a, T b) { return _mm_packs_epi32(a, b); }
-  static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
-  static void StoreBytes(uint8_t* p, T a, T b) { Store(p, _mm_packus_epi16(a, b)); }
-  static void Interleave3(uint8_t* dst, T c0, T c1, T c2);
-  static void Interleave4(uint8_t* dst, T c0, T c1, T c2);
+  QZ_ISP_VEC static T Madd(T a, T b) { return _mm_madd_epi16(a, b); }
+  QZ_ISP_VEC static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+  QZ_ISP_VEC static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+  QZ_ISP_VEC static T PackS32(T a, T b) { return _mm_packs_epi32(a, b); }
+  QZ_ISP_VEC static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  QZ_ISP_VEC static void StoreBytes(uint8_t* p, T a, T b) { Store(p, _mm_packus_epi16(a, b)); }
+  QZ_ISP_VEC static void StoreLanes(uint8_t* p, T a) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, a));
+  }
+  QZ_ISP_VEC static void Leave() {}
+  QZ_ISP_VEC static void Interleave3(uint8_t* dst, T c0, T c1, T c2);
+  QZ_ISP_VEC static void Interleave4(uint8_t* dst, T c0, T c1, T c2);
 };
 
 #include "control/isp/isp_simd_body.h"
 
-void V::Interleave3(uint8_t* dst, T c0, T c1, T c2) {
+QZ_ISP_VEC void V::Interleave3(uint8_t* dst, T c0, T c1, T c2) {
   for (int k = 0; k < 3; ++k) {
     const T a = _mm_shuffle_epi8(c0, Load(kShuffle3.m[k][0]));
     const T b = _mm_shuffle_epi8(c1, Load(kShuffle3.m[k][1]));
@@ -61,7 +72,7 @@ void V::Interleave3(uint8_t* dst, T c0, T c1, T c2) {
   }
 }
 
-void V::Interleave4(uint8_t* dst, T c0, T c1, T c2) {
+QZ_ISP_VEC void V::Interleave4(uint8_t* dst, T c0, T c1, T c2) {
   const T ones = _mm_set1_epi8(-1);
   const T lo01 = _mm_unpacklo_epi8(c0, c1), hi01 = _mm_unpackhi_epi8(c0, c1);
   const T lo2a = _mm_unpacklo_epi8(c2, ones), hi2a = _mm_unpackhi_epi8(c2, ones);

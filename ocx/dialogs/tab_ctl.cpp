@@ -5,6 +5,11 @@
 
 using namespace qz::dialog;
 
+namespace {
+// No title is drawn smaller than this (pixels).
+constexpr int kSmallestTitleHeight = 10;
+}  // namespace
+
 int CTabCtl::Attach(Hwnd dialog, int stripWidth) {
   DialogHost* host = HostOf(dialog);
   if (dialog == nullptr || host == nullptr) return E_POINTER_CODE;
@@ -84,7 +89,28 @@ int CTabCtl::DrawItem(const DRAWITEMSTRUCT* item) {
   qz::gdi::Font previous = dc->SelectFont(font);
   int index = static_cast<int>(item->itemID);
   if (index >= 0 && index < m_pageCount && m_pages[index] != nullptr) {
-    dc->TextOutUtf8(item->rcItem.left + 8, item->rcItem.top + offset, m_pages[index]->m_pageTitle);
+    const std::string& title = m_pages[index]->m_pageTitle;
+    // The larger bold title of the selected page shrinks until it fits its item,
+    // down to the size of the others; a title that still does not fit loses the bold
+    // and shrinks further, so it is never cut at the strip's edge.
+    const int room = item->rcItem.right - (item->rcItem.left + 8) - 2;
+    const int others = m_itemHeight - 26;
+    const int largest = font.height;
+    auto fits = [&] { return dc->GetTextExtentUtf8(title).cx <= room; };
+    while (!fits() && font.height > others) {
+      --font.height;
+      dc->SelectFont(font);
+    }
+    if (!fits() && font.weight != qz::gdi::FW_NORMAL) {
+      font.weight = qz::gdi::FW_NORMAL;
+      dc->SelectFont(font);
+    }
+    while (!fits() && font.height > kSmallestTitleHeight) {
+      --font.height;
+      dc->SelectFont(font);
+    }
+    offset += (largest - font.height) / 2;  // stays centred in the item
+    dc->TextOutUtf8(item->rcItem.left + 8, item->rcItem.top + offset, title);
   }
   dc->SelectFont(previous);
   return 0;

@@ -53,13 +53,19 @@ HRESULT Surface::Restore() {
 
 gdi::Dc* Surface::GetDC() {
   if (IsLost()) return nullptr;
-  dc_.emplace(bits_.get(), width_, height_, pitch_);
+  // One device context for the surface's life, handed out each time with the default
+  // drawing state (copied from a pristine one), so that drawing a frame's overlay
+  // allocates nothing: a new context would allocate its lifetime token every frame.
+  if (!dc_) {
+    dc_.emplace(bits_.get(), width_, height_, pitch_);
+    pristineDc_.emplace(*dc_);
+  } else {
+    *dc_ = *pristineDc_;
+  }
   return &*dc_;
 }
 
-void Surface::ReleaseDC(gdi::Dc* dc) {
-  if (dc_ && dc == &*dc_) dc_.reset();
-}
+void Surface::ReleaseDC(gdi::Dc* dc) { (void)dc; }
 
 HRESULT DirectDraw::Create(std::unique_ptr<DirectDraw>* out) {
   if (out == nullptr) return E_INVALIDARG;

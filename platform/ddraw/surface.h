@@ -34,7 +34,10 @@ class Surface {
   bool IsLost() const;
   bool LostAt(uint64_t generation) const { return generation != generation_; }
 
-  // A device context over the pixels until ReleaseDC (null while lost).
+  // A device context over the pixels with the default drawing state (null while lost).
+  // It is the same object every time and lives as long as the surface (its Lifetime
+  // expires with the surface), so showing a frame allocates nothing; ReleaseDC ends
+  // a use of it.
   gdi::Dc* GetDC();
   void ReleaseDC(gdi::Dc* dc);
 
@@ -46,6 +49,7 @@ class Surface {
   Target* target_;
   uint64_t generation_;
   std::optional<gdi::RasterDc> dc_;
+  std::optional<gdi::RasterDc> pristineDc_;  // the state GetDC hands dc_ out with
 };
 
 class DirectDraw {

@@ -1,12 +1,14 @@
 // CameraControl end to end on a simulated IMX178 USB camera with its real sensor
 // driver, on an injectable clock: streaming, unplug and replug with the keep-alive
 // registry bringing the camera back, the software-trigger emulation on a device
-// without its own software trigger, and the snapshot's resolution switch.
+// without its own software trigger, the snapshot's resolution switch, and the picture
+// itself: a smooth raw frame gives a smooth picture, grey after one-shot white balance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "camera/frame_bucket.h"
 #include "camera/io_pool.h"
+#include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "camera/usb/win_usb_camera.h"
 #include "control/camera_control.h"
@@ -240,6 +243,64 @@ TEST(CameraControlSim, SnapshotAtAnotherResolution) {
   ASSERT_NE(rig.cam->CameraGetFrameData(frame.get(), &head), nullptr);
   EXPECT_EQ(head.mWidth, preview.mWidth);
   EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+}
+
+// Share of inner pixels where a channel's second difference along the row is large:
+// near 0 for a smooth picture (only the scene's own edges), near 1 for a pattern with
+// the pixel period.
+double PixelPeriodShare(const uint8_t* p, int w, int h, int bpp, int channels) {
+  size_t rough = 0, all = 0;
+  for (int y = 4; y < h - 4; y += 3) {
+    for (int x = 4; x < w - 4; ++x) {
+      bool big = false;
+      for (int c = 0; c < channels; ++c) {
+        auto at = [&](int xx) { return static_cast<int>(p[(static_cast<size_t>(y) * w + xx) * bpp + c]); };
+        big = big || std::abs(at(x - 1) + at(x + 1) - 2 * at(x)) > 24;
+      }
+      rough += big ? 1 : 0;
+      ++all;
+    }
+  }
+  return all ? static_cast<double>(rough) / static_cast<double>(all) : 1.0;
+}
+
+TEST(CameraControlSim, SmoothRawGivesASmoothPictureAndOneShotWhiteBalanceMakesItGrey) {
+  SimRig rig;
+  ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
+  ASSERT_EQ(rig.cam->CameraPlay(), 0);
+
+  // The premise: the simulated sensor's raw frame is smooth.
+  std::shared_ptr<CFrameBuffer> frame;
+  ASSERT_EQ(rig.NextFrame(&frame), 0);
+  FrameHead rawHead{};
+  const uint8_t* raw = rig.cam->CameraGetFrameData(frame.get(), &rawHead);
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(MediaTypeBitsPerPixel(rawHead.mMediaType), 8u);
+  EXPECT_LT(PixelPeriodShare(raw, rawHead.mWidth, rawHead.mHeight, 1, 1), 0.05);
+  EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
+
+  // The processed picture, with the camera's default settings and gains.
+  FrameHead head{};
+  const uint8_t* picture = rig.cam->CameraGetImage(&head);
+  ASSERT_NE(picture, nullptr);
+  const int bpp = static_cast<int>(MediaTypeBitsPerPixel(head.mMediaType) / 8);
+  ASSERT_GE(bpp, 3);
+  EXPECT_LT(PixelPeriodShare(picture, head.mWidth, head.mHeight, bpp, 3), 0.05) << "a pattern with the pixel period";
+
+  // One-shot white balance on the grey scene: grey out, and still smooth.
+  ASSERT_EQ(rig.cam->CameraOneShotWb(), 0);
+  for (int i = 0; i < 3; ++i) picture = rig.cam->CameraGetImage(&head);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_LT(PixelPeriodShare(picture, head.mWidth, head.mHeight, bpp, 3), 0.05);
+  double sum[3] = {};
+  const size_t pixels = static_cast<size_t>(head.mWidth) * head.mHeight;
+  for (size_t i = 0; i < pixels; ++i) {
+    for (int c = 0; c < 3; ++c) sum[c] += picture[i * bpp + c];
+  }
+  const double m0 = sum[0] / pixels, m1 = sum[1] / pixels, m2 = sum[2] / pixels;
+  EXPECT_NEAR(m0, m1, 4.0) << "means " << m0 << " " << m1 << " " << m2;
+  EXPECT_NEAR(m2, m1, 4.0) << "means " << m0 << " " << m1 << " " << m2;
+  EXPECT_EQ(rig.cam->CameraUninit(), 0);
 }
 
 }  // namespace

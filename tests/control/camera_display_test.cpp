@@ -71,6 +71,31 @@ TEST(Display, WithoutKeepAspectTheImageIsShownPixelForPixel) {
   EXPECT_EQ(d.DestRect().Width(), 500);
 }
 
+TEST(Display, ASmallerPictureAreaLeavesNoOldImageInTheNewMargins) {
+  // The window keeps its size; the image changes shape, so the letterboxed area
+  // moves from a square in the middle to a band across the window.
+  HeadlessTarget target({0, 0, 200, 100});
+  Display d;
+  ASSERT_EQ(d.Init(), 0);
+  d.SetKeepAspect(true);
+  const auto show = [&](int w, int h, uint32_t colour) {
+    ASSERT_EQ(d.SetWindow(&target, w, h), 0);
+    const std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, colour);
+    ASSERT_EQ(d.CopyToSurface(reinterpret_cast<const uint8_t*>(pixels.data()), w * 4), 0);
+    ASSERT_EQ(d.DisplayFrame(), 0);
+  };
+  show(100, 100, 0x00FF0000u);  // red square at x 50..150
+  ASSERT_EQ(d.DestRect(), (Rect{50, 0, 150, 100}));
+  show(200, 50, 0x000000FFu);  // blue band at y 25..75
+  ASSERT_EQ(d.DestRect(), (Rect{0, 25, 200, 75}));
+  const HeadlessTarget::Picture p = target.LastPicture();
+  ASSERT_EQ(p.width, 200);
+  EXPECT_EQ(p.At(100, 50), 0x0000FFu);
+  for (const auto& [x, y] : {std::pair{100, 10}, std::pair{60, 90}, std::pair{0, 0}}) {
+    EXPECT_EQ(p.At(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 TEST(Display, ANullWindowReleasesTheSurface) {
   HeadlessTarget target({0, 0, 100, 100});
   Display d;
@@ -129,6 +154,47 @@ TEST_F(CameraDisplayTest, Mono8IsShownGreyAndBgr8WithoutReordering) {
   head = Head(64, 48, CAMERA_MEDIA_TYPE_RGB8, 3);
   ASSERT_EQ(cam->CameraDisplayFrame(rgb.data(), &head), 0);
   EXPECT_EQ(target.LastPicture().At(9, 5), static_cast<uint32_t>(p[2] | p[1] << 8 | p[0] << 16));
+}
+
+TEST(ConvertForDisplay, EveryInputFormatMatchesThePixelRuleWhateverTheLength) {
+  // The conversion runs whole vectors of pixels and finishes one by one: lengths from
+  // one pixel to past several vectors, starting at odd addresses, must give the per-pixel
+  // rule everywhere and write nothing past the image.
+  struct Format {
+    uint32_t type;
+    int bytes;
+    uint32_t (*pixel)(const uint8_t*);
+  };
+  const Format formats[] = {
+      {CAMERA_MEDIA_TYPE_MONO8, 1, [](const uint8_t* p) { return p[0] * 0x010101u; }},
+      {CAMERA_MEDIA_TYPE_BGR8, 3, [](const uint8_t* p) { return uint32_t{p[0]} | p[1] << 8 | p[2] << 16; }},
+      {CAMERA_MEDIA_TYPE_RGB8, 3, [](const uint8_t* p) { return uint32_t{p[2]} | p[1] << 8 | p[0] << 16; }},
+      {CAMERA_MEDIA_TYPE_BGRA8, 4,
+       [](const uint8_t* p) { return uint32_t{p[0]} | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }},
+      {CAMERA_MEDIA_TYPE_RGBA8, 4,
+       [](const uint8_t* p) { return uint32_t{p[2]} | p[1] << 8 | p[0] << 16 | uint32_t{p[3]} << 24; }},
+  };
+  for (const Format& f : formats) {
+    for (int width = 1; width <= 70; ++width) {
+      for (int offset : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << std::hex << f.type << std::dec << " width " << width << " offset " << offset);
+        const int height = 3;
+        const size_t pixels = static_cast<size_t>(width) * height;
+        std::vector<uint8_t> image(pixels * f.bytes + offset);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint32_t> out(pixels + 4, 0xDEADBEEFu);
+        FrameHead head{};
+        head.mWidth = width;
+        head.mHeight = height;
+        head.mMediaType = f.type;
+        CameraControl::ConvertForDisplay(reinterpret_cast<uint8_t*>(out.data()), image.data() + offset, head);
+        for (size_t i = 0; i < pixels; ++i) {
+          ASSERT_EQ(out[i], f.pixel(image.data() + offset + i * f.bytes)) << "pixel " << i;
+        }
+        for (size_t i = pixels; i < out.size(); ++i) ASSERT_EQ(out[i], 0xDEADBEEFu) << "written past the image";
+      }
+    }
+  }
 }
 
 TEST_F(CameraDisplayTest, OverlaysAreDrawnOverTheFrameAndClippedAtTheSurface) {

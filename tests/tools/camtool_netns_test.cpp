@@ -9,21 +9,29 @@
 #include <fstream>
 #include <string>
 
+#include "camera/status_codes.h"
+#include "camera/wq_camera_mgr.h"
+#include "control/camera_control.h"
+#include "platform/usbdrv/usb_backend.h"
+#include "sim/usb_bus.h"
+#include "tests/control/control_test_support.h"
+#include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
 
+std::string Env(const std::string& sim) { return "QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo "; }
+
 // Everything the tools write (the daemon's log, the cameras' settings folder, the
-// outputs) lies in a folder of the test's own, removed with it.
+// outputs) lies in a folder of the test's own, removed with it; the tools inherit
+// HOME and XDG_CONFIG_HOME pointing into it.
 class CamtoolStream : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(temp_.Ok()); }
-  std::string Env(const std::string& sim) const {
-    const std::string home = "'" + temp_.Path() + "'";
-    return "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo ";
-  }
   qzt::ScopedTempDir temp_{"qzcam-camtool"};
+  qzt::ScopedEnv home_{"HOME", temp_.Path().c_str()};
+  qzt::ScopedEnv configHome_{"XDG_CONFIG_HOME", (temp_.Path() + "/config").c_str()};
 };
 
 TEST_F(CamtoolStream, GigeCameraShowsItsSensor) {
@@ -86,6 +94,62 @@ TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
                                           " stream --frames 1 --output '" + (dir / "target.raw").string() + "'");
   EXPECT_EQ(ok.exitCode, 0) << ok.output;
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
+}
+
+// The camera's stored parameters hold a custom region of 1024 x 768 with a software
+// resize, saved by the camera control itself (the camera opened here in the test, on
+// the same simulated camera camtool then opens). A resize far beyond the sensor is
+// not made: camtool streams the region at its own size; one inside it is made.
+TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
+  qzt::TempConfigHome home;  // camtool inherits it
+  const struct {
+    int32_t width, height;
+    const char* frameLine;
+  } cases[] = {
+      {2000000000, 2000000000, "  1024x768    786432 bytes"},
+      {512, 384, "  512x384    196608 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameLine);
+    {
+      qzsim::SimUsbBus bus;
+      qz::usbdrv::ScopedBackend backend{bus};
+      qzsim::SimUsbCameraConfig config;
+      config.serial = "SIM0001";
+      config.model = 110;
+      config.sensorType = 17;
+      config.fpgaLoaded = true;
+      ASSERT_NE(bus.Attach(config), nullptr);
+      WQCameraMgr manager;
+      int count = 0;
+      ASSERT_EQ(manager.CameraEnumerateDevice(&count), 0);
+      ASSERT_EQ(count, 1);
+      CameraObject* camera = nullptr;
+      ASSERT_EQ(manager.CameraDevInit(&camera, 0), 0);
+      auto* control = dynamic_cast<CameraControl*>(camera);
+      ASSERT_NE(control, nullptr);
+      {
+        std::lock_guard<CameraStateLock> lock(control->StateLock());
+        ResolutionEntry& region = control->Parameters().mCustomResolution;
+        region = ResolutionEntry{};
+        region.mIndex = 255;
+        region.mSensorWidth = region.mWidth = 1024;
+        region.mSensorHeight = region.mHeight = 768;
+        region.mResizeWidth = c.width;
+        region.mResizeHeight = c.height;
+        control->Parameters().mImage.mResolutionIndex = 255;
+        control->Parameters().mRawMediaType = 0x01080008;  // Bayer GRBG8: the resize applies to 8-bit frames
+      }
+      ASSERT_EQ(control->CameraSaveParameter(0), 0);
+      EXPECT_EQ(manager.CameraDevUnInit(camera), 0);
+    }
+    const qzt::ToolResult r =
+        qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") + " stream --frames 2");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(c.frameLine), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("bad_alloc"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(" -"), std::string::npos) << r.output;  // no negative size
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -130,6 +131,32 @@ TEST_F(SharedDialogsTest, TheViewerSearchDialogListsSevenColumnsAndOpensTheSelec
   EXPECT_TRUE(host.opened[0].ends_with("/A12.dev"));
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// Every column of the search dialog is wide enough for its title and its texts,
+// in both programs and both languages.
+TEST_F(SharedDialogsTest, TheSearchDialogsColumnsFitTheirTitles) {
+  auto& lib = FakeLibrary::Instance();
+  lib.devices = {Device("A camera with a long nickname", "A12")};
+  FakeHost host;
+  const QzCameraApi api = FakeLibrary::Api();
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    qz::strings::SetLanguage(language);
+    for (const SharedResources* resources : {&kViewerResources, &kMeasurementResources}) {
+      CCameraSearchDlg dlg(*resources, api, host);
+      QTableWidget* list = dlg.List();
+      const QFontMetrics header(list->horizontalHeader()->font());
+      const QFontMetrics cells(list->font());
+      for (int c = 0; c < list->columnCount(); ++c) {
+        const QString title = list->horizontalHeaderItem(c)->text();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GT(list->columnWidth(c), header.horizontalAdvance(title) + 4);
+        if (list->rowCount() > 0 && list->item(0, c) != nullptr) {
+          EXPECT_GT(list->columnWidth(c), cells.horizontalAdvance(list->item(0, c)->text()) + 4);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SharedDialogsTest, ASerialThatCannotNameADocumentOpensNothingAndSaysSo) {
@@ -320,6 +347,35 @@ TEST_F(SharedDialogsTest, CancelLeavesTheSettingsEvenAfterAFolderWasPicked) {
   EXPECT_TRUE(again.OnOK());
   EXPECT_EQ(settings.recordFolder, "/tmp/videos");
   EXPECT_EQ(settings.saves, 1);
+}
+
+// The folder fields show their whole path from its start, also after a folder was
+// picked (a long path was shown as its cut-off tail).
+TEST_F(SharedDialogsTest, FolderFieldsShowTheWholePath) {
+  FakeSettings settings;
+  settings.recordFolder = "/home/someone/Documents/Camera recordings/line 3";
+  settings.snapshotFolder = "/home/someone/Pictures/Camera snapshots/line 3";
+  FakeHost host;
+  host.pickedFolder = "/srv/inspection/station-07/recordings of the second shift";
+  CRecordConfigDlg record(kViewerResources, settings, host);
+  CShapshotConfigDlg snapshot(kViewerResources, settings, host);
+  for (QDialog* dlg : {static_cast<QDialog*>(&record), static_cast<QDialog*>(&snapshot)}) {
+    auto* field = FindControl<QLineEdit>(dlg, dlg == &record ? 1011 : kViewerResources.snapshot.folder);
+    ASSERT_NE(field, nullptr);
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(field->text().toStdString());
+      dlg->show();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(field->cursorPosition(), 0);
+      EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(field->text()) + 4);
+      if (dlg == &record) {
+        record.OnBrowse();
+      } else {
+        field->setText(QString::fromStdString(host.pickedFolder));
+      }
+    }
+    dlg->hide();
+  }
 }
 
 TEST_F(SharedDialogsTest, TheJumboTipSavesOnlyWhenTheBoxChangesTheFlag) {

@@ -63,6 +63,7 @@ class FakeHost : public SharedUiHost {
   }
   std::vector<ChildDocument> ChildrenFromActive() override { return children; }
   void CloseChild(void* window) override { closed.push_back(window); }
+  std::vector<OpenCamera> OpenCameras() override { return openCameras; }
 
   std::vector<Message> messages;
   std::vector<std::string> pickerTitles;
@@ -72,6 +73,7 @@ class FakeHost : public SharedUiHost {
   bool openSucceeds = true;
   std::vector<ChildDocument> children;
   std::vector<void*> closed;
+  std::vector<OpenCamera> openCameras;  // the cameras the program has open
 };
 
 // A camera library over a list the test fills.

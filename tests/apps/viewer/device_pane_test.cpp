@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <functional>
 #include <string>
@@ -13,7 +14,9 @@
 #include "apps/measurement/camera_info_dialogs.h"
 #include "apps/measurement/shared_controls.h"
 #include "apps/measurement/shared_strings.h"
+#include "apps/measurement/camera_search_dlg.h"
 #include "apps/viewer/device_view.h"
+#include "apps/viewer/viewer_strings.h"
 #include "platform/strings/string_table.h"
 #include "tests/apps/measurement/shared_test_support.h"
 #include "tests/fixtures/qt_app.h"
@@ -119,6 +122,63 @@ TEST_F(DevicePaneTest, ATreeRebuiltWhileOpeningShowsTheCameraOpenedOnce) {
   EXPECT_EQ(Texts(root->child(2)), (QStringList{"Product Model:[U3-130M]", "Product Series:[QZ-U3]",
                                                  "Sensor type:[CMOS_1.3M]", "Transmission bus:[GigE]",
                                                  "IP:[192.168.1.20]", "Status:[Opened]"}));
+}
+
+// The cameras this program has open are listed and marked open, whether the
+// enumeration still finds them (a GigE camera) or not (a USB camera held open),
+// in the enumeration's order; one whose frames stopped is marked lost. The camera
+// search lists them the same way.
+TEST_F(DevicePaneTest, CamerasOpenHereAreListedAndMarkedOpen) {
+  RegisterViewerStrings();
+  auto& lib = FakeLibrary::Instance();
+  lib.devices = {Device("Alpha", "A1"), Device("Net", "G7", DEVICE_TYPE_GIGE), Device("Zeta", "Z9")};
+  host.openCameras = {{Device("Net", "G7", DEVICE_TYPE_GIGE), false},  // still enumerated
+                      {Device("Middle", "M5"), false},                 // USB, held open: not enumerated
+                      {Device("Omega", "Z9", DEVICE_TYPE_GIGE), true}};  // a GigE camera of that serial, lost
+  CDeviceViewDlg dlg(api, host);
+  QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+  QStringList names;
+  QStringList states;
+  for (int i = 0; i < root->childCount(); ++i) {
+    names << root->child(i)->text(0);
+    states << root->child(i)->child(root->child(i)->childCount() - 1)->text(0);
+  }
+  EXPECT_EQ(names, (QStringList{"Alpha", "Middle", "Net", "Omega", "Zeta"}));
+  EXPECT_EQ(states, (QStringList{"Status:[Closed]", "Status:[Opened]", "Status:[Opened]", "Status:[Lost]",
+                                 "Status:[Closed]"}));
+  // Opening an open camera hands its path to the program, which shows its window.
+  dlg.Tree()->setCurrentItem(root->child(1));
+  dlg.OpenSelectedCamera();
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].ends_with("/M5.dev"));
+  EXPECT_TRUE(host.messages.empty());
+
+  const std::vector<qz::app::VideoCameraEntry> entries = qz::app::EnumerateSdkCameraEntries(api, host.openCameras);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1].friendlyName, "Middle");
+  EXPECT_EQ(entries[1].info.mOpened, 1);
+  EXPECT_EQ(entries[4].info.mOpened, 0);
+}
+
+// A text longer than the pane is wide is shown whole, with a scroll bar, not cut.
+TEST_F(DevicePaneTest, LongTextsAreScrolledToNotCut) {
+  DeviceInfo net = Device("GigE camera of the second inspection line", "G7", DEVICE_TYPE_GIGE);
+  SetText(net.mInterfaceText, "GigE 1000Mbps Intel(R) Ethernet Connection I219-LM");
+  FakeLibrary::Instance().devices = {net};
+  CDeviceViewDlg dlg(api, host);
+  dlg.resize(290, 500);
+  dlg.show();
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = dlg.Tree();
+  const QFontMetrics metrics(tree->font());
+  QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
+  for (QTreeWidgetItem* item : {node, node->child(3)}) {
+    SCOPED_TRACE(item->text(0).toStdString());
+    // The item's cell starts after its indentation and holds the 16-pixel image and the text.
+    EXPECT_LE(tree->visualItemRect(item).left() + 16 + metrics.horizontalAdvance(item->text(0)), tree->columnWidth(0));
+  }
+  EXPECT_GT(tree->columnWidth(0), tree->viewport()->width());
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DevicePaneTest, AnEmptyOrSlashedSerialOpensNothingAndShowsTheMessage) {

@@ -4,11 +4,25 @@
 // and the manual beside the executable, the About box with the SDK version.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "apps/viewer/about_dlg.h"
@@ -108,6 +122,197 @@ TEST(MainFrame, F8AndEscFullScreenKeepThePaneAsItWas) {
   EXPECT_FALSE(frame.IsFullScreen());
 }
 
+// The restart replaces the process image: the same process (a script waiting for
+// it keeps waiting) with the arguments and environment it is given, and the
+// program's open descriptors are not handed on.
+TEST(ViewerApp, RestartKeepsArgumentsAndEnvironmentAndDropsDescriptors) {
+  qzt::ScopedTempDir dir("qzcam-viewer-restart");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int kept = ::open(dir.File("held").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec
+  ASSERT_GE(kept, 3);
+  const std::string script = "echo \"$0|$1|$QZ_RESTART_PROBE|$$\"; if [ -e /dev/fd/" + std::to_string(kept) +
+                             " ]; then echo held; else echo dropped; fi";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::setenv("QZ_RESTART_PROBE", "kept", 1);
+    RestartProgram({"/bin/sh", "-c", script, "first", "second"});
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  ::close(kept);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;) out.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(out, "first|second|kept|" + std::to_string(child) + "\ndropped\n");
+}
+
+// "Upgrade tool" and "Help document" tell the person what happened, in the
+// interface language: where the command-line upgrade tool is and how to run it
+// (or that it is not there), and that the manual is missing.
+TEST(MainFrame, UpgradeToolAndManualSayWhatHappened) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  qzt::ScopedTempDir dir("qzcam-viewer-other");
+  qz::ui::FakeShell shell;
+  shell.modulePath = dir.Path() + "/qzcameraapp";
+  qz::ui::FakeMessageBox box;
+  qz::ui::ScopedServices use(&box, nullptr, nullptr, &shell);
+  qz::strings::SetLanguage(qz::strings::Language::English);
+  CMainFrame frame(nullptr);
+  const std::string tool = dir.Path() + "/qzupgrade";
+  const std::string manual = dir.Path() + "/Document/QZCameraApp_Manual_EN.pdf";
+
+  frame.Router().Execute(kCmdUpgradeTool);
+  frame.Router().Execute(kCmdHelp);
+  ASSERT_EQ(box.calls.size(), 2u);
+  EXPECT_EQ(box.calls[0].text,
+            "The command-line upgrade tool qzupgrade was not found beside this program (" + dir.Path() + ").");
+  EXPECT_EQ(box.calls[1].text, "The manual is missing: " + manual + " was not found.");
+  EXPECT_TRUE(shell.calls.empty());
+
+  {
+    std::ofstream(tool) << "#!/bin/sh\n";
+    ::chmod(tool.c_str(), 0755);
+  }
+  frame.Router().Execute(kCmdUpgradeTool);
+  ASSERT_EQ(box.calls.size(), 3u);
+  EXPECT_NE(box.calls[2].text.find("command-line program:\n" + tool + "\n"), std::string::npos) << box.calls[2].text;
+  EXPECT_NE(box.calls[2].text.find("qzupgrade upgrade <camera serial number> <package file>"), std::string::npos);
+  EXPECT_TRUE(shell.calls.empty());  // a terminal program: nothing is started
+
+  // A manual that is there is opened; one the desktop cannot open is reported.
+  std::filesystem::create_directories(dir.Path() + "/Document");
+  std::ofstream(manual) << "%PDF-1.4\n";
+  frame.Router().Execute(kCmdHelp);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_EQ(shell.calls[0].path, manual);
+  EXPECT_EQ(box.calls.size(), 3u);
+  shell.result = false;
+  frame.Router().Execute(kCmdHelp);
+  ASSERT_EQ(box.calls.size(), 4u);
+  EXPECT_EQ(box.calls[3].text, "The manual " + manual + " could not be opened.");
+
+  // In Chinese, the Chinese manual and texts.
+  qz::strings::SetLanguage(qz::strings::Language::SimplifiedChinese);
+  frame.Router().Execute(kCmdHelp);
+  frame.Router().Execute(kCmdUpgradeTool);
+  ASSERT_EQ(box.calls.size(), 6u);
+  EXPECT_EQ(box.calls[4].text, "缺少帮助文档：未找到 " + dir.Path() + "/Document/QZCameraApp_Manual_CN.pdf。");
+  EXPECT_EQ(box.calls[5].text.rfind("升级工具是命令行程序：\n" + tool + "\n", 0), 0u) << box.calls[5].text;
+  qz::strings::SetLanguage(qz::strings::Language::English);
+}
+
+// Messages go again after a while, and the rate of frames shown stands beside
+// the capture rate.
+TEST(MainFrame, MessagesTimeOutAndTheShownRateIsShown) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  qz::strings::SetLanguage(qz::strings::Language::English);
+  CMainFrame frame(nullptr);
+  EXPECT_GE(frame.MessageTimeoutMs(), 5000);
+  EXPECT_LE(frame.MessageTimeoutMs(), 60000);
+  frame.SetFps(10.94f, 3.62f);
+  EXPECT_EQ(frame.Panes().PaneText(kPaneFps), "Frame Rate: 10.9 FPS (shown 3.6)");
+
+  frame.SetMessageTimeoutMs(50);
+  frame.SetMessage("Save the picture successfully");
+  EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), "Save the picture successfully");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!frame.Panes().PaneText(kPaneMessage).isEmpty() && std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), "");
+}
+
+// Largest difference of one colour channel between two pixels.
+int ChannelDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// In every look a disabled button looks disabled (its text is not drawn as an
+// enabled one's) and the tree's expand arrows stand out from the tree's field.
+TEST(MainFrame, EveryLookShowsDisabledButtonsAndTheTreesArrows) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  qzt::ScopedTempDir dir("qzcam-viewer-looks");
+  qzt::ScopedEnv registry("QZCAM_REGISTRY", dir.File("registry").c_str());
+  CMainFrame frame(nullptr);
+  for (const uint32_t look : {kCmdLookOffice2007Blue, kCmdLookOffice2007Black, kCmdLookOffice2007Silver,
+                              kCmdLookOffice2007Aqua, kCmdLookWindows7}) {
+    SCOPED_TRACE(look);
+    frame.Router().Execute(look);
+    ASSERT_EQ(frame.ApplicationLook(), static_cast<int>(look));
+
+    QPushButton enabled("Snapshot");
+    QPushButton disabled("Snapshot");
+    disabled.setEnabled(false);
+    for (QPushButton* b : {&enabled, &disabled}) b->resize(120, 30);
+    const QImage on = enabled.grab().toImage();
+    const QImage off = disabled.grab().toImage();
+    int largest = 0;
+    for (int y = 0; y < on.height(); ++y) {
+      for (int x = 0; x < on.width(); ++x) largest = std::max(largest, ChannelDistance(on.pixel(x, y), off.pixel(x, y)));
+    }
+    EXPECT_GE(largest, 48) << "a disabled button is drawn like an enabled one";
+
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    auto* node = new QTreeWidgetItem(&tree, QStringList{"Cameras"});
+    new QTreeWidgetItem(node, QStringList{"Camera"});
+    tree.resize(200, 80);
+    const QImage picture = tree.grab().toImage();
+    const QRect row = tree.visualItemRect(node).translated(tree.viewport()->pos());
+    const QRgb field = tree.palette().color(QPalette::Base).rgb();
+    int arrow = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      for (int x = tree.viewport()->pos().x(); x < row.left(); ++x) {
+        arrow = std::max(arrow, ChannelDistance(picture.pixel(x, y), field));
+      }
+    }
+    EXPECT_GE(arrow, 96) << "the expand arrow does not stand out from the tree";
+  }
+  frame.Router().Execute(kCmdLookOffice2007Blue);
+}
+
+// The standard keys reach their commands through the window's own shortcuts:
+// Ctrl+N and Ctrl+O the new and open commands, F6 and Shift+F6 the next and the
+// previous camera window.
+TEST(MainFrame, StandardKeysReachTheirCommands) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  CMainFrame frame(nullptr);
+  int news = 0;
+  int opens = 0;
+  frame.OnCommand(kCmdFileNew, [&] { ++news; });
+  frame.OnCommand(kCmdFileOpen, [&] { ++opens; });
+  frame.Router().UpdateActions();  // the commands have handlers now
+  QMdiSubWindow* first = frame.MdiArea()->addSubWindow(new QWidget);
+  QMdiSubWindow* second = frame.MdiArea()->addSubWindow(new QWidget);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.MdiArea()->setActiveSubWindow(first);
+  ASSERT_EQ(frame.MdiArea()->activeSubWindow(), first);
+
+  QTest::keyClick(frame.MdiArea(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(news, 1);
+  QTest::keyClick(frame.MdiArea(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opens, 1);
+  QTest::keyClick(frame.MdiArea(), Qt::Key_F6);
+  EXPECT_EQ(frame.MdiArea()->activeSubWindow(), second);
+  QTest::keyClick(frame.MdiArea(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(frame.MdiArea()->activeSubWindow(), first);
+  EXPECT_EQ(news, 1);  // each key reached its own command only
+  EXPECT_EQ(opens, 1);
+}
+
 TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
   qz::testing::TestApplication();
   qzt::ScopedTempDir dir("qzcam-viewer-app");
@@ -123,22 +328,18 @@ TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
     EXPECT_EQ(app.Language(), 0);
     EXPECT_EQ(app.MainFrame()->Panes().PaneText(kPaneImageSize), "图像尺寸: (宽x高)");
     EXPECT_TRUE(app.MainFrame()->Router().Query(kCmdSimplifiedChinese).checked);
+    app.SetCommandLine({"--wait-cameras", "15", "SIM0001.dev"});
     app.MainFrame()->Router().Execute(kCmdSimplifiedChinese);  // already: nothing
-    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_FALSE(app.RestartRequested());
     app.MainFrame()->Router().Execute(kCmdEnglish);
-    ASSERT_EQ(shell.calls.size(), 1u);
-    EXPECT_EQ(shell.calls[0].path, "/opt/qz/bin/qzcameraapp");
-    EXPECT_EQ(shell.calls[0].verb, "open");
-    EXPECT_TRUE(shell.calls[0].arguments.empty());
+    // The same program again with the same command line, so its cameras open again.
+    EXPECT_TRUE(app.RestartRequested());
+    EXPECT_EQ(app.RestartCommand(),
+              (std::vector<std::string>{"/opt/qz/bin/qzcameraapp", "--wait-cameras", "15", "SIM0001.dev"}));
+    EXPECT_TRUE(shell.calls.empty());
     int stored = -1;
     ASSERT_TRUE(ReadRegistryLanguage(&stored));
     EXPECT_EQ(stored, 1);
-    // The upgrade tool and the manual of the language, beside the executable.
-    app.MainFrame()->Router().Execute(kCmdUpgradeTool);
-    app.MainFrame()->Router().Execute(kCmdHelp);
-    ASSERT_EQ(shell.calls.size(), 3u);
-    EXPECT_EQ(shell.calls[1].path, "/opt/qz/bin/qzupgrade");
-    EXPECT_EQ(shell.calls[2].path, "/opt/qz/bin/Document/QZCameraApp_Manual_EN.pdf");
     app.ExitInstance();
   }
   EXPECT_EQ(CQZCameraAppApp::ReadLanguageFlag(), 1);  // the registry now holds it

@@ -26,6 +26,7 @@
 
 #include "apps/qzcameradll/qz_camera_sdk.h"
 #include "apps/viewer/config.h"
+#include "apps/viewer/shared_classes_hookup.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/main_job.h"
 #include "apps/viewer/qzcameraapp_app.h"
@@ -82,8 +83,19 @@ int CountingDevInitBySn(int* handle, const char* serial) {
   ++gDevInitBySnCalls;
   return reinterpret_cast<CameraDevInitBySnFn>(QZCameraGetProc(kOrdCameraDevInitBySn))(handle, serial);
 }
+// While set, the library answers every frame wait as it does for a camera it lost.
+std::atomic<bool> gCameraAway{false};
+int LosingGetRawFrame(int handle, void** frame, int waitMs) {
+  if (gCameraAway) {
+    *frame = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return -38;
+  }
+  return reinterpret_cast<CameraGetRawFrameFn>(QZCameraGetProc(kOrdCameraGetRawFrame))(handle, frame, waitMs);
+}
 void* CountingGetProc(int ordinal) {
   if (ordinal == kOrdCameraDevInitBySn) return reinterpret_cast<void*>(&CountingDevInitBySn);
+  if (ordinal == kOrdCameraGetRawFrame) return reinterpret_cast<void*>(&LosingGetRawFrame);
   return QZCameraGetProc(ordinal);
 }
 
@@ -191,6 +203,45 @@ TEST(ViewerStreaming, SnapshotIntoAMissingFolderAndTimedSnapshotsStopAfterTheirC
   EXPECT_FALSE(viewer.Query(view, kCmdTimedSnapshot).checked);
   EXPECT_EQ(GetConfig()->mTimedSnapshot, 1);  // the settings keep theirs
   GetConfig()->mTimedSnapshot = 0;
+}
+
+// A camera the library reports lost shows as lost (the window's title, the tree's
+// status, a message that stays while it is away) and streams on when it returns;
+// the status panes follow a view that was opened without taking the focus.
+TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
+  Viewer viewer;
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  viewer.Frame()->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 2; }));
+  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneImageSize) == "752,480"; }))
+      << viewer.Frame()->Panes().PaneText(kPaneImageSize).toStdString();
+  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneFps).contains("(shown "); }));
+  const std::string name = view->FriendlyName();
+  std::vector<qz::app::OpenCamera> open = OpenCamerasOf(viewer.app.Docs());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(std::string(open[0].info.mSerialNumber), "VIEW1");
+  EXPECT_FALSE(open[0].lost);
+
+  gCameraAway = true;
+  ASSERT_TRUE(Pump([&] { return view->CameraLost(); }));
+  const QString lost = QString::fromStdString("Camera " + name + " lost: no frames; waiting for it to come back");
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), lost);
+  EXPECT_EQ(view->GetDocument()->Title(), name + "    Lost");
+  EXPECT_TRUE(OpenCamerasOf(viewer.app.Docs())[0].lost);
+  // The message stays while the camera is away, though messages time out.
+  viewer.Frame()->SetMessageTimeoutMs(10);
+  viewer.Frame()->SetMessage("other");
+  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneMessage) == lost; }));
+  viewer.Frame()->SetMessageTimeoutMs(15000);
+
+  const uint64_t shown = view->GetStats().framesDisplayed;
+  gCameraAway = false;
+  ASSERT_TRUE(Pump([&] { return !view->CameraLost(); }));
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString("Camera " + name + " is back"));
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= shown + 3; }));
+  ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS") != std::string::npos; }));
+  EXPECT_FALSE(OpenCamerasOf(viewer.app.Docs())[0].lost);
 }
 
 std::map<std::string, std::string> Probe(const std::string& path) {

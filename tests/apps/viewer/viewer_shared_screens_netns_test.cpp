@@ -6,8 +6,10 @@
 // QZCAM_SHOTS_DIR set, each picture is saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPixmap>
 
 #include <cstdio>
@@ -18,12 +20,14 @@
 #include "apps/measurement/camera_info_dialogs.h"
 #include "apps/measurement/camera_search_dlg.h"
 #include "apps/measurement/capture_config_dialogs.h"
+#include "apps/measurement/shared_controls.h"
 #include "apps/measurement/shared_settings.h"
 #include "apps/measurement/windows_manager_dialog.h"
 #include "apps/qzcameradll/qz_camera_dll.h"
 #include "apps/viewer/device_view.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/qzcameraapp_view.h"
 #include "apps/viewer/shared_classes_hookup.h"
 #include "apps/viewer/viewer_api.h"
 #include "platform/net/adapter_allow_list.h"
@@ -37,6 +41,12 @@
 
 namespace qzcameraapp {
 namespace {
+
+using qz::app::StringText;
+
+// The image-size status pane (viewer_commands.h names the device pane's commands
+// otherwise).
+constexpr uint32_t kImageSizePane = 310;
 
 qzsim::SimUsbCameraConfig UsbCamera(const char* serial) {
   qzsim::SimUsbCameraConfig c;
@@ -84,6 +94,12 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   CMainFrame* frame = app.MainFrame();
   frame->resize(1280, 820);
   CDeviceViewDlg* dlg = pane->Dialog();
+  // The window is the active one, as a person's is, so new views get the focus.
+  frame->activateWindow();
+  ASSERT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return QApplication::activeWindow() == frame;
+  }));
   // The tree is rebuilt whenever a device comes or goes or a camera's document
   // ends: its items are looked up afresh each time, never kept.
   auto firstCamera = [&]() -> QTreeWidgetItem* {
@@ -111,6 +127,24 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(NotBlank(nav->Render()));
+  // The status panes follow the camera opened from the tree, which keeps the focus.
+  CQZCameraAppView* view = frame->ActiveView();
+  ASSERT_NE(view, nullptr);
+  const QString size = QString("%1,%2").arg(view->ImageWidth()).arg(view->ImageHeight());
+  EXPECT_GT(view->ImageWidth(), 0);
+  EXPECT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame->Panes().PaneText(kImageSizePane) == size;
+  })) << frame->Panes().PaneText(kImageSizePane).toStdString();
+  // A refresh rebuilds the tree from a new enumeration, which cannot see the USB
+  // camera held open: the tree still lists it, marked open, beside the other.
+  dlg->RefreshDeviceTree();
+  QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 2);
+  node = root->child(0);
+  EXPECT_EQ(node->child(node->childCount() - 1)->text(0), openedText);
+  EXPECT_EQ(root->child(1)->child(root->child(1)->childCount() - 1)->text(0), StringText(108));
+  EXPECT_EQ(CDeviceViewDlg::NodeRecord(node)->mSerialNumber, std::string("SIM0001"));
   EXPECT_GT(hist->Result().mPixelCount, 0u);
   Save(frame->grab().toImage(), "viewer_navigation_" + suffix);
   dlg->Tabs()->setCurrentIndex(1);
@@ -122,11 +156,16 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   Save(dlg->Histogram()->grab().toImage(), "histogram_page_log_" + suffix);
 
   qz::app::testing::FakeHost host;
+  host.openCameras = OpenCamerasOf(app.Docs());
   {
     qz::app::CCameraSearchDlg search(qz::app::kViewerResources, Api(), host, frame);
     search.show();
     QCoreApplication::processEvents();
-    EXPECT_GE(search.List()->rowCount(), 1);
+    // The camera search lists the open camera too, marked open.
+    ASSERT_EQ(search.List()->rowCount(), 2);
+    const int status = search.List()->columnCount() - 1;
+    EXPECT_EQ(search.List()->item(0, status)->text(), StringText(132));
+    EXPECT_EQ(search.List()->item(1, status)->text(), StringText(129));
     Save(search.grab().toImage(), "camera_search_" + suffix);
   }
   {
@@ -174,6 +213,26 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     EXPECT_EQ(windows.List()->count(), 1);
     Save(windows.grab().toImage(), "windows_dialog_" + suffix);
   }
+  // A camera opened elsewhere (the command line, the camera search) shows open in
+  // the tree too.
+  ASSERT_NE(app.Docs().OpenDocumentFile("SIM0003.dev"), nullptr);
+  EXPECT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* other = dlg->Tree()->topLevelItem(0)->child(1);
+    return other != nullptr && other->child(other->childCount() - 1)->text(0) == openedText;
+  }));
+  Save(frame->grab().toImage(), "viewer_two_open_" + suffix);
+  ASSERT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame->MdiArea()->subWindowList().size() == 2;
+  }));
+  for (QMdiSubWindow* child : frame->MdiArea()->subWindowList()) {
+    if (child != frame->MdiArea()->subWindowList().front()) child->close();
+  }
+  ASSERT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame->MdiArea()->subWindowList().size() == 1;
+  }));
   // Closing from the tree closes the camera's window; the document's end rebuilds the tree.
   dlg->Tree()->setCurrentItem(firstCamera());
   dlg->CloseSelectedCamera();

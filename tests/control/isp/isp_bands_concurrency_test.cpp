@@ -31,7 +31,7 @@ TEST(IspBandsConcurrency, BandsGiveTheSameBytesAsOnePass) {
       {"contrast, mirror, flip", false, 150, 30, 70, 100, 1, 1, 0, CAMERA_MEDIA_TYPE_RGB8},
       {"grey", false, 0, 60, 40, 120, 0, 1, 0, CAMERA_MEDIA_TYPE_MONO8},
       {"12-bit curve", true, 140, 50, 60, 180, 1, 0, 0, CAMERA_MEDIA_TYPE_RGBA8},
-      {"hot pixels: one pass", false, 128, 50, 50, 100, 0, 0, 1, CAMERA_MEDIA_TYPE_BGR8},
+      {"hot pixels: repaired whole, then banded", false, 128, 50, 50, 100, 0, 0, 1, CAMERA_MEDIA_TYPE_BGR8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,9 @@
 // Bayer GRBG8/12 to colour and grey: demosaicing, borders, pipeline, orientation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "camera/status_codes.h"
@@ -199,6 +201,39 @@ TEST(IspColor, MatchesThePlainModel) {
       const size_t bpp = static_cast<size_t>(BytesPerPixel(c.out));
       ASSERT_EQ(o.data[i], expected[i]) << "pixel " << (i / bpp) % c.w << "," << (i / bpp) / c.w << " byte "
                                         << i % bpp;
+    }
+  }
+}
+
+TEST(IspColor, ContrastKeepsASmoothGreyPictureSmoothWhateverTheChannelMeans) {
+  // A grey ramp under white-balance gains: the channel means that the metering
+  // measures after the gains differ (R and B above G), and the contrast step must not
+  // turn that into a pattern with the pixel period. Neighbouring pixels of the output
+  // differ by about the ramp's step, whatever the means and the contrast.
+  const int w = 64, h = 32;
+  const auto in = Frame8(w, h, [](int x, int y) { return 60 + x + y; });
+  for (int contrast : {20, 80, 100}) {
+    for (const auto& means : {std::vector<int>{191, 111, 111, 207}, std::vector<int>{60, 120, 120, 200}}) {
+      SCOPED_TRACE(testing::Message() << "contrast " << contrast << " R mean " << means[0]);
+      IspInitParams p = NeutralParams(CAMERA_MEDIA_TYPE_RGB8);
+      p.mSettings.mContrast = contrast;
+      p.mSettings.mSaturation = 0;  // grey output: the gains' tint is not what is looked at here
+      CameraISP isp;
+      ASSERT_EQ(isp.Init(p, 0, 0, CAMERA_MEDIA_TYPE_BAYGR8), 0);
+      isp.SetChannelMeans(means[0], means[1], means[2], means[3]);
+      auto data = in;
+      const Output o = Convert(isp, Head(w, h, CAMERA_MEDIA_TYPE_BAYGR8), data, CAMERA_MEDIA_TYPE_RGB8, 172, 100, 187);
+      ASSERT_EQ(o.status, 0);
+      int worst = 0;
+      for (int y = 2; y < h - 2; ++y) {
+        for (int x = 3; x < w - 3; ++x) {
+          const int v = o.data[(y * w + x) * 3];
+          // Second difference along the row: zero on a ramp, large on a checkerboard.
+          const int second = std::abs(o.data[(y * w + x - 1) * 3] + o.data[(y * w + x + 1) * 3] - 2 * v);
+          worst = std::max(worst, second);
+        }
+      }
+      EXPECT_LE(worst, 6);
     }
   }
 }

@@ -45,6 +45,15 @@ const Settings kSettings[] = {
     {.name = "grey by saturation 0", .saturation = 0},
     {.name = "monochrome flag", .monochrome = 1, .gains = {100, 100, 100}},
     {.name = "typical", .saturation = 140, .sharpness = 50, .gamma = 160, .gains = {125, 100, 140}},
+    {.name = "typical with contrast, mirrored",
+     .saturation = 140,
+     .sharpness = 50,
+     .contrast = 30,
+     .gamma = 160,
+     .mirror = 1,
+     .gains = {125, 100, 140}},
+    {.name = "strongest 16-bit sharpening, contrast", .sharpness = 100, .contrast = 90, .gains = {90, 100, 110}},
+    {.name = "negative sharpening", .sharpness = -100, .gains = {100, 100, 120}},
     {.name = "contrast and flip", .saturation = 150, .contrast = 70, .flip = 1, .gains = {110, 100, 90}},
     {.name = "gains only", .gains = {130, 100, 80}},
     // The largest gains and coefficients the 16-bit arithmetic takes, and just beyond.
@@ -170,6 +179,64 @@ TEST(IspSimd, BandsGiveTheSameBytesAtEveryLevel) {
         const Output many = ConvertAt(level, 4, s, CAMERA_MEDIA_TYPE_BGRA8, twelve, frame, w, h);
         ASSERT_EQ(one.status, 0);
         EXPECT_EQ(one.data, many.data);
+      }
+    }
+  }
+}
+
+// Share of a stage's quartets the vector kernels did in the last conversion.
+double VectorShare(const CameraISP& isp, CameraISP::KernelUse::Stage stage) {
+  const CameraISP::KernelUse u = isp.LastKernelUse();
+  return u.total[stage] == 0 ? -1.0 : static_cast<double>(u.vector[stage]) / static_cast<double>(u.total[stage]);
+}
+
+TEST(IspSimd, TheBestLevelOfTheProcessorIsChosen) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_EQ(qz::isp::DetectedSimdLevel(), SimdLevel::Avx2);
+  } else if (__builtin_cpu_supports("sse4.1")) {
+    EXPECT_EQ(qz::isp::DetectedSimdLevel(), SimdLevel::Sse41);
+  }
+  EXPECT_EQ(qz::isp::ActiveSimdLevel(), qz::isp::DetectedSimdLevel());
+#else
+  GTEST_SKIP() << "the vector kernels are built for x86-64 with GCC only";
+#endif
+}
+
+TEST(IspSimd, VectorKernelsDoTheWorkOfEveryStage) {
+  // A wide frame, so the plain loops are left only the border quartets and the columns
+  // after the last whole vector: the vector kernels must do nearly all of each stage.
+  using Stage = CameraISP::KernelUse::Stage;
+  LevelGuard guard;
+  const int w = 520, h = 80;
+  const auto frame = Scene(w, h, false, true, 5);
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::vector<Stage> stages;
+  };
+  const Case cases[] = {
+      // Demosaicing straight into the pixels.
+      {"typical", kSettings[5], {Stage::kPipeline, Stage::kSharpen, Stage::kDemosaic, Stage::kPack}},
+      // Demosaicing into half rows, contrast, and the plain packer for mirrored rows.
+      {"contrast, mirrored", kSettings[6], {Stage::kPipeline, Stage::kSharpen, Stage::kDemosaic, Stage::kContrast}},
+      {"neutral", kSettings[0], {Stage::kDemosaic, Stage::kPack}},
+  };
+  for (SimdLevel level : AvailableLevels()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " level " << static_cast<int>(level));
+      auto isp = MakeIsp(1, c.settings, CAMERA_MEDIA_TYPE_BGRA8, false);
+      ASSERT_EQ(ConvertAt(level, *isp, c.settings, CAMERA_MEDIA_TYPE_BGRA8, false, frame, w, h).status, 0);
+      EXPECT_EQ(isp->LastKernelUse().level, static_cast<int32_t>(level));
+      for (Stage stage : c.stages) {
+        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(stage));
+        const double share = VectorShare(*isp, stage);
+        if (level == SimdLevel::Baseline) {
+          EXPECT_EQ(share, 0.0);
+        } else {
+          EXPECT_GT(share, 0.9);
+        }
       }
     }
   }

@@ -168,7 +168,10 @@ inline std::vector<uint8_t> ModelBayer8ToColor(const std::vector<uint8_t>& in, i
           G = c(G, meanG);
           B = c(B, s.means[3]);
         } else {
-          const int mean = ch == 1 ? meanG : ch == 0 ? s.means[0] : s.means[3];
+          // Inner pixels pivot about the luma of the channel means, the same at every
+          // site: a pivot per site would turn a smooth picture into a checkerboard
+          // whenever the channel means differ.
+          const int mean = (150 * meanG + 76 * s.means[0] + 29 * s.means[3]) >> 8;
           const int Y = (150 * G + 76 * R + 29 * B) >> 8;
           const int U = (111 * B - 37 * R - 74 * G) >> 8;
           const int V = (157 * R - 131 * G - 26 * B) >> 8;

@@ -114,6 +114,16 @@ TEST_F(ConfigDialogQtTest, OpensWithItsTabsAndSwitchesPagesByClick) {
   EXPECT_FALSE(qobject_cast<QRadioButton*>(Widget(1087))->isChecked());
   EXPECT_FALSE(Widget(1093)->isEnabled());
   Save(window->grab().toImage(), "config_dialog_en.png");
+  // The pages with the longest titles, selected (their titles drawn large and bold).
+  for (const int page : {0, 2}) {
+    QPointF title(20, page * 40 + 20);
+    QMouseEvent click(QEvent::MouseButtonPress, title, strip->mapToGlobal(title), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(strip, &click);
+    EXPECT_EQ(Dialog().m_tabs.m_current, page);
+    QApplication::processEvents();
+    Save(window->grab().toImage(), ("config_dialog_page" + std::to_string(page) + "_en.png").c_str());
+  }
 }
 
 TEST_F(ConfigDialogQtTest, RendersInChinese) {

@@ -15,6 +15,7 @@
 #include "ocx/dialogs/tab_ctl.h"
 #include "platform/dialog/dialog_template.h"
 #include "platform/dialog/in_memory_dialog_host.h"
+#include "platform/gdi/recording_dc.h"
 
 using namespace qz::dialog;
 
@@ -379,6 +380,54 @@ TEST_P(TabStripTest, PagesSitRightOfTheStripAndSwitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EightAndNine, TabStripTest, ::testing::Values(8, 9));
+
+// Each page's title is drawn inside its item of the strip: the selected page's
+// larger bold title shrinks to fit (the longest titles of the settings dialog in
+// the width it gives its strip), and a short title keeps its full size.
+TEST(TabStrip, TheSelectedTitleFitsItsItem) {
+  struct Case {
+    const char* title;
+    UINT state;
+    int height;  // of the font it is drawn with
+    bool bold;
+  };
+  const Case cases[] = {
+      {"Exposure control", 1, 17, true},  // at 20 it would run 22 pixels past the item
+      {"Device information", 1, 15, true},
+      {"Gamma", 1, 20, true},                 // fits as it is
+      {"Device information", 0, 14, false},  // not selected: the others' size
+      {"Output and trigger settings", 1, 11, false},  // 27 characters: plain, and smaller than the others
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + (c.state != 0 ? " selected" : ""));
+    CTabCtl tabs;
+    tabs.m_tabId = CTabCtl::kTabControlId;
+    EmptyPage page(0);
+    page.m_pageTitle = c.title;
+    tabs.m_pages[0] = &page;
+    tabs.m_pageCount = 1;
+    qz::gdi::RecordingDc dc;  // every character half the font's height wide
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_TAB;
+    item.CtlID = CTabCtl::kTabControlId;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = c.state;
+    item.hDC = &dc;
+    item.rcItem = Rect{0, 0, 150, 40};
+    ASSERT_EQ(tabs.DrawItem(&item), 0);
+    const qz::gdi::DcCall* text = nullptr;
+    for (const qz::gdi::DcCall& call : dc.Calls()) {
+      if (call.op == qz::gdi::DcOp::TextOut) text = &call;
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->font.height, c.height);
+    EXPECT_EQ(text->font.weight >= qz::gdi::FW_BOLD, c.bold);
+    const int right = text->args[0] + static_cast<int>(std::strlen(c.title)) * (text->font.height / 2);
+    EXPECT_LE(right, 150);
+    EXPECT_GE(text->args[1], 0);
+    EXPECT_LE(text->args[1] + text->font.height, 40);
+  }
+}
 
 TEST(TabStrip, RefusesBadCallsAndTheThirtyThirdPage) {
   InMemoryDialogHost host;
