@@ -58,8 +58,10 @@ class ComhostOnSimulatedCamera : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(temp_.Ok());
     dir_ = temp_.Path();
+    // The test's folder is also the window system's runtime folder (private, as Qt
+    // wants it): otherwise Qt leaves one of its own in the temporary folder.
     env_ = "QZCAM_REGISTRY=" + ShellQuote(dir_ + "/registry") + " XDG_CONFIG_HOME=" + ShellQuote(dir_ + "/config") +
-           " QZCAM_GIGE_ADAPTERS= ";
+           " XDG_RUNTIME_DIR=" + ShellQuote(dir_) + " QZCAM_GIGE_ADAPTERS= ";
   }
 
   qz::testing::ToolResult Regsvr(const std::string& flags) {
