@@ -198,7 +198,8 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 2; }));
   ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneImageSize) == "752,480"; }))
       << viewer.Frame()->Panes().PaneText(kPaneImageSize).toStdString();
-  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneFps).contains("(shown "); }));
+  // The title gives the rate of the frames painted beside the capture rate.
+  ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS (shown ") != std::string::npos; }));
   const std::string name = view->FriendlyName();
   std::vector<qz::app::OpenCamera> open = OpenCamerasOf(viewer.app.Docs());
   ASSERT_EQ(open.size(), 1u);
@@ -207,7 +208,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
 
   gCameraAway = true;
   ASSERT_TRUE(Pump([&] { return view->CameraLost(); }));
-  const QString lost = QString::fromStdString("Camera " + name + " lost: no frames; waiting for it to come back");
+  const QString lost = QString::fromStdString(name + " lost: waiting for it to come back");
   EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), lost);
   EXPECT_EQ(view->GetDocument()->Title(), name + "    Lost");
   EXPECT_TRUE(OpenCamerasOf(viewer.app.Docs())[0].lost);
@@ -220,7 +221,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   const uint64_t shown = view->GetStats().framesDisplayed;
   gCameraAway = false;
   ASSERT_TRUE(Pump([&] { return !view->CameraLost(); }));
-  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString("Camera " + name + " is back"));
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString(name + " is back"));
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= shown + 3; }));
   ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS") != std::string::npos; }));
   EXPECT_FALSE(OpenCamerasOf(viewer.app.Docs())[0].lost);
