@@ -188,7 +188,7 @@ class CameraControl : public CWQCamObject,
   static int CameraGetOutputIoPwm(CameraControl* handle, int32_t output, int32_t* cycle, int32_t* high);
 
   // ---- camera API: parameters (camera_control_parameters.cpp) ----
-  int CameraSaveParameter(int32_t group);  // group 0..3
+  int CameraSaveParameter(int32_t group);  // groups 0..3 in use; others save as group 0's file
   int CameraLoadParameter(const char* path);
   int CameraSetParameterGroup(int32_t group);  // 0..3, or 255 for the factory defaults
   int CameraSetParameter(int32_t id, int32_t value);
@@ -261,6 +261,9 @@ class CameraControl : public CWQCamObject,
   CameraStateLock& StateLock() { return mStateLock; }
   CameraParameterBlock& Parameters() { return mParams; }
   const ResolutionEntry& CurrentResolution() const { return mCurrentResolution; }
+  // A software resize size is none (0 x 0) or within the sensor's width and height
+  // limits, as a region's size is.
+  bool ResizeFits(const ResolutionEntry& entry) const;
   const ResolutionEntry& DefaultResolution() const { return mDefaultResolution; }
   const CameraCapability& Capability() const { return mCapability; }
   const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }
@@ -344,6 +347,8 @@ class CameraControl : public CWQCamObject,
   // Takes a parameter block over (keeping the key mode and group when asked) and the
   // lookup tables, re-initialises the components and reopens the stream.
   int CommitParameters(const CameraParameterBlock& block, bool keepGroup, const uint16_t* const tables[3]);
+  // Traces that the file of a key mode and group was refused as another camera type's.
+  void TraceForeignFile(int32_t keyMode, int32_t group, uint32_t cameraType) const;
 
   // Set on the keep-alive worker while it runs a check: the registry lock is held
   // there already, so bringing the registry in line must not wait for anything.

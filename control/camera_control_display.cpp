@@ -153,7 +153,7 @@ int CameraControl::CameraSetDisplayWindow(DisplayWindow window) {
   FrameHead head{};
   GetFrameInfo(&head);
   int width = head.mWidth, height = head.mHeight;
-  if (mCurrentResolution.mResizeWidth != 0 && mCurrentResolution.mResizeHeight != 0) {
+  if (mCurrentResolution.mResizeWidth != 0 && mCurrentResolution.mResizeHeight != 0 && ResizeFits(mCurrentResolution)) {
     width = mCurrentResolution.mResizeWidth;
     height = mCurrentResolution.mResizeHeight;
   }

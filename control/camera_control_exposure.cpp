@@ -170,9 +170,14 @@ int CameraControl::CameraSetAeExposureRange(double min, double max) {
   const double lo = TruncatedU32(mSensorCapability.mExposureLinesMin * lineTime);
   const double hi = TruncatedU32(mSensorCapability.mExposureLinesMax * lineTime);
   if (max < lo || min > hi) return CAMERA_STATUS_BAD_ARGUMENT;
-  // Both ends inside the sensor's range.
-  max = std::min(max, hi);
-  min = std::max(min, lo);
+  // A maximum beyond the sensor's is brought down to it; only a range that keeps its
+  // maximum has its minimum raised (a minimum below the sensor's only means that the
+  // exposure may go as low as the sensor allows).
+  if (max > hi) {
+    max = hi;
+  } else if (min < lo) {
+    min = lo;
+  }
   mExposure.CE_CameraSetAeExposureRange(min, max);
   mParams.mImage.mAeExposureMin = min;
   mParams.mImage.mAeExposureMax = max;
@@ -203,11 +208,13 @@ int CameraControl::CameraSetAeAnalogGainRange(int32_t min, int32_t max) {
   std::lock_guard<CameraStateLock> lock(mStateLock);
   if (const int status = ReadyStatus(); status != CAMERA_STATUS_SUCCESS) return status;
   if (max < min) return CAMERA_STATUS_BAD_ARGUMENT;
-  // Both ends inside the sensor's range (the order is kept: both clamps are the same).
-  const int32_t lo = mSensorCapability.mGainMin;
-  const int32_t hi = std::max(mSensorCapability.mGainMax, lo);
-  min = std::clamp(min, lo, hi);
-  max = std::clamp(max, lo, hi);
+  // The same rule as the exposure range: the maximum is brought down to the
+  // sensor's, else the minimum raised to it.
+  if (max > mSensorCapability.mGainMax) {
+    max = mSensorCapability.mGainMax;
+  } else if (min < mSensorCapability.mGainMin) {
+    min = mSensorCapability.mGainMin;
+  }
   if (mParams.mImage.mAeOn == 0) return CAMERA_STATUS_BAD_ARGUMENT;
   mExposure.CE_CameraSetAeAnalogGainRange(min, max);
   mParams.mImage.mAeGainMin = min;

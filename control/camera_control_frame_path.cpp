@@ -3,7 +3,10 @@
 // pass of the pipeline, the pull of a processed image, and the reconnection of a lost
 // camera when the keep-alive registry offers its device again.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "camera/frame_bucket.h"
 #include "camera/media_types.h"
@@ -99,6 +102,9 @@ uint8_t* CameraControl::CameraGetFrameData(CFrameBuffer* frame, FrameHead* head)
   const int32_t targetWidth = mCurrentResolution.mResizeWidth & ~1;
   const int32_t targetHeight = mCurrentResolution.mResizeHeight & ~1;
   if (mCurrentResolution.mResizeWidth <= 0 || mCurrentResolution.mResizeHeight <= 0) return pixels;
+  // A resize beyond the sensor's own sizes (a preset of a damaged capability) is not
+  // made: the frame is handed out at its own size.
+  if (!ResizeFits(mCurrentResolution)) return pixels;
   // Only 8-bit frames are resized; a deeper frame is handed out as it came rather
   // than squeezed into a buffer of one byte per pixel.
   if (MediaTypeBitsPerPixel(head->mMediaType) != 8 || targetWidth < 2 || targetHeight < 2) return pixels;
@@ -107,11 +113,18 @@ uint8_t* CameraControl::CameraGetFrameData(CFrameBuffer* frame, FrameHead* head)
   if (frame->mDataOffset > frame->Capacity() || sourceBytes > frame->Capacity() - frame->mDataOffset) {
     return pixels;
   }
-  const size_t targetBytes = static_cast<size_t>(targetWidth) * static_cast<size_t>(targetHeight);
+  const uint64_t targetBytes = uint64_t{static_cast<uint32_t>(targetWidth)} * static_cast<uint32_t>(targetHeight);
+  if (targetBytes > static_cast<uint64_t>(INT32_MAX)) return pixels;  // the head's size field cannot say it
   if (mResizeBufferSize < targetBytes) {
     mResizeBuffer.reset();
-    mResizeBuffer.reset(new uint8_t[targetBytes]);
-    mResizeBufferSize = targetBytes;
+    mResizeBufferSize = 0;
+    mResizeBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(targetBytes)]);
+    if (!mResizeBuffer) {
+      // Out of memory: the frame goes out unscaled rather than not at all.
+      DebugTraceA("resize buffer of %llu bytes not allocated\n", static_cast<unsigned long long>(targetBytes));
+      return pixels;
+    }
+    mResizeBufferSize = static_cast<size_t>(targetBytes);
   }
   if (!mDownscaler.Run(pixels, head->mWidth, head->mHeight, mResizeBuffer.get(), targetWidth, targetHeight)) {
     return pixels;
@@ -190,7 +203,13 @@ uint8_t* CameraControl::CameraGetImage(FrameHead* head) {
                         static_cast<size_t>(std::max(rawHead.mHeight, 0)) * 4;
   if (mRGBFrameSize < needed) {
     mRGBFrame.reset();
-    mRGBFrame.reset(new uint8_t[needed]);
+    mRGBFrameSize = 0;
+    mRGBFrame.reset(new (std::nothrow) uint8_t[needed]);
+    if (!mRGBFrame) {
+      DebugTraceA("image buffer of %zu bytes not allocated\n", needed);
+      CameraReleaseRawFrame(frame.get());
+      return nullptr;
+    }
     mRGBFrameSize = needed;
   }
   const int status = CameraProcessFrame(&rawHead, raw, mRGBFrame.get(), mRGBFrameSize);

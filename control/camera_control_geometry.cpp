@@ -64,6 +64,13 @@ bool CameraControl::RegionFits(const ResolutionEntry& e) const {
          int64_t{e.mOffsetY} + e.mHeight <= s.mMaxHeight;
 }
 
+bool CameraControl::ResizeFits(const ResolutionEntry& e) const {
+  if (e.mResizeWidth == 0 && e.mResizeHeight == 0) return true;
+  const SensorCapability& s = mSensorCapability;
+  const auto within = [](int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+  return within(e.mResizeWidth, s.mMinWidth, s.mMaxWidth) && within(e.mResizeHeight, s.mMinHeight, s.mMaxHeight);
+}
+
 int32_t CameraControl::PresetOrCustom(const ResolutionEntry& e) const {
   if (e.mIndex == kCustomResolutionIndex) return kCustomResolutionIndex;
   ResolutionEntry preset{};
@@ -78,11 +85,12 @@ int CameraControl::CameraSetFrameSpeed(int32_t speed) {
   std::lock_guard<CameraStateLock> lock(mStateLock);
   if (const int status = ReadyStatus(); status != CAMERA_STATUS_SUCCESS) return status;
   if (!ModeAllowed(speed, mPropertyConfig.mFrameSpeedMask)) return CAMERA_STATUS_BAD_ARGUMENT;
-  if (speed != mParams.mImage.mFrameSpeed) {
-    ReopenWith([&] { mParams.mImage.mFrameSpeed = speed; });
-    DebugTraceA("CameraSetFrameSpeed:%d\n", speed);
-  }
-  return CAMERA_STATUS_SUCCESS;
+  if (speed == mParams.mImage.mFrameSpeed) return CAMERA_STATUS_SUCCESS;
+  // The speed stays stored even when the stream does not come back; the caller
+  // learns that the camera delivers nothing until the next reopen.
+  const int status = ReopenWith([&] { mParams.mImage.mFrameSpeed = speed; });
+  DebugTraceA("CameraSetFrameSpeed:%d\n", speed);
+  return status;
 }
 
 int CameraControl::CameraSetResolution() {
@@ -115,6 +123,9 @@ int CameraControl::CameraSetResolutionEx(const ResolutionEntry* entry) {
   if (!RegionFits(e)) return CAMERA_STATUS_BAD_ARGUMENT;
   e.mResizeHeight = MakeEven(e.mResizeHeight);
   e.mResizeWidth -= e.mResizeWidth & 3;
+  // Every frame is scaled into a buffer of the resize size: it keeps to the sizes the
+  // sensor itself could deliver.
+  if (!ResizeFits(e)) return CAMERA_STATUS_BAD_ARGUMENT;
   e.mIndex = PresetOrCustom(e);
   mParams.mImage.mResolutionIndex = e.mIndex;
 
@@ -132,10 +143,10 @@ int CameraControl::CameraSetResolutionEx(const ResolutionEntry* entry) {
   }
   CloseStreamAndSave();
   DebugTraceA("CameraSetResolution mid!!!\n");
-  ReopenStream(true);
+  const int status = ReopenStream(true);
   DebugTraceA("CameraSetResolution ok,ResolutionMode:%d,width:%d,height:%d\n", e.mIndex,
               mParams.mCustomResolution.mWidth, mParams.mCustomResolution.mHeight);
-  return CAMERA_STATUS_SUCCESS;
+  return status;
 }
 
 int CameraControl::CameraSetSnapshotResolution(const ResolutionEntry* entry) {
@@ -176,8 +187,7 @@ int CameraControl::CameraSetMediaType(uint32_t rawMediaType) {
   const bool listed = std::any_of(types.begin(), types.end(),
                                   [&](const MediaTypeEntry& m) { return m.mMediaType == rawMediaType; });
   if (!listed) return CAMERA_STATUS_UNSUPPORTED;
-  ReopenWith([&] { mParams.mRawMediaType = rawMediaType; });
-  return CAMERA_STATUS_SUCCESS;
+  return ReopenWith([&] { mParams.mRawMediaType = rawMediaType; });
 }
 
 int CameraControl::CameraSetTriggerMode(int32_t mode) {
@@ -195,6 +205,6 @@ int CameraControl::CameraSetPacketSize(int32_t bytes) {
   if (const int status = ReadyStatus(); status != CAMERA_STATUS_SUCCESS) return status;
   bytes -= bytes & 3;  // down to a multiple of 4 (also for a negative value)
   const auto size = static_cast<uint32_t>(std::clamp(bytes, kPacketSizeMin, kPacketSizeMax));
-  if (size != mParams.mPacketSize) ReopenWith([&] { mParams.mPacketSize = size; });
-  return CAMERA_STATUS_SUCCESS;
+  if (size == mParams.mPacketSize) return CAMERA_STATUS_SUCCESS;
+  return ReopenWith([&] { mParams.mPacketSize = size; });
 }

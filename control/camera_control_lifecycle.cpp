@@ -276,12 +276,16 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
   if (fromFile) {
     // The regions of a stored set can be checked only now that the sensor's limits
     // are known: a custom region that does not fit is dropped, and the stream is
-    // opened again at the default resolution when it was the one in force.
+    // opened again at the default resolution when it was the one in force; a resize
+    // size that does not fit is cleared, and the stream opened again at the region
+    // without it.
     const ResolutionEntry custom = mParams.mCustomResolution;
     const bool customInForce = mCurrentResolution.mIndex == kCustomResolutionIndex;
     CheckLoadedParameters(&mParams);
-    if (customInForce && mParams.mCustomResolution.mWidth != custom.mWidth) {
-      mParams.mImage.mResolutionIndex = mDefaultResolution.mIndex;
+    const ResolutionEntry& checked = mParams.mCustomResolution;
+    if (customInForce && (checked.mWidth != custom.mWidth || checked.mResizeWidth != custom.mResizeWidth ||
+                          checked.mResizeHeight != custom.mResizeHeight)) {
+      if (checked.mWidth == 0) mParams.mImage.mResolutionIndex = mDefaultResolution.mIndex;
       CloseStreamAndSave();
       status = ReopenStream(false);
       if (status != CAMERA_STATUS_SUCCESS) {

@@ -85,10 +85,15 @@ void CameraControl::CheckLoadedParameters(CameraParameterBlock* block) const {
 
   // Regions: the preset index is looked up at every stream open (a preset the camera
   // no longer offers gives the default resolution); a custom region or a snapshot
-  // region that does not fit the sensor is dropped.
+  // region that does not fit the sensor is dropped. A software resize size is held to
+  // the sensor's limits as well (every frame is scaled into a buffer of that size):
+  // one that does not fit is cleared, and the region is shown at its own size.
   TerminateName(&block->mCustomResolution);
   TerminateName(&block->mSnapshotResolution);
   if (sensorKnown) {
+    for (ResolutionEntry* e : {&block->mCustomResolution, &block->mSnapshotResolution}) {
+      if (!ResizeFits(*e)) e->mResizeWidth = e->mResizeHeight = 0;
+    }
     if (!DecimationAllowed(block->mCustomResolution) || !RegionFits(block->mCustomResolution)) {
       block->mCustomResolution = ResolutionEntry{};
     }

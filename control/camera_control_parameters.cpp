@@ -19,6 +19,12 @@ struct TableSet {
 
 }  // namespace
 
+void CameraControl::TraceForeignFile(int32_t keyMode, int32_t group, uint32_t cameraType) const {
+  DebugTraceA("parameter file %s refused: written by a camera of type 0x%x, this one is of type 0x%x\n",
+              mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo).c_str(), cameraType,
+              mDeviceInfo.mCameraType);
+}
+
 bool CameraControl::LoadStoredParameters() {
   // The tables start as the image processing holds them, so a table a file lacks
   // keeps its curve.
@@ -28,7 +34,10 @@ bool CameraControl::LoadStoredParameters() {
   int status = mParameterBuilder.LoadParameterGroup(0, kSaveParameterGroup, mDeviceInfo, mConfigFolder, &block,
                                           saved.Table(0), saved.Table(1), saved.Table(2));
   // A file another type of camera wrote does not fit this one.
-  if (status == CAMERA_STATUS_SUCCESS && block.mCameraType != mDeviceInfo.mCameraType) status = CAMERA_STATUS_FAILED;
+  if (status == CAMERA_STATUS_SUCCESS && block.mCameraType != mDeviceInfo.mCameraType) {
+    TraceForeignFile(0, kSaveParameterGroup, block.mCameraType);
+    status = CAMERA_STATUS_FAILED;
+  }
   if (status != CAMERA_STATUS_SUCCESS) {
     // First start: the device's defaults.
     SetParameterDefaults(&mParams);
@@ -47,7 +56,11 @@ bool CameraControl::LoadStoredParameters() {
   TableSet groupTables = saved;
   status = mParameterBuilder.LoadParameterGroup(keyMode, group, mDeviceInfo, mConfigFolder, &groupBlock,
                                       groupTables.Table(0), groupTables.Table(1), groupTables.Table(2));
-  if (status == CAMERA_STATUS_SUCCESS && groupBlock.mCameraType == mDeviceInfo.mCameraType) {
+  if (status == CAMERA_STATUS_SUCCESS && groupBlock.mCameraType != mDeviceInfo.mCameraType) {
+    TraceForeignFile(keyMode, group, groupBlock.mCameraType);
+    status = CAMERA_STATUS_FAILED;
+  }
+  if (status == CAMERA_STATUS_SUCCESS) {
     block = groupBlock;
     saved = std::move(groupTables);
     block.mImage.mKeyMode = keyMode;
@@ -80,13 +93,14 @@ int CameraControl::CommitParameters(const CameraParameterBlock& block, bool keep
 
 int CameraControl::CameraSaveParameter(int32_t group) {
   std::lock_guard<CameraStateLock> lock(mStateLock);
-  // The group names one of four files and is kept in them.
-  if (group < 0 || group > 3) return CAMERA_STATUS_BAD_ARGUMENT;
+  // The group is kept as given (the loader brings a group outside 0..3 back to 0);
+  // groups 1 to 3 name their own files and every other value the first group's.
   mParams.mImage.mGroup = group;
+  const int32_t fileGroup = (group >= 1 && group <= 3) ? group : 0;
   TableSet tables;
   mIsp.ExportTables(tables.Table(0), tables.Table(1), tables.Table(2));
   const int groupStatus =
-      mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, group, mDeviceInfo,
+      mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, mParams.mImage.mKeyMode, fileGroup, mDeviceInfo,
                                            tables.Table(0), tables.Table(1), tables.Table(2));
   const int saveStatus = mParameterBuilder.SaveParameterGroup(mConfigFolder, &mParams, 0, kSaveParameterGroup,
                                                               mDeviceInfo, tables.Table(0), tables.Table(1),

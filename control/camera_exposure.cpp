@@ -128,10 +128,13 @@ int CameraExposure::CE_SetMaxExposure(double microseconds) {
 
 int CameraExposure::CE_CameraSetAeAnalogGainRange(int32_t min, int32_t max) {
   std::lock_guard<std::mutex> lock(mLock);
-  // Both ends inside the sensor's range (the camera control has clamped them too).
-  const int32_t hi = std::max(mSensorGainMax, mSensorGainMin);
-  min = std::clamp(min, mSensorGainMin, hi);
-  max = std::clamp(max, mSensorGainMin, hi);
+  // A maximum beyond the sensor's is brought down to it, else a minimum below the
+  // sensor's raised to it.
+  if (max > mSensorGainMax) {
+    max = mSensorGainMax;
+  } else if (min < mSensorGainMin) {
+    min = mSensorGainMin;
+  }
   mPending.mGainMin = min;
   mPending.mGainMax = max;
   mChangeCode = AE_CHANGE_GAIN_RANGE;

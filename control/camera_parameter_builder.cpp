@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "camera/status_codes.h"
@@ -151,8 +152,12 @@ void Normalise(CameraParameterBlock* b) {
 
 // Decodes the record at the start of `file` into `block` (which holds the defaults);
 // the offset of the tables, or 0 for a damaged or unknown record.
-size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* block) {
-  if (file.size() < 8) return 0;
+// 0 with the reason in *why when the bytes are no parameter record this reader knows.
+size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* block, std::string* why) {
+  if (file.size() < 8) {
+    *why = "shorter than its header (" + std::to_string(file.size()) + " bytes)";
+    return 0;
+  }
   auto* bytes = reinterpret_cast<uint8_t*>(block);
   const auto magic = static_cast<uint32_t>(ReadI32(file.data()));
   const int32_t version = ReadI32(file.data() + 4);
@@ -160,7 +165,11 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
     switch (version) {
       case 4:
       case 3:
-        if (file.size() < kBlockBytes) return 0;
+        if (file.size() < kBlockBytes) {
+          *why = "version " + std::to_string(version) + " block cut short (" + std::to_string(file.size()) + " of " +
+                 std::to_string(kBlockBytes) + " bytes)";
+          return 0;
+        }
         std::memcpy(bytes, file.data(), kBlockBytes);
         if (version == 3) {
           // Version 3 kept the gains in 1/128 units.
@@ -168,7 +177,11 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
         }
         return kBlockBytes;
       case 2: {
-        if (file.size() < kVersion2Bytes) return 0;
+        if (file.size() < kVersion2Bytes) {
+          *why = "version 2 record cut short (" + std::to_string(file.size()) + " of " +
+                 std::to_string(kVersion2Bytes) + " bytes)";
+          return 0;
+        }
         std::memcpy(bytes, file.data(), offsetof(CameraParameterBlock, mTriggerFrameCount));
         block->mTriggerFrameCount = ReadI32(file.data() + 808);
         block->mTriggerDelay = ReadI32(file.data() + 816);
@@ -179,13 +192,20 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
         return kVersion2Bytes;
       }
       default:
+        *why = "unknown version " + std::to_string(version);
         return 0;
     }
   }
   // The older layout carries no magic; its signature text says what it is.
-  if (file.size() < kLegacyBytes) return 0;
+  if (file.size() < kLegacyBytes) {
+    *why = "no parameter file header, and too short for the older layout (" + std::to_string(file.size()) + " bytes)";
+    return 0;
+  }
   const char* signature = reinterpret_cast<const char*>(file.data() + kLegacySignatureOffset);
-  if (FieldText(signature, kLegacyBytes - kLegacySignatureOffset) != kLegacySignature) return 0;
+  if (FieldText(signature, kLegacyBytes - kLegacySignatureOffset) != kLegacySignature) {
+    *why = "no parameter file header, and no signature of the older layout";
+    return 0;
+  }
   for (const LegacyField& f : kLegacyFields) std::memcpy(bytes + f.mTo, file.data() + f.mFrom, f.mBytes);
   block->mMagic = kParameterBlockMagic;
   block->mVersion = 3;
@@ -283,12 +303,21 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   std::vector<uint8_t> bytes;
   const bool read = ReadUpTo(file, &bytes, kLargestFile);
   std::fclose(file);
-  if (!read) return CAMERA_STATUS_FAILED;
+  // A refused file leaves the caller on its fallback (the defaults at start-up): the
+  // trace names the file and the reason, so a damaged file is not lost silently.
+  if (!read) {
+    DebugTraceA("parameter file %s refused: it could not be read\n", path.c_str());
+    return CAMERA_STATUS_FAILED;
+  }
 
   CameraParameterBlock decoded = *block;
   SetDefaultParameters(&decoded);
-  size_t offset = DecodeRecord(bytes, &decoded);
-  if (offset == 0) return CAMERA_STATUS_FAILED;
+  std::string why;
+  size_t offset = DecodeRecord(bytes, &decoded, &why);
+  if (offset == 0) {
+    DebugTraceA("parameter file %s refused: %s\n", path.c_str(), why.c_str());
+    return CAMERA_STATUS_FAILED;
+  }
   Normalise(&decoded);
 
   *block = decoded;

@@ -18,9 +18,15 @@ int CWQCamObject::AttachDevice(const std::shared_ptr<CWQDevice>& device) {
   if (!device) return CAMERA_STATUS_BAD_ARGUMENT;
   std::lock_guard<std::recursive_mutex> lock(mLock);
   if (mDevice) DetachDevice();
-  if (device->OpenDevice(nullptr) != CAMERA_STATUS_SUCCESS) {
+  if (const int status = device->OpenDevice(nullptr); status != CAMERA_STATUS_SUCCESS) {
     DebugTraceA("open failed\n");
-    return CAMERA_STATUS_OPEN_FAILED;
+    // The device's own code says why (a camera of another maker is not supported,
+    // a busy device is in use). The codes of a camera that opened without its stored
+    // parameters mean a kept camera to its caller: a device that did not open says
+    // only that, as does one without a code of its own.
+    const bool ownCode = status < 0 && status != CAMERA_STATUS_EEPROM_NOT_WRITTEN &&
+                         status != CAMERA_STATUS_DEVICE_PARAMS_MISSING;
+    return ownCode ? status : CAMERA_STATUS_OPEN_FAILED;
   }
   char serial[32] = {};
   const int status = device->GetSerialNumber(serial);

@@ -22,8 +22,8 @@ void StartDrag(MeasureContext& ctx);
 // Grab distance: a key point closer than this to the press is grabbed.
 constexpr double kGrabDistance = 5.0;
 
-// A pen dragged by key point `dot` to `to`: its new points (Part of the live
-// figure and of the drag's completion).
+// A pen dragged by key point `dot` to `to`: its new points (shared by the live
+// figure and the drag's completion).
 void ApplyPointDrag(const MeasurePen& pen, int32_t dot, MeasurePoint to, PointList& points);
 
 }  // namespace qz::measure

@@ -1,5 +1,6 @@
-// The 32 exports: each finds its context (or the context owning a pen), holds
-// the context for its body and hands over to the body of its Part.
+// The 32 exports: each finds its context (or the context owning a pen), checks
+// what it can without the context's lock, holds the context and hands over to
+// the function that does the work.
 #include "measure/drawgraph.h"
 
 #include <cmath>
@@ -242,6 +243,12 @@ QZ_EXPORT int32_t DrawGraphSetCanvasAttribute(MeasureContext* ctx, CanvasAttribu
   if (ctx->mInit == 0) return DRAWGRAPH_STATUS_NOT_INIT;
   // Every value is divided by the scale: it must be a positive number.
   if (unitName == nullptr || !std::isfinite(scale) || !(scale > 0)) return DRAWGRAPH_STATUS_BAD_ARGUMENT;
+  // Every pen is rescaled by the new size against the old one: a canvas
+  // without area would collapse the pens for good, a negative one mirror them.
+  if (!std::isfinite(canvas.Width) || !std::isfinite(canvas.Height) || !(canvas.Width > 0) ||
+      !(canvas.Height > 0) || canvas.Right < canvas.Left || canvas.Bottom < canvas.Top) {
+    return DRAWGRAPH_STATUS_BAD_ARGUMENT;
+  }
   ContextCall call(ctx);
   return SetCanvasAttributeBody(*ctx, canvas, scale, unitName);
 }

@@ -411,7 +411,15 @@ class GdiRenderer : public PenRenderer {
     }
     if (figure) {
       LiveFigure(p, type, pts, dragging, ctx.mDragKind, View16(data.MarkText), data.Refs);
-      ctx.mDrawnPts = pts;
+      const bool lineType = type == PEN_TYPE_LINE || type == PEN_TYPE_POLYLINE || type == PEN_TYPE_POLYGON ||
+                            type == PEN_TYPE_UNIT_CONVERSION;
+      if (!dragging && lineType && pts.size() > 2) {
+        // While placing, only the side that follows the cursor moves: the next
+        // cycle erases just that one and draws the placed sides over themselves.
+        ctx.mDrawnPts.assign(pts.end() - 2, pts.end());
+      } else {
+        ctx.mDrawnPts = pts;
+      }
     }
     // The live tail: what erasing needs, and the values where the pen is now.
     PenDrawRecord& rec = ctx.mDrawnRec;

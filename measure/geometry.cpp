@@ -215,7 +215,7 @@ void PerpendicularTo(MeasurePoint a, MeasurePoint* foot, MeasurePoint* end, int 
     f = {e.X - t.X, e.Y - t.Y};
   } else {
     if (vertical) {
-      f = {b.X, std::clamp(x.Y, std::min(a.Y, b.Y), std::max(a.Y, b.Y))};
+      f = {b.X, x.Y};
     } else {
       const double k = (a.Y - b.Y) / (a.X - b.X);
       if (std::fabs(k) < 1.0) {
@@ -250,11 +250,13 @@ int PerpendicularFoot(MeasurePoint p, MeasurePoint q, MeasurePoint r, MeasurePoi
   if (end != nullptr) *end = p;
   const double dx = r.X - q.X;
   const double dy = r.Y - q.Y;
-  const double l = dx * dx + dy * dy;
-  if (!(l > 0)) {
-    if (foot != nullptr) *foot = q;
+  if (dx == 0 && dy == 0) {
+    // A base of no length is taken as a vertical line through it, so the
+    // figure joins P to the same point the distance is measured to.
+    if (foot != nullptr) *foot = {q.X, p.Y};
     return 0;
   }
+  const double l = dx * dx + dy * dy;
   // Position along Q R: 0 at Q, 1 at R.
   const double t = ((p.X - q.X) * dx + (p.Y - q.Y) * dy) / l;
   MeasurePoint f;
@@ -307,7 +309,7 @@ PenBounds ArcBounds(MeasurePoint a, MeasurePoint b, MeasurePoint c) {
   double r;
   double start;  // angle of the arc's start, y up
   double sweep;  // counter-clockwise extent
-  if (!Collinear3(a, b, c)) {
+  if (SideOfLine(c, a, b) != 0) {
     r = CircleThrough3(a, b, c, &m);
     const double ta = ScreenAngle(m, a);
     const double ab = Wrap2Pi(ScreenAngle(m, b) - ta);
@@ -425,11 +427,14 @@ void SortPolygonPoints(PointList& pts) {
 
 double PolygonArea(const MeasurePoint* pts, size_t n) {
   if (n < 3) return 0.0;
+  // Summed relative to the first point: far from the origin the products of
+  // absolute coordinates would swallow the area.
+  const MeasurePoint o = pts[0];
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const MeasurePoint& u = pts[i];
-    const MeasurePoint& v = pts[(i + 1) % n];
-    sum += u.X * v.Y - u.Y * v.X;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const double ux = pts[i].X - o.X, uy = pts[i].Y - o.Y;
+    const double vx = pts[i + 1].X - o.X, vy = pts[i + 1].Y - o.Y;
+    sum += ux * vy - uy * vx;
   }
   return std::fabs(sum) / 2.0;
 }

@@ -54,11 +54,11 @@ double EllipseCircumference(double a, double b);
 void ParallelThrough(MeasurePoint p, MeasurePoint q, MeasurePoint r, MeasurePoint* q2, MeasurePoint* r2);
 // Foot (on the base A B) and end (on the parallel through P) of a perpendicular
 // between them: follow 0 places it nearest to P, follow 1 at X carried onto the
-// base segment.
+// base segment (onto a vertical base at X's height, as follow 0 does with P).
 void PerpendicularTo(MeasurePoint a, MeasurePoint* foot, MeasurePoint* end, int follow, MeasurePoint x,
                      MeasurePoint p, MeasurePoint b);
 // Foot of P on the line Q R (end := P): 0 when it lies on the segment (ends
-// included), -1 beyond Q, 1 beyond R.
+// included), -1 beyond Q, 1 beyond R. A base of no length counts as vertical.
 int PerpendicularFoot(MeasurePoint p, MeasurePoint q, MeasurePoint r, MeasurePoint* foot, MeasurePoint* end);
 
 // Pick distances of the nearest-pen test.

@@ -11,6 +11,7 @@
 
 #include "measure/measure_strings.h"
 #include "measure/measure_ui.h"
+#include "platform/ui/message_box_fit.h"
 
 namespace qz::measure {
 namespace {
@@ -23,6 +24,7 @@ class QtUi : public MeasureUi {
   void Warn(void* owner, std::u16string_view caption, std::u16string_view text) override {
     QMessageBox box(QMessageBox::Warning, Q(caption), Q(text), QMessageBox::Ok, static_cast<QWidget*>(owner));
     box.setWindowModality(Qt::ApplicationModal);
+    qz::ui::FitCaption(box);
     box.exec();
   }
 

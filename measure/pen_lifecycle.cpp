@@ -25,6 +25,23 @@ COLORREF RandomPenColor(COLORREF colorKey) {
   return RandomPenColor(colorKey, static_cast<uint32_t>(ms));
 }
 
+// While a line type is placed, the record of the last live figure holds only
+// its moving side (the placed sides are drawn over themselves every cycle).
+// When the pen stops being placed, completed or cancelled, the next cycle must
+// take the whole live figure off: the record grows back to every placed point
+// and the last live point.
+namespace {
+void ForgetPlacedSides(MeasureContext& ctx) {
+  const PenDrawRecord& rec = ctx.mDrawnRec;
+  const bool lineType = rec.Type == PEN_TYPE_LINE || rec.Type == PEN_TYPE_POLYLINE || rec.Type == PEN_TYPE_POLYGON ||
+                        rec.Type == PEN_TYPE_UNIT_CONVERSION;
+  if (!lineType || rec.Dragging != 0 || ctx.mDrawnPts.empty() || ctx.CurDrawPen.size() < 2) return;
+  const MeasurePoint live = ctx.mDrawnPts.back();
+  ctx.mDrawnPts = ctx.CurDrawPen;
+  ctx.mDrawnPts.push_back(live);
+}
+}  // namespace
+
 void NewDrawPen(MeasureContext& ctx, int32_t type, const PenAttribute& attr) {
   ctx.mDrawPenType = type;
   // A fresh record: nothing of the previous pen (label size, text, bounds) carries over.
@@ -51,6 +68,7 @@ void NewDrawPen(MeasureContext& ctx, int32_t type, const PenAttribute& attr) {
 
 int ClearDrawPen(MeasureContext& ctx) {
   if (ctx.mInit == 0) return DRAWGRAPH_STATUS_NOT_INIT;
+  ForgetPlacedSides(ctx);
   ctx.CurDrawPen.clear();
   ctx.mDrawPenAtt.Refs.clear();
   std::memset(&ctx.mDrawPenAtt.Measure, 0, sizeof ctx.mDrawPenAtt.Measure);
@@ -100,6 +118,7 @@ int SetUnitConversionBody(MeasureContext& ctx, const PenAttribute& attr) {
   ctx.mDrawPenAtt.Type = PEN_TYPE_UNIT_CONVERSION;
   ctx.mDrawPenAtt.Attr = attr;
   ctx.mDrawSta = DRAW_STA_IDLE;
+  ForgetPlacedSides(ctx);
   ctx.CurDrawPen.clear();
   return 0;
 }

@@ -2,28 +2,34 @@
 
 #include <atomic>
 
+#include "ocx/dialogs/about_box_dlg.h"
+#include "platform/strings/string_table.h"
+
 namespace qzocx {
 
 namespace {
 
-constexpr AboutDialogContent kAbout{
-    IDD_ABOUTBOX_QZCAMOCX,
-    "关于 QZCamOCX",
-    "QZCamOCX 控件，版本 1.0",
-    "确定",
-};
-
 std::atomic<AboutDialogPresenter> gPresenter{nullptr};
+
+// The dialog host builds the window from the dialog's own template and texts,
+// which are the texts the content carries.
+int PresentOnDialogHost(const AboutDialogContent&) { return RunAboutBoxDialog(); }
 
 }  // namespace
 
-const AboutDialogContent& AboutDialog() { return kAbout; }
+AboutDialogContent AboutDialog() {
+  using qz::strings::LoadString;
+  return {IDD_ABOUTBOX_QZCAMOCX, LoadString(CAboutBoxDlg::kCaptionText), LoadString(CAboutBoxDlg::kNameAndVersionText),
+          LoadString(CAboutBoxDlg::kOkText)};
+}
 
 AboutDialogPresenter SetAboutDialogPresenter(AboutDialogPresenter presenter) { return gPresenter.exchange(presenter); }
 
+void InstallAboutDialogPresenter() { SetAboutDialogPresenter(&PresentOnDialogHost); }
+
 int ShowAboutDialog() {
   const AboutDialogPresenter presenter = gPresenter.load();
-  return presenter != nullptr ? presenter(kAbout) : -1;
+  return presenter != nullptr ? presenter(AboutDialog()) : -1;
 }
 
 }  // namespace qzocx

@@ -1,10 +1,11 @@
 #pragma once
 // The control's About dialog (dialog resource 1): the control's name and version
-// and an OK button. The module carries it in Simplified Chinese only, so it shows
-// in Chinese whatever the interface language. It is modal and shown by a dialog
-// presenter of the window system; a headless module has none, and then the dialog
-// is not shown and the call returns at once.
+// and an OK button, in the interface language. It is modal and shown by a dialog
+// presenter; the module installs one that shows it on the dialog host once the
+// host program runs a Qt application (InstallAboutDialogPresenter). A headless
+// process has no dialog host: then nothing is shown and the call returns at once.
 #include <cstdint>
+#include <string>
 
 namespace qzocx {
 
@@ -13,18 +14,22 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 struct AboutDialogContent {
-  uint32_t dialogId;
-  const char* caption;
-  const char* nameAndVersion;
-  const char* okButton;
+  uint32_t dialogId = 0;
+  std::string caption;
+  std::string nameAndVersion;
+  std::string okButton;
 };
 
-const AboutDialogContent& AboutDialog();
+// The dialog's texts in the current interface language.
+AboutDialogContent AboutDialog();
 
-// Shows the dialog modally and returns the button that closed it.
+// Shows the dialog modally and returns the button that closed it (-1 when it
+// cannot be shown).
 using AboutDialogPresenter = int (*)(const AboutDialogContent& content);
 // Installs the presenter (null removes it); returns the previous one.
 AboutDialogPresenter SetAboutDialogPresenter(AboutDialogPresenter presenter);
+// The presenter that runs the module's dialog on the current dialog host.
+void InstallAboutDialogPresenter();
 // The closing button, or -1 when no presenter can show it.
 int ShowAboutDialog();
 

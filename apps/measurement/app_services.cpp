@@ -19,7 +19,9 @@ AppServices QtServices() {
                 : icon == MessageIcon::Information ? qz::ui::MB_ICONINFORMATION
                 : icon == MessageIcon::Question    ? qz::ui::MB_ICONQUESTION
                                                    : qz::ui::MB_ICONWARNING;
-    style |= buttons == MessageButtons::YesNo ? qz::ui::MB_YESNO : qz::ui::MB_OK;
+    style |= buttons == MessageButtons::YesNo         ? qz::ui::MB_YESNO
+             : buttons == MessageButtons::YesNoCancel ? qz::ui::MB_YESNOCANCEL
+                                                      : qz::ui::MB_OK;
     return qz::ui::Ui().messageBox->Show(parent, text, caption, style);
   };
   s.pickColor = [](QWidget* parent, uint32_t initial) -> std::optional<uint32_t> {

@@ -14,7 +14,7 @@
 namespace quantora {
 
 enum class MessageIcon { Error, Information, Question, Warning };
-enum class MessageButtons { Ok, YesNo };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
 enum MessageResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 struct AppServices {

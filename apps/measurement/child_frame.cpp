@@ -1,5 +1,10 @@
 #include "apps/measurement/child_frame.h"
 
+#include <QCloseEvent>
+
+#include "apps/measurement/app_services.h"
+#include "apps/measurement/quantora_doc.h"
+#include "apps/measurement/quantora_strings.h"
 #include "apps/measurement/quantora_view.h"
 #include "apps/measurement/view_slots.h"
 
@@ -13,6 +18,21 @@ CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
 
 CChildFrame::~CChildFrame() {
   if (listed_ && Slots().removeWindow) Slots().removeWindow(this);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+  auto* view = dynamic_cast<CQuantoraView*>(widget());
+  CQuantoraDoc* doc = view != nullptr ? view->Document() : nullptr;
+  if (doc != nullptr && doc->IsModified()) {
+    const int answer = MessageBox(this, FillIn(Text(IDS_ASK_TO_SAVE), {doc->Title()}), Text(IDS_APP_FRAME_TITLE),
+                                  MessageIcon::Question, MessageButtons::YesNoCancel);
+    const bool close = answer == kIdNo || (answer == kIdYes && view->SaveBeforeClose());
+    if (!close) {
+      event->ignore();
+      return;
+    }
+  }
+  QMdiSubWindow::closeEvent(event);
 }
 
 void CChildFrame::UpdateTitle(const QString& title) {

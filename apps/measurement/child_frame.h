@@ -17,6 +17,9 @@ class CChildFrame : public QMdiSubWindow {
   virtual void UpdateTitle(const QString& title);
 
  protected:
+  // A document with measurements not saved asks first: Yes saves (the window
+  // stays when that did not happen), No discards, Cancel keeps the window.
+  void closeEvent(QCloseEvent* event) override;
   virtual int WindowType() const { return -1; }  // no window-list entry of its own
 
  private:

@@ -633,8 +633,16 @@ void CMainFrame::OnColorProbe() {
 void CMainFrame::keyPressEvent(QKeyEvent* event) { QMainWindow::keyPressEvent(event); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (mdi_ != nullptr) {
+    // Each window with measurements not saved asks; one kept open keeps the program.
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+      if (!window->close()) {
+        event->ignore();
+        return;
+      }
+    }
+  }
   colorProbe_.stop();
-  if (mdi_ != nullptr) mdi_->closeAllSubWindows();
   QMainWindow::closeEvent(event);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "platform/ui/message_box_fit.h"
+
 namespace quantora {
 namespace {
 
@@ -19,6 +21,7 @@ void ShowMessage(QWidget* parent, const std::string& text, const std::string& ca
   }
   QMessageBox box(kind == MessageKind::kError ? QMessageBox::Critical : QMessageBox::Information,
                   QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, parent);
+  qz::ui::FitCaption(box);
   box.exec();
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "apps/measurement/about_dlg.h"
 #include "apps/measurement/app_services.h"
@@ -119,7 +121,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.empty() || arg[0] == '-') continue;
-    OpenDocumentFile(arg);
+    if (OpenDocumentFile(arg) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
     break;
   }
   frame_->show();
@@ -131,7 +133,16 @@ int CQuantoraApp::ExitInstance() {
   return 0;
 }
 
-CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
+CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
+  // Documents are known by their full path (a camera's pseudo path lies in the
+  // current folder): a relative name is taken in the current folder.
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (!error) path = full.lexically_normal().string();
+  }
+  lastOpenFailure_.clear();
   const QuantoraTemplate* t = TemplateForPath(path);
   if (t == nullptr || frame_ == nullptr) return nullptr;
   std::unique_ptr<CQuantoraDoc> doc;
@@ -147,7 +158,13 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
       if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
       break;
   }
-  if (doc == nullptr || !doc->OnOpenDocument(path)) return nullptr;
+  if (doc == nullptr) return nullptr;
+  if (!doc->OnOpenDocument(path)) {
+    // Pictures and projects tell their failure themselves; a camera's reason
+    // is kept for the caller (the device pane has a message of its own).
+    lastOpenFailure_ = doc->OpenFailureText();
+    return nullptr;
+  }
   CQuantoraView* view = nullptr;
   CChildFrame* child = nullptr;
   switch (t->kind) {
@@ -176,6 +193,9 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& path) {
   QApplication::processEvents();
   view->OnInitialUpdate();
   view->setFocus();
+  // The zoom box shows the zoom the document opened at (a project's own), not
+  // the one the view had while it was being laid out.
+  frame_->SetZoom(view->Zoom());
   auto entry = std::make_unique<OpenDocument>();
   entry->doc = std::move(doc);
   entry->frame = child;
@@ -205,7 +225,7 @@ bool CQuantoraApp::ExecuteCommand(int id) {
       // A picture or project that cannot be read reports itself; a name no
       // template takes is reported here.
       if (TemplateForPath(*path) == nullptr) ShowError(frame_, Text(IDS_OPEN_FILE_FAILED));
-      else OpenDocumentFile(*path);
+      else if (OpenDocumentFile(*path) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
       return true;
     }
     case ID_APP_ABOUT: {

@@ -49,7 +49,12 @@ class CQuantoraApp : public qz::ui::CommandTarget {
 
   // Opens a path as a document of its template in a new child frame with its
   // view; null when no template takes it or the document could not be opened.
+  // A relative path is taken in the current folder.
   CQuantoraDoc* OpenDocumentFile(const std::string& path);
+  // Why the last OnOpenDocument failed, when the document did not say it itself
+  // (a camera not found or refusing to open); empty otherwise. The callers that
+  // have no message of their own (the command line, the Open command) show it.
+  const std::string& LastOpenFailure() const { return lastOpenFailure_; }
   // Open documents, oldest first.
   std::vector<CQuantoraDoc*> Documents() const;
 
@@ -74,6 +79,7 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   CMainFrame* frame_ = nullptr;
   std::vector<std::unique_ptr<OpenDocument>> documents_;
   int restarts_ = 0;
+  std::string lastOpenFailure_;
 };
 
 }  // namespace quantora

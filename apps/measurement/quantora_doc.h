@@ -27,6 +27,9 @@ class CQuantoraDoc {
   void SetPathName(const std::string& path) { path_ = path; }
   // The file name of the path (the document's title).
   std::string Title() const;
+  // Why the last OnOpenDocument failed, in the interface language; empty when
+  // the document told the person itself (or nothing is known).
+  virtual std::string OpenFailureText() const { return std::string(); }
   bool IsModified() const { return modified_; }
   void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 

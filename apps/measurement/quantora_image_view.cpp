@@ -89,4 +89,9 @@ bool CQuantoraProjectView::ExecuteCommand(int id) {
   return CQuantoraImageView::ExecuteCommand(id);
 }
 
+bool CQuantoraProjectView::SaveBeforeClose() {
+  ExecuteCommand(ID_VIEW_SAVE);
+  return document_ == nullptr || !document_->IsModified();
+}
+
 }  // namespace quantora

@@ -15,6 +15,7 @@ class CQuantoraImageView : public CQuantoraView {
   void DrawImageLayer() override;
   void OnActivateView(bool active) override;
   bool ExecuteCommand(int id) override;
+  bool KeepsMeasurements() const override { return true; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -28,6 +29,8 @@ class CQuantoraProjectView : public CQuantoraImageView {
 
   void OnInitialUpdate() override;
   bool ExecuteCommand(int id) override;
+  // The project file is rewritten in place.
+  bool SaveBeforeClose() override;
 };
 
 }  // namespace quantora

@@ -1,5 +1,7 @@
 #include "apps/measurement/quantora_strings.h"
 
+#include <algorithm>
+
 #include "apps/measurement/quantora_commands.h"
 #include "platform/strings/string_table.h"
 
@@ -86,6 +88,18 @@ const StringEntry kQuantoraStrings[] = {
     {IDS_ZOOM_LABEL, "ZOOM", "ZOOM"},
     {IDS_PANEL_CAMERA, "Camera", "相机"},
     {IDS_PANEL_STYLE, "Style", "样式"},
+    // %s: the document's title.
+    {IDS_ASK_TO_SAVE, "Save changes to %s?", "是否保存对 %s 的更改？"},
+    // %s: the serial number.
+    {IDS_NO_SUCH_CAMERA, "No camera with the serial number %s was found.", "未找到序列号为 %s 的相机。"},
+    // %s: the serial number, %d: the camera library's status.
+    {IDS_CAMERA_OPEN_FAILED, "The camera %s was found but could not be opened (status %d); it may be open in another program.",
+     "找到相机 %s，但无法打开（状态 %d）；它可能已被其他程序打开。"},
+    {IDS_NO_CAMERA_LIBRARY, "The camera library is not loaded: no camera can be opened.",
+     "相机库未加载：无法打开相机。"},
+    // %s: the device name.
+    {IDS_NO_SUCH_VIDEO_DEVICE, "No video device named %s was found, or it could not be opened.",
+     "未找到名为 %s 的视频设备，或无法打开该设备。"},
     // Captions of the commands.
     {ID_OPEN_CAMERA, "Open camera", "打开相机"},
     {ID_OPEN_FILE, "Open file", "打开文件"},
@@ -140,6 +154,18 @@ std::string Text(uint32_t id) { return qz::strings::LoadString(id); }
 void RegisterQuantoraStrings() {
   static const bool once = qz::strings::RegisterStrings(kQuantoraStrings, std::size(kQuantoraStrings));
   (void)once;
+}
+
+std::string FillIn(std::string text, std::initializer_list<std::string> values) {
+  size_t at = 0;
+  for (const std::string& value : values) {
+    size_t s = text.find("%s", at), d = text.find("%d", at);
+    size_t next = std::min(s, d);
+    if (next == std::string::npos) break;
+    text.replace(next, 2, value);
+    at = next + value.size();
+  }
+  return text;
 }
 
 }  // namespace quantora

@@ -3,6 +3,7 @@
 // dialog and ribbon texts. The texts themselves are a table in
 // quantora_strings.cpp, registered at start-up in English and Simplified Chinese.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace quantora {
@@ -78,10 +79,18 @@ enum QuantoraString : uint32_t {
   IDS_ZOOM_LABEL = 0xE81C,
   IDS_PANEL_CAMERA = 0xE81D,
   IDS_PANEL_STYLE = 0xE81E,
+  IDS_ASK_TO_SAVE = 0xE820,
+  IDS_NO_SUCH_CAMERA = 0xE821,
+  IDS_CAMERA_OPEN_FAILED = 0xE822,
+  IDS_NO_CAMERA_LIBRARY = 0xE823,
+  IDS_NO_SUCH_VIDEO_DEVICE = 0xE824,
 };
 
 // The text of an id in the interface language.
 std::string Text(uint32_t id);
+
+// text with each %s or %d replaced by the next of values, in order.
+std::string FillIn(std::string text, std::initializer_list<std::string> values);
 
 // Makes sure the program's table is registered (tests call it before reading).
 void RegisterQuantoraStrings();

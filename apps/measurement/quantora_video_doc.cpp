@@ -2,12 +2,15 @@
 
 #include <atomic>
 
+#include "apps/measurement/pseudo_path.h"
+#include "apps/measurement/quantora_strings.h"
 #include "apps/measurement/video_document_open.h"
 
 namespace quantora {
 
 namespace {
 std::atomic<const qz::app::QzCameraApi*> g_api{nullptr};
+constexpr int kNoCameraLibrary = 1;  // never a status of the library (0 or negative)
 }  // namespace
 
 const qz::app::QzCameraApi* CameraApi() { return g_api.load(); }
@@ -19,13 +22,28 @@ CQuantoraVideoDoc::~CQuantoraVideoDoc() {
 }
 
 bool CQuantoraVideoDoc::OnOpenDocument(const std::string& path) {
+  mFailedPath = path;
   const qz::app::QzCameraApi* api = CameraApi();
-  if (api == nullptr) return false;
-  if (OpenSdkCameraByPath(*api, path, &mHandle, &mRecord) != 0) {
+  if (api == nullptr) {
+    mOpenStatus = kNoCameraLibrary;
+    return false;
+  }
+  mOpenStatus = OpenSdkCameraByPath(*api, path, &mHandle, &mRecord);
+  if (mOpenStatus != 0) {
     mHandle = -1;
     return false;
   }
+  mFailedPath.clear();
   return CQuantoraDoc::OnOpenDocument(path);
+}
+
+std::string CQuantoraVideoDoc::OpenFailureText() const {
+  if (mFailedPath.empty()) return std::string();
+  if (mOpenStatus == kNoCameraLibrary) return Text(IDS_NO_CAMERA_LIBRARY);
+  std::string serial = mFailedPath, extension;
+  qz::app::ParsePseudoPath(mFailedPath, &serial, &extension);
+  if (mOpenStatus == kNoCameraStatus) return FillIn(Text(IDS_NO_SUCH_CAMERA), {serial});
+  return FillIn(Text(IDS_CAMERA_OPEN_FAILED), {serial, std::to_string(mOpenStatus)});
 }
 
 CQuantoraDSVideoDoc::~CQuantoraDSVideoDoc() {
@@ -37,10 +55,21 @@ CQuantoraDSVideoDoc::~CQuantoraDSVideoDoc() {
 bool CQuantoraDSVideoDoc::OnOpenDocument(const std::string& path) {
   std::string name;
   std::unique_ptr<qz::capture::CaptureDevice> filter = BindCaptureDeviceByPath(path, &name);
-  if (!filter) return false;
+  if (!filter) {
+    mFailedPath = path;
+    return false;
+  }
+  mFailedPath.clear();
   mFilter = std::move(filter);
   mFriendlyName = name;
   return CQuantoraDoc::OnOpenDocument(path);
+}
+
+std::string CQuantoraDSVideoDoc::OpenFailureText() const {
+  if (mFailedPath.empty()) return std::string();
+  std::string name = mFailedPath, extension;
+  qz::app::ParsePseudoPath(mFailedPath, &name, &extension);
+  return FillIn(Text(IDS_NO_SUCH_VIDEO_DEVICE), {name});
 }
 
 }  // namespace quantora

@@ -28,6 +28,9 @@ class CQuantoraVideoDoc : public CQuantoraDoc {
   // The first camera whose pseudo path equals path exactly is opened.
   bool OnOpenDocument(const std::string& path) override;
 
+  // No camera with the path's serial, or the camera refused to open.
+  std::string OpenFailureText() const override;
+
   int Handle() const { return mHandle; }
   const DeviceInfo& Record() const { return mRecord; }
   void SetBeforeClose(BeforeCloseLink link) { mBeforeClose = std::move(link); }
@@ -35,6 +38,8 @@ class CQuantoraVideoDoc : public CQuantoraDoc {
  private:
   BeforeCloseLink mBeforeClose;
   int mHandle = -1;
+  std::string mFailedPath;
+  int mOpenStatus = 0;  // of the last open: 0, kNoCamera or the library's status
   DeviceInfo mRecord{};  // the first 596 bytes of the camera's record
 };
 
@@ -42,6 +47,7 @@ class CQuantoraDSVideoDoc : public CQuantoraDoc {
  public:
   ~CQuantoraDSVideoDoc() override;
   bool OnOpenDocument(const std::string& path) override;
+  std::string OpenFailureText() const override;
 
   qz::capture::CaptureDevice* Filter() const { return mFilter.get(); }
   const std::string& FriendlyName() const { return mFriendlyName; }
@@ -51,6 +57,7 @@ class CQuantoraDSVideoDoc : public CQuantoraDoc {
   BeforeCloseLink mBeforeClose;
   std::unique_ptr<qz::capture::CaptureDevice> mFilter;
   std::string mFriendlyName;
+  std::string mFailedPath;
 };
 
 }  // namespace quantora

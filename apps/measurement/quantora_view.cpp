@@ -183,10 +183,12 @@ bool CQuantoraView::SetZoom(int percent, bool redraw) {
   if (percent == zoom_) return true;
   if (!CanvasFitsBudget(imageWidth_, imageHeight_, percent)) {
     if (frame_ != nullptr) frame_->ShowStatusText(Text(IDS_ZOOM_REFUSED));
+    ShowZoomInFrame();
     return false;
   }
   zoom_ = percent;
   RebuildLayers(redraw);
+  ShowZoomInFrame();
   return true;
 }
 
@@ -357,6 +359,7 @@ void CQuantoraView::LayoutPicture() {
   // until it fits.
   while (fit > kMinZoom && !CanvasFitsBudget(imageWidth_, imageHeight_, fit)) --fit;
   zoom_ = fit;
+  ShowZoomInFrame();
   UpdateScrollRanges();
   UpdateCanvasAttribute();
   CreateLayerSurfaces();
@@ -505,8 +508,51 @@ void CQuantoraView::OnPenEvent(const tMeasureOut* records, int count, int state)
   } else if (state == PEN_STATE_END || state == PEN_STATE_CANCEL) {
     if (captureCount_ > 0) --captureCount_;
   }
+  for (int i = 0; records != nullptr && i < count; ++i) {
+    const tMeasureOut& r = records[i];
+    if (state == PEN_STATE_CANCEL) {
+      // A completed pen deleted; an unfinished one cancelled was never known.
+      if (knownPens_.erase(r.Pen) > 0) MarkModified();
+      continue;
+    }
+    if (state != PEN_STATE_END && state != PEN_STATE_UPDATE) continue;
+    PenSignature now;
+    if (r.Points != nullptr && r.PointCount > 0) now.points.assign(r.Points, r.Points + r.PointCount);
+    now.words = r.WordsPt;
+    now.attr = r.Attr;
+    auto known = knownPens_.find(r.Pen);
+    auto samePoint = [](MeasurePoint a, MeasurePoint b) { return a.X == b.X && a.Y == b.Y; };
+    auto sameAttr = [](const PenAttribute& a, const PenAttribute& b) {
+      return a.Color == b.Color && a.Width == b.Width && a.Visible == b.Visible && a.ShowText == b.ShowText;
+    };
+    if (state == PEN_STATE_END) {
+      // A new pen, or one the person dragged (a press without a move ends the
+      // same way and changes nothing).
+      bool same = known != knownPens_.end() && samePoint(known->second.words, now.words) &&
+                  known->second.points.size() == now.points.size() && sameAttr(known->second.attr, now.attr);
+      for (size_t k = 0; same && k < now.points.size(); ++k) same = samePoint(known->second.points[k], now.points[k]);
+      if (!same) MarkModified();
+    } else if (known != knownPens_.end() && !sameAttr(known->second.attr, now.attr)) {
+      // Updates also follow a zoom or a new unit; only an attribute change is the person's.
+      MarkModified();
+    }
+    knownPens_[r.Pen] = std::move(now);
+  }
   if (resultPane_ == nullptr || records == nullptr) return;
   for (int i = 0; i < count; ++i) resultPane_->UpdateMeasureItem(&records[i]);
+}
+
+void CQuantoraView::MarkModified() {
+  if (document_ != nullptr && KeepsMeasurements()) document_->SetModifiedFlag(true);
+}
+
+void CQuantoraView::ShowZoomInFrame() {
+  if (frame_ != nullptr && frame_->ActiveView() == this) frame_->SetZoom(zoom_);
+}
+
+bool CQuantoraView::SaveBeforeClose() {
+  ExecuteCommand(ID_VIEW_SAVE_AS);
+  return document_ == nullptr || !document_->IsModified();
 }
 
 void CQuantoraView::ApplyUnitFromDialog(const CUnit& unit) {
@@ -515,6 +561,7 @@ void CQuantoraView::ApplyUnitFromDialog(const CUnit& unit) {
   unit_.mLength = unit.mLength;
   unit_.mName = unit.mName;
   unit_.mUnit = unit.mUnit;
+  MarkModified();
   UpdateCanvasAttribute();
   DrawGrid();
   DrawRulers();
@@ -718,6 +765,7 @@ void CQuantoraView::OnActivateView(bool active) {
     ribbonCategory_ = frame_->ActiveCategory();
   } else {
     frame_->SetActiveCategory(ribbonCategory_);
+    frame_->SetZoom(zoom_);
   }
   active_ = active;
 }

@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "apps/measurement/layer_compose.h"
 #include "apps/measurement/surface_dc.h"
@@ -96,6 +98,14 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   // true when handled.
   virtual bool ExecuteCommand(int id);
   virtual CommandState QueryCommand(int id) const;
+  // Closing a modified document, the person chose to save: true when the
+  // measurements reached a file (the document is no longer modified). Here
+  // Save As, so a picture is never overwritten unasked; a project saves itself.
+  virtual bool SaveBeforeClose();
+  // Whether measuring marks the document modified, so that closing asks: a
+  // still picture or a project; not a live camera, whose picture is gone with
+  // the next frame (its measurements are kept by a deliberate Save As).
+  virtual bool KeepsMeasurements() const { return false; }
 
   // Messages.
   void OnUnitConversion(int canvasLength);
@@ -168,6 +178,10 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   void ZoomByKey(bool in, QPoint client);
   void ResetMouseCapture();
   void ApplyUnitFromDialog(const CUnit& unit);
+  // The measurements changed: closing asks to save them.
+  void MarkModified();
+  // The frame's zoom box follows this view's zoom while it is the active one.
+  void ShowZoomInFrame();
   // A new black measure bitmap of the canvas size under the same device context.
   void NewMeasureSurface(int width, int height);
 
@@ -209,6 +223,14 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   PenColorRandom random_;
   int lastContextMenu_ = 0;
   QPointer<QMenu> menu_;
+  // What each completed pen last reported (points, label anchor, attribute),
+  // to tell a change by the person from a report that changed nothing.
+  struct PenSignature {
+    std::vector<MeasurePoint> points;
+    MeasurePoint words{};
+    PenAttribute attr{};
+  };
+  std::map<const MeasurePen*, PenSignature> knownPens_;
 };
 
 }  // namespace quantora

@@ -10,14 +10,13 @@ namespace quantora {
 
 namespace {
 constexpr size_t kDocumentRecordBytes = 596;
-constexpr int kNoCamera = -16;
 }  // namespace
 
 int OpenSdkCameraByPath(const qz::app::QzCameraApi& api, const std::string& path, int* handle, DeviceInfo* record) {
   if (handle == nullptr) return -6;
   *handle = -1;
   int count = 0;
-  if (api.CameraEnumerateDevice == nullptr || api.CameraEnumerateDevice(&count) != 0) return kNoCamera;
+  if (api.CameraEnumerateDevice == nullptr || api.CameraEnumerateDevice(&count) != 0) return kNoCameraStatus;
   for (int i = 0; i < count; ++i) {
     DeviceInfo info{};
     if (api.CameraGetDeviceInfo(i, &info) != 0) continue;
@@ -35,7 +34,7 @@ int OpenSdkCameraByPath(const qz::app::QzCameraApi& api, const std::string& path
     }
     return 0;
   }
-  return kNoCamera;
+  return kNoCameraStatus;
 }
 
 void CloseSdkCamera(const qz::app::QzCameraApi& api, int handle) {

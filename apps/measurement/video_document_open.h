@@ -10,6 +10,9 @@
 
 namespace quantora {
 
+// OpenSdkCameraByPath's result when no camera matched the path.
+constexpr int kNoCameraStatus = -16;
+
 // The first index whose record's pseudo path equals path is opened: 0 with
 // *handle and the first 596 bytes of the record in *record; else the handle is
 // -1 and the result the library's failure (or -16 when no camera matched).

@@ -363,7 +363,7 @@ namespace {
 
 // The size of the images the camera hands out: the frame geometry of the sensor,
 // or the software resize of the resolution where the frame path applies it
-// (8-bit frames, even sizes of at least 2).
+// (8-bit frames, even sizes of at least 2, within the sensor's limits).
 int ImageSize(CameraControl& control, int* width, int* height) {
   std::lock_guard<CameraStateLock> lock(control.StateLock());
   if (!control.Initialised()) return CAMERA_STATUS_NOT_INITIALIZED;
@@ -373,7 +373,8 @@ int ImageSize(CameraControl& control, int* width, int* height) {
   const ResolutionEntry& resolution = control.CurrentResolution();
   const int32_t resizeWidth = resolution.mResizeWidth & ~1;
   const int32_t resizeHeight = resolution.mResizeHeight & ~1;
-  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && MediaTypeBitsPerPixel(head.mMediaType) == 8 &&
+  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && control.ResizeFits(resolution) &&
+      MediaTypeBitsPerPixel(head.mMediaType) == 8 &&
       resizeWidth >= 2 && resizeHeight >= 2 && head.mWidth >= 2 && head.mHeight >= 2) {
     head.mWidth = resizeWidth;
     head.mHeight = resizeHeight;
@@ -537,6 +538,10 @@ int QzCameraSdk::StartRecord(int handle, const char* path, int format, int quali
     if (camera.record) camera.record->Close();
     camera.record.reset();
     auto writer = std::make_unique<qz::avi::AviWriter>();
+    // The rate asked for is the capture rate measured before recording; frames
+    // the caller cannot write in time are missing, so the file's own rate is
+    // settled at close from the frames written and the time that passed.
+    writer->SetRateFromElapsedTime(true);
     if (writer->Open(path, width, height, fps, mRecordLimit.load()) != 0) {
       return static_cast<int>(CAMERA_STATUS_FILE_CREATE_FAILED);
     }

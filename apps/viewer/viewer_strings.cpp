@@ -127,7 +127,10 @@ constexpr qz::strings::StringEntry kRibbonNames[] = {
     {kTextAboutButton, "About", "关于"},
     {kTextFrameTitle, "QZCameraApp", "QZCameraApp"},
     {kTextAboutLegal, "Camera viewer of the QZCamera suite.", "QZCamera 相机套件的相机浏览程序。"},
-    {kTextRecordFailed, "Recording could not start in %s; trying again", "无法在 %s 开始录像，稍后重试"},
+    // What went wrong comes first: a narrow message pane still shows it.
+    {kTextRecordFailed, "Recording could not start; trying again (%s)", "无法开始录像，稍后重试（%s）"},
+    {kTextRecordWriteFailed, "Recording could not write; the frames recorded before are kept; trying again (%s)",
+     "无法写入录像，之前录制的画面已保留，稍后重试（%s）"},
     {kTextDeviceDock, "Device", "设备"},
     {kTextHelpMenu, "Help(&H)", "帮助(&H)"},
     {kTextShownRate, "shown", "显示"},

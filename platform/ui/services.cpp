@@ -13,6 +13,8 @@
 
 #include <chrono>
 
+#include "platform/ui/message_box_fit.h"
+
 namespace qz::ui {
 namespace {
 
@@ -33,9 +35,11 @@ class QtMessageBox : public MessageBoxService {
     }
     switch (style & 0xF) {
       case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
       case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
       default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    FitCaption(box);  // once the icon and buttons are laid out
     switch (box.exec()) {
       case QMessageBox::Yes: return IDYES;
       case QMessageBox::No: return IDNO;

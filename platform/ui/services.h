@@ -29,6 +29,7 @@ namespace qz::ui {
 // Buttons, icons and answers as the message boxes of the programs name them.
 constexpr int MB_OK = 0x0;
 constexpr int MB_OKCANCEL = 0x1;
+constexpr int MB_YESNOCANCEL = 0x3;
 constexpr int MB_YESNO = 0x4;
 constexpr int MB_ICONERROR = 0x10;
 constexpr int MB_ICONQUESTION = 0x20;

@@ -69,7 +69,7 @@ TEST_F(CameraApiTest, NotInitialisedOrWithoutDeviceParameters) {
   EXPECT_EQ(camera.CameraSetResolution(), -1);
 }
 
-TEST_F(CameraApiTest, AeExposureRangeClampsBothEnds) {
+TEST_F(CameraApiTest, AeExposureRangeBringsTheMaximumDownElseTheMinimumUp) {
   ASSERT_EQ(cam->CameraSetAeState(1), 0);
   struct Case {
     double min, max;
@@ -78,10 +78,10 @@ TEST_F(CameraApiTest, AeExposureRangeClampsBothEnds) {
   } cases[] = {
       {100, 10000000, 0, 100, 2000000},
       {1, 100, 0, 50, 100},
-      {1, 10000000, 0, 50, 2000000},
-      {1, 10, -6, 50, 2000000},         // the maximum is below 50 us
-      {3000000, 4000000, -6, 50, 2000000},  // the minimum is above 2 s
-      {200, 100, -6, 50, 2000000},
+      {1, 10000000, 0, 1, 2000000},  // the maximum was brought down: the minimum stays
+      {1, 10, -6, 1, 2000000},         // the maximum is below 50 us
+      {3000000, 4000000, -6, 1, 2000000},  // the minimum is above 2 s
+      {200, 100, -6, 1, 2000000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cam->CameraSetAeExposureRange(c.min, c.max), c.status) << c.min << ".." << c.max;
@@ -102,24 +102,30 @@ TEST_F(CameraApiTest, AeExposureRangeClampsBothEnds) {
   EXPECT_DOUBLE_EQ(max, 33333.0);
 }
 
-TEST_F(CameraApiTest, AeGainRangeClampsBothEndsToTheSensor) {
+TEST_F(CameraApiTest, AeGainRangeBringsTheMaximumDownElseTheMinimumUp) {
+  // Sensor gain 1000 to 16000. The metering component applies the same rule to what
+  // it is handed, so a maximum brought down to the sensor's has its minimum raised there.
   struct Case {
     bool aeOn;
     int32_t min, max;
     int status;
-    int32_t storedMin, storedMax;
+    int32_t storedMin, storedMax, meteredMin;
   } cases[] = {
-      {true, 2000, 4000, 0, 2000, 4000},
-      {true, 500, 20000, 0, 1000, 16000},    // both ends clamped at once
-      {true, 20000, 30000, 0, 16000, 16000},
-      {true, 4000, 2000, -6, 16000, 16000},
-      {false, 2000, 4000, -6, 16000, 16000},
+      {true, 2000, 4000, 0, 2000, 4000, 2000},
+      {true, 500, 4000, 0, 1000, 4000, 1000},       // the minimum raised
+      {true, 500, 20000, 0, 500, 16000, 1000},      // the maximum brought down, the minimum kept
+      {true, 1, 1000000000, 0, 1, 16000, 1000},
+      {true, 20000, 30000, 0, 20000, 16000, 20000},  // only the maximum is touched
+      {true, 4000, 2000, -6, 20000, 16000, 20000},
+      {false, 2000, 4000, -6, 20000, 16000, 20000},
   };
   for (const Case& c : cases) {
     cam->CameraSetAeState(c.aeOn ? 1 : 0);
     EXPECT_EQ(cam->CameraSetAeAnalogGainRange(c.min, c.max), c.status) << c.min << ".." << c.max;
     EXPECT_EQ(cam->Parameters().mImage.mAeGainMin, c.storedMin) << c.min << ".." << c.max;
     EXPECT_EQ(cam->Parameters().mImage.mAeGainMax, c.storedMax) << c.min << ".." << c.max;
+    EXPECT_EQ(cam->Exposure().PendingSettings().mGainMin, c.meteredMin) << c.min << ".." << c.max;
+    EXPECT_EQ(cam->Exposure().PendingSettings().mGainMax, c.storedMax) << c.min << ".." << c.max;
   }
 }
 
@@ -296,6 +302,45 @@ TEST_F(CameraApiTest, StreamSettersReopenOnlyOnAChange) {
   noTrigger->Facts().config.mTriggerModeMask = 0x1;
   ASSERT_EQ(camera.CameraInit(noTrigger), 0);
   EXPECT_EQ(camera.CameraSetTriggerMode(1), -6);
+}
+
+TEST_F(CameraApiTest, AStreamThatDoesNotComeBackIsReportedAndTheSettingStaysStored) {
+  ASSERT_EQ(cam->CameraSaveParameter(1), 0);  // a group file to change to
+  struct Case {
+    const char* name;
+    int (*set)(CameraControl&);
+    bool (*stored)(const CameraParameterBlock&);
+  } cases[] = {
+      {"frame speed", [](CameraControl& c) { return c.CameraSetFrameSpeed(1); },
+       [](const CameraParameterBlock& p) { return p.mImage.mFrameSpeed == 1; }},
+      {"packet size", [](CameraControl& c) { return c.CameraSetPacketSize(4000); },
+       [](const CameraParameterBlock& p) { return p.mPacketSize == 4000u; }},
+      {"region", [](CameraControl& c) {
+         ResolutionEntry e{};
+         e.mIndex = 255;
+         e.mSensorWidth = e.mWidth = 640;
+         e.mSensorHeight = e.mHeight = 480;
+         return c.CameraSetResolutionEx(&e);
+       },
+       [](const CameraParameterBlock& p) { return p.mCustomResolution.mWidth == 640 && p.mImage.mResolutionIndex == 255; }},
+      {"media type", [](CameraControl& c) { return c.CameraSetMediaType(CAMERA_MEDIA_TYPE_BAYGR12); },
+       [](const CameraParameterBlock& p) { return p.mRawMediaType == CAMERA_MEDIA_TYPE_BAYGR12; }},
+      {"parameter group", [](CameraControl& c) { return c.CameraSetParameterGroup(1); },
+       [](const CameraParameterBlock& p) { return p.mImage.mGroup == 1; }},
+      {"factory defaults", [](CameraControl& c) { return c.CameraSetParameterGroup(255); },
+       [](const CameraParameterBlock& p) { return p.mImage.mGroup == 1; }},
+  };
+  device->openStreamResult = -53;
+  for (const Case& c : cases) {
+    device->ClearLog();
+    EXPECT_EQ(c.set(*cam), -1) << c.name;
+    EXPECT_EQ(Reopens(), 1u) << c.name;
+    EXPECT_TRUE(c.stored(cam->Parameters())) << c.name;
+  }
+  // Once the device opens again the stored settings are what it gets.
+  device->openStreamResult = 0;
+  ASSERT_EQ(cam->CameraSetPacketSize(3000), 0);
+  EXPECT_EQ(device->LastInitParams().mPacketSize, 3000);
 }
 
 ResolutionEntry Region(int32_t x, int32_t y, int32_t sensorW, int32_t sensorH, int32_t w, int32_t h,

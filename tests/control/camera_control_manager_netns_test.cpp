@@ -2,9 +2,9 @@
 // manager starts GigE discovery, so this runs in a private network namespace): the
 // manager keeps a camera whose CameraInit gave 0 or -51 and deletes one that failed
 // otherwise; a kept camera streams and closes through the manager, and finds its
-// saved settings again when it is opened the next time. (A camera that
-// cannot be opened at all, -52, is covered against a scripted device: an enumerated
-// USB camera is already open.)
+// saved settings again when it is opened the next time; another maker's GigE camera is
+// refused with the device's own -4. (A camera that cannot be opened at all is covered
+// against a scripted device: an enumerated USB camera is already open.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/sim/gige/gige_rig.h"
 
 namespace {
 
@@ -108,6 +109,29 @@ TEST_F(CameraControlThroughManager, InitOutcomeDecidesWhetherTheCameraIsKept) {
     EXPECT_EQ(info.mOpened, 0);
     bus.Detach(c.serial);
   }
+}
+
+// Another maker's GigE camera is listed; opening it through its camera control gives
+// the device's own answer, not a general open failure, and keeps nothing open.
+TEST_F(CameraControlThroughManager, AnotherMakersCameraIsRefusedAsUnsupported) {
+  qzsim::SimGigeNetwork network;
+  qzsim::SimGigeCameraConfig config = qzt::SimConfig("127.0.0.2", "OTHER-7");
+  config.manufacturer = "Other Maker Inc.";
+  config.modelName = "OM-100";
+  qzsim::SimGigeCamera camera(config, qzt::GigeHardware(), &network);
+  ASSERT_TRUE(network.Running() && camera.Running());
+  setenv(qz::net::kGigeAdaptersSetting, "lo", 1);
+  {
+    WQCameraMgr mgr;
+    int index = -1;
+    for (int attempt = 0; attempt < 20 && index < 0; ++attempt) index = IndexOf(mgr, "OTHER-7");
+    ASSERT_GE(index, 0);
+    CameraObject* object = nullptr;
+    EXPECT_EQ(mgr.CameraDevInit(&object, index), CAMERA_STATUS_UNSUPPORTED);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(mgr.OpenCameraCount(), 0u);
+  }
+  unsetenv(qz::net::kGigeAdaptersSetting);
 }
 
 TEST_F(CameraControlThroughManager, AKeptCameraStreamsByName) {

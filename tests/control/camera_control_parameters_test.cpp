@@ -16,6 +16,8 @@
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 #include "control/camera_parameter_builder.h"
+#include "control/debug_trace.h"
+#include "platform/debugout/debug_out.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 
@@ -64,8 +66,6 @@ TEST_F(CameraParametersTest, SaveChangeLoadAndStartAgain) {
   EXPECT_TRUE(fs::exists(GroupFile(0, 2)));
   EXPECT_TRUE(fs::exists(GroupFile(0, 255)));
   EXPECT_EQ(fs::file_size(GroupFile(0, 2)), 25792u);
-  EXPECT_EQ(cam->CameraSaveParameter(4), -6);
-  EXPECT_EQ(cam->CameraSaveParameter(-1), -6);
 
   // Changed, then the group loaded back over the change.
   ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
@@ -134,11 +134,28 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   }
   // The group file is cut short; "_SAVE" still names group 3.
   fs::resize_file(GroupFile(0, 3), 500);
+  DebugTraceEnabled = 1;
+  qz::debugout::CapturingSink trace;
   auto cam = Open();
+  DebugTraceEnabled = 0;
   EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 88);
   EXPECT_EQ(cam->Parameters().mImage.mGroup, 3);
-  // No "_SAVE" at all: the device's defaults, group "_A".
+  EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 3) + " refused: version 4 block cut short"));
+  // A "_SAVE" of another type of camera: the device's defaults, and the trace says why.
   cam.reset();
+  {
+    CameraParameterBlock block{};
+    ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(GroupFile(0, 255), &block, nullptr, nullptr, nullptr), 0);
+    block.mCameraType = 0x2001;
+    ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(GroupFile(0, 255), &block, nullptr, nullptr, nullptr), 0);
+    DebugTraceEnabled = 1;
+    trace.Clear();
+    auto foreign = Open();
+    DebugTraceEnabled = 0;
+    EXPECT_EQ(foreign->Parameters().mImage.mAeTarget, 100);
+    EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 255) + " refused: written by a camera of type 0x2001"));
+  }
+  // No "_SAVE" at all: the device's defaults, group "_A".
   fs::remove(GroupFile(0, 255));
   auto fresh = Open();
   EXPECT_EQ(fresh->Parameters().mImage.mAeTarget, 100);
@@ -197,6 +214,66 @@ TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
   EXPECT_EQ(cam->CurrentResolution().mWidth, 1280);
 }
 
+// A custom region of 640 x 480 with a software resize, as this camera's own writer
+// saves it; the sensor is 16..1280 x 16..960.
+TEST_F(CameraParametersTest, AResizeSizeBeyondTheSensorIsClearedAtLoadAndFramesKeepTheirSize) {
+  struct Case {
+    int32_t width, height;
+    int32_t keptWidth, keptHeight;
+  } cases[] = {
+      {2000000000, 2000000000, 0, 0},
+      {60000, 60000, 0, 0},
+      {1280, 962, 0, 0},
+      {8, 240, 0, 0},
+      {-4, -4, 0, 0},
+      {320, 240, 320, 240},
+      {1280, 960, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    fs::remove_all(home.Path() + "/QZConfig");
+    {
+      auto cam = Open();
+      ResolutionEntry& region = cam->Parameters().mCustomResolution;
+      region = ResolutionEntry{};
+      region.mIndex = 255;
+      region.mSensorWidth = region.mWidth = 640;
+      region.mSensorHeight = region.mHeight = 480;
+      region.mResizeWidth = c.width;
+      region.mResizeHeight = c.height;
+      cam->Parameters().mImage.mResolutionIndex = 255;
+      ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+    }
+    auto cam = Open();
+    const CameraParameterBlock& p = cam->Parameters();
+    EXPECT_EQ(p.mImage.mResolutionIndex, 255) << "the region itself fits and stays";
+    EXPECT_EQ(p.mCustomResolution.mWidth, 640);
+    EXPECT_EQ(p.mCustomResolution.mResizeWidth, c.keptWidth);
+    EXPECT_EQ(p.mCustomResolution.mResizeHeight, c.keptHeight);
+    EXPECT_EQ(cam->CurrentResolution().mResizeWidth, c.keptWidth);
+
+    ASSERT_EQ(cam->CameraPlay(), 0);
+    ASSERT_TRUE(device->PushFrame());
+    std::shared_ptr<CFrameBuffer> frame;
+    ASSERT_EQ(cam->CameraGetRawFrame(&frame, 1000), 0);
+    FrameHead head{};
+    ASSERT_NE(cam->CameraGetFrameData(frame.get(), &head), nullptr);
+    const int32_t width = c.keptWidth != 0 ? c.keptWidth : device->Facts().head.mWidth;
+    const int32_t height = c.keptHeight != 0 ? c.keptHeight : device->Facts().head.mHeight;
+    EXPECT_EQ(head.mWidth, width);
+    EXPECT_EQ(head.mHeight, height);
+    EXPECT_EQ(head.mDataBytes, width * height);
+    EXPECT_EQ(cam->CameraReleaseRawFrame(frame.get()), 0);
+
+    // Handed in through the API, such a size is refused and nothing changes.
+    ResolutionEntry entry = p.mCustomResolution;
+    entry.mResizeWidth = 60000;
+    entry.mResizeHeight = 60000;
+    EXPECT_EQ(cam->CameraSetResolutionEx(&entry), -6);
+    EXPECT_EQ(cam->Parameters().mCustomResolution.mResizeWidth, c.keptWidth);
+  }
+}
+
 TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
   auto cam = Open();
   ASSERT_EQ(cam->CameraSetAeTarget(33), 0);
@@ -212,6 +289,24 @@ TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
   EXPECT_EQ(p.mAeWindowShown, 0);
   EXPECT_EQ(p.mImage.mWbGain[2], 120);
   EXPECT_EQ(device->exposureUs.load(), 10000.0);  // pushed at the reopen
+}
+
+TEST_F(CameraParametersTest, AGroupOutsideTheFourIsSavedAsTheFirstAndReadBackAsIt) {
+  for (const int32_t group : {4, -1, 255}) {
+    SCOPED_TRACE(group);
+    fs::remove_all(home.Path() + "/QZConfig");
+    auto cam = Open();
+    ASSERT_EQ(cam->CameraSetAeTarget(91), 0);
+    ASSERT_EQ(cam->CameraSaveParameter(group), 0);
+    EXPECT_EQ(cam->Parameters().mImage.mGroup, group);
+    EXPECT_TRUE(fs::exists(GroupFile(0, 0)));
+    for (const int other : {1, 2, 3}) EXPECT_FALSE(fs::exists(GroupFile(0, other)));
+    // The next start finds group 0 and the settings saved.
+    cam.reset();
+    auto again = Open();
+    EXPECT_EQ(again->Parameters().mImage.mGroup, 0);
+    EXPECT_EQ(again->Parameters().mImage.mAeTarget, 91);
+  }
 }
 
 TEST_F(CameraParametersTest, KeyModeNamesTheGroupFiles) {

@@ -65,7 +65,8 @@ TEST_F(CameraControlTest, InitOutcomes) {
     bool attached;
   } cases[] = {
       {"opens", [](ScriptedCameraDevice&) {}, 0, true},
-      {"device cannot be opened", [](ScriptedCameraDevice& d) { d.openResult = -13; }, -52, false},
+      {"device cannot be opened", [](ScriptedCameraDevice& d) { d.openResult = -13; }, -13, false},
+      {"device of another maker", [](ScriptedCameraDevice& d) { d.openResult = -4; }, -4, false},
       {"stored parameters never written",
        [](ScriptedCameraDevice& d) { d.Facts().deviceParamStatus = CAMERA_STATUS_EEPROM_NOT_WRITTEN; }, -51, false},
       {"device parameters unreadable", [](ScriptedCameraDevice& d) { d.Facts().deviceParamStatus = -13; }, -1,

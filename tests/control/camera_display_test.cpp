@@ -71,6 +71,31 @@ TEST(Display, WithoutKeepAspectTheImageIsShownPixelForPixel) {
   EXPECT_EQ(d.DestRect().Width(), 500);
 }
 
+TEST(Display, ASmallerPictureAreaLeavesNoOldImageInTheNewMargins) {
+  // The window keeps its size; the image changes shape, so the letterboxed area
+  // moves from a square in the middle to a band across the window.
+  HeadlessTarget target({0, 0, 200, 100});
+  Display d;
+  ASSERT_EQ(d.Init(), 0);
+  d.SetKeepAspect(true);
+  const auto show = [&](int w, int h, uint32_t colour) {
+    ASSERT_EQ(d.SetWindow(&target, w, h), 0);
+    const std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, colour);
+    ASSERT_EQ(d.CopyToSurface(reinterpret_cast<const uint8_t*>(pixels.data()), w * 4), 0);
+    ASSERT_EQ(d.DisplayFrame(), 0);
+  };
+  show(100, 100, 0x00FF0000u);  // red square at x 50..150
+  ASSERT_EQ(d.DestRect(), (Rect{50, 0, 150, 100}));
+  show(200, 50, 0x000000FFu);  // blue band at y 25..75
+  ASSERT_EQ(d.DestRect(), (Rect{0, 25, 200, 75}));
+  const HeadlessTarget::Picture p = target.LastPicture();
+  ASSERT_EQ(p.width, 200);
+  EXPECT_EQ(p.At(100, 50), 0x0000FFu);
+  for (const auto& [x, y] : {std::pair{100, 10}, std::pair{60, 90}, std::pair{0, 0}}) {
+    EXPECT_EQ(p.At(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 TEST(Display, ANullWindowReleasesTheSurface) {
   HeadlessTarget target({0, 0, 100, 100});
   Display d;

@@ -283,6 +283,32 @@ TEST(CameraExposure, FramesThatCannotBeMeasured) {
   EXPECT_EQ(value, 77);
 }
 
+TEST(CameraExposure, AFrameThatCannotBeMeasuredSteersNothing) {
+  // The last measurement was far below the target: a decision on it would brighten.
+  const FrameHead dark = Head(64, 48, CAMERA_MEDIA_TYPE_MONO8);
+  const std::vector<uint8_t> pixels = Paint(dark, [](int, int) { return 20; });
+  struct Case {
+    const char* name;
+    FrameHead head;
+    const uint8_t* data;
+    bool steered;
+  } cases[] = {
+      {"measurable dark frame", dark, pixels.data(), true},
+      {"no pixels", dark, nullptr, false},
+      {"a media type the metering does not read", Head(64, 48, CAMERA_MEDIA_TYPE_RGB8), pixels.data(), false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ae.SetInterval(0);
+    rig.Frame(1000, 1000, 20, 1000, 1000);
+    uint32_t lines = 0;
+    int32_t gain = 0;
+    EXPECT_EQ(rig.ae.CE_ProcessFrame(c.head, c.data, AE_METERING_HISTOGRAM, &lines, &gain), 0) << c.name;
+    EXPECT_EQ(lines != 1000u || gain != 1000, c.steered) << c.name << ": " << lines << " lines, gain " << gain;
+    if (!c.steered) EXPECT_EQ(rig.ae.Brightness(), 20) << c.name;
+  }
+}
+
 TEST(CameraExposure, SumsDoNotOverflowOnLargeTwelveBitFrames) {
   // 1100 x 1000 samples of 4095 sum beyond 32 bits.
   CameraExposure ae;
@@ -348,10 +374,16 @@ TEST(CameraExposure, SettingsReachTheStepAsAWhole) {
   // A window without a height is no window.
   ae.CE_CameraSetAeWindow(0, 0, 64, 0);
   EXPECT_EQ(ae.PendingSettings().mWindowOn, 0);
-  // Both ends of the gain range inside the sensor's.
-  ae.CE_CameraSetAeAnalogGainRange(500, 9000);
-  EXPECT_EQ(ae.PendingSettings().mGainMin, 1000);
-  EXPECT_EQ(ae.PendingSettings().mGainMax, 8000);
+  // The gain range: a maximum beyond the sensor's is brought down, else a minimum
+  // below it raised.
+  const struct {
+    int32_t min, max, storedMin, storedMax;
+  } ranges[] = {{500, 9000, 500, 8000}, {500, 4000, 1000, 4000}, {2000, 4000, 2000, 4000}};
+  for (const auto& r : ranges) {
+    ae.CE_CameraSetAeAnalogGainRange(r.min, r.max);
+    EXPECT_EQ(ae.PendingSettings().mGainMin, r.storedMin) << r.min << ".." << r.max;
+    EXPECT_EQ(ae.PendingSettings().mGainMax, r.storedMax) << r.min << ".." << r.max;
+  }
   // A frame without a line time is measured but not stepped.
   ae.CE_SetAeState(1);
   FrameHead head = Head(64, 48, CAMERA_MEDIA_TYPE_MONO8);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "control/debug_trace.h"
+#include "platform/debugout/debug_out.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/fifo_reader_guard.h"
 
@@ -253,17 +255,27 @@ TEST_F(ParameterFiles, DamagedFilesChangeNothing) {
   std::vector<uint8_t> truncated(v4.begin(), v4.begin() + 1000);
   std::vector<uint8_t> v9 = v4;
   Put32(v9, 4, 9);
+  std::vector<uint8_t> v2(500, 0);
+  Put32(v2, 0, 0xAB673EF1u);
+  Put32(v2, 4, 2);
+  // Each refusal is traced with the file and the reason.
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* reason;
   } cases[] = {
-      {"legacy without its signature", LegacyFile("WQCamera Better And Better?")},
-      {"version 4 cut short", truncated},
-      {"unknown version", v9},
-      {"header only", std::vector<uint8_t>(v4.begin(), v4.begin() + 6)},
-      {"empty", {}},
+      {"legacy without its signature", LegacyFile("WQCamera Better And Better?"),
+       "no parameter file header, and no signature of the older layout"},
+      {"version 4 cut short", truncated, "version 4 block cut short (1000 of 1216 bytes)"},
+      {"version 2 cut short", v2, "version 2 record cut short (500 of 1096 bytes)"},
+      {"unknown version", v9, "unknown version 9"},
+      {"no header, short", std::vector<uint8_t>(100, 7), "too short for the older layout (100 bytes)"},
+      {"header only", std::vector<uint8_t>(v4.begin(), v4.begin() + 6), "shorter than its header (6 bytes)"},
+      {"empty", {}, "shorter than its header (0 bytes)"},
   };
+  DebugTraceEnabled = 1;
   for (const Case& c : cases) {
+    qz::debugout::CapturingSink trace;
     WriteBytes(Path("damaged.bin"), c.bytes);
     CameraParameterBlock block;
     std::memset(&block, 0x3C, sizeof(block));
@@ -271,7 +283,10 @@ TEST_F(ParameterFiles, DamagedFilesChangeNothing) {
     EXPECT_EQ(builder.ReadParameterFile(Path("damaged.bin"), &block, t1.data(), t2.data(), t3.data()), -1) << c.name;
     EXPECT_EQ(std::memcmp(&block, &before, sizeof(block)), 0) << c.name;
     EXPECT_EQ(t1[0], 0x1111) << c.name;
+    EXPECT_TRUE(trace.Contains("parameter file " + Path("damaged.bin") + " refused: ")) << c.name;
+    EXPECT_TRUE(trace.Contains(c.reason)) << c.name;
   }
+  DebugTraceEnabled = 0;
   CameraParameterBlock block{};
   EXPECT_EQ(builder.ReadParameterFile(Path("missing.bin"), &block, nullptr, nullptr, nullptr), -23);
   EXPECT_EQ(builder.ReadParameterFile(Path("v.bin"), nullptr, nullptr, nullptr, nullptr), -1);

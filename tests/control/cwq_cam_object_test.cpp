@@ -19,10 +19,18 @@ using qzt::ScriptedCameraDevice;
 TEST(CWQCamObject, AttachKeepsTheDeviceAndItsSerialNumber) {
   CWQCamObject object(nullptr);
   EXPECT_EQ(object.AttachDevice(nullptr), -6);
-  auto failing = std::make_shared<ScriptedCameraDevice>(qzt::StandardFacts(), "FAIL01");
-  failing->openResult = -13;
-  EXPECT_EQ(object.AttachDevice(failing), -52);
-  EXPECT_FALSE(object.Attached());
+  // A device that does not open: its own code, unless that code would say that a
+  // camera was kept without its stored parameters, or is none.
+  const struct {
+    int openResult;
+    int status;
+  } failures[] = {{-13, -13}, {-4, -4}, {-52, -52}, {-51, -52}, {-58, -52}, {7, -52}};
+  for (const auto& f : failures) {
+    auto failing = std::make_shared<ScriptedCameraDevice>(qzt::StandardFacts(), "FAIL01");
+    failing->openResult = f.openResult;
+    EXPECT_EQ(object.AttachDevice(failing), f.status) << f.openResult;
+    EXPECT_FALSE(object.Attached()) << f.openResult;
+  }
 
   auto device = std::make_shared<ScriptedCameraDevice>(qzt::StandardFacts(), "CAM042");
   ASSERT_EQ(object.AttachDevice(device), 0);

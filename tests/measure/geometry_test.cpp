@@ -159,11 +159,22 @@ TEST(Geometry, PerpendicularConstruction) {
   PerpendicularTo({0, 50}, &foot, &end, 0, {0, 0}, {130, 20}, {100, 50});
   EXPECT_DOUBLE_EQ(foot.X, 100);
   EXPECT_DOUBLE_EQ(end.X, 100);
-  // follow 1 keeps the foot on the base segment, a vertical one included.
+  // follow 1 on a vertical base: the foot is (B.x, X.y), at X's height even
+  // beyond the base's ends, as follow 0 places the end at P's height.
   PerpendicularTo({0, 0}, &foot, &end, 1, {7, 150}, {40, 30}, {0, 100});
-  EXPECT_DOUBLE_EQ(foot.Y, 100);
+  EXPECT_DOUBLE_EQ(foot.X, 0);
+  EXPECT_DOUBLE_EQ(foot.Y, 150);
   EXPECT_DOUBLE_EQ(end.X, 40);
+  EXPECT_DOUBLE_EQ(end.Y, 150);
   PerpendicularTo({0, 0}, &foot, &end, 1, {7, -20}, {40, 30}, {0, 100});
+  EXPECT_DOUBLE_EQ(foot.Y, -20);
+  PerpendicularTo({5, 0}, &foot, &end, 1, {7, 60}, {40, 30}, {5, 100});
+  EXPECT_DOUBLE_EQ(foot.X, 5);
+  EXPECT_DOUBLE_EQ(foot.Y, 60);
+  EXPECT_DOUBLE_EQ(end.X, 40);
+  // Other bases keep the foot on the base segment.
+  PerpendicularTo({0, 0}, &foot, &end, 1, {150, 7}, {40, 30}, {100, 0});
+  EXPECT_DOUBLE_EQ(foot.X, 100);
   EXPECT_DOUBLE_EQ(foot.Y, 0);
   PerpendicularTo({0, 0}, &foot, &end, 1, {25, 0}, {0, 40}, {100, 20});
   EXPECT_DOUBLE_EQ(foot.X, 25);
@@ -184,6 +195,10 @@ TEST(Geometry, PerpendicularFootPosition) {
       {{12, 9}, {0, 0}, {10, 0}, 1, {12, 0}},
       {{0, 10}, {0, 0}, {10, 10}, 0, {5, 5}},
       {{-10, 0}, {0, 0}, {10, 10}, -1, {-5, -5}},
+      // A base of no length is a vertical line through its point: the foot
+      // is at P's height, 4 pixels from P(5, 7).
+      {{5, 7}, {1, 1}, {1, 1}, 0, {1, 7}},
+      {{-3, -2}, {1, 1}, {1, 1}, 0, {1, -2}},
   };
   for (const Case& c : cases) {
     P foot, end;
@@ -242,6 +257,18 @@ TEST(Geometry, ArcBoundsAgainstSampling) {
   const PenBounds half = ArcBounds({100, 100}, {200, 100}, {150, 100});
   EXPECT_DOUBLE_EQ(half.Top, 50);
   EXPECT_DOUBLE_EQ(half.Bottom, 100);
+  // Off the line by no more than 1e-4 pixels counts as on it: the half
+  // circle, not the flat arc of a huge circle through the three points.
+  for (double off : {5e-5, -5e-5, 9e-5}) {
+    const PenBounds nearly = ArcBounds({100, 100}, {200, 100}, {150, 100 + off});
+    EXPECT_DOUBLE_EQ(nearly.Top, 50) << off;
+    EXPECT_DOUBLE_EQ(nearly.Bottom, 100) << off;
+  }
+  // Just beyond the tolerance the point decides the side: below the chord,
+  // a flat arc.
+  const PenBounds flat = ArcBounds({100, 100}, {200, 100}, {150, 100.0002});
+  EXPECT_NEAR(flat.Top, 100, 1e-3);
+  EXPECT_NEAR(flat.Bottom, 100.0002, 1e-6);
   // Left and top never go below 0.
   const PenBounds clipped = ArcBounds({0, 5}, {10, 5}, {5, 20});
   EXPECT_EQ(clipped.Left, 0);
@@ -289,6 +316,15 @@ TEST(Geometry, PointInQuad) {
   EXPECT_EQ(PointInQuad({15, 10}, box), 1);  // lower end included
   EXPECT_EQ(PointInQuad({15, 20}, box), 0);  // upper end excluded
   EXPECT_EQ(PointInQuad({10, 15}, box), 0);
+}
+
+TEST(Geometry, PolygonAreaFarFromTheOrigin) {
+  for (double at : {0.0, 1e6, 1e9, -1e9, 3e12}) {
+    const PointList square{{at, at}, {at + 10, at}, {at + 10, at + 10}, {at, at + 10}};
+    EXPECT_DOUBLE_EQ(PolygonArea(square), 100) << at;
+    const MeasurePoint triangle[] = {{at + 7, at - 3}, {at + 7, at + 1}, {at + 4, at + 1}};
+    EXPECT_DOUBLE_EQ(PolygonArea(triangle, 3), 6) << at;
+  }
 }
 
 TEST(Geometry, PolygonAreaFollowsThePlacingOrder) {

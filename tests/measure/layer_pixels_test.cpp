@@ -217,6 +217,34 @@ TEST_F(LayerPixelsTest, PlacingThenCancellingLeavesTheKey) {
   EXPECT_EQ(NotKey(layer), 0) << Where(layer);
 }
 
+TEST_F(LayerPixelsTest, ALongPolylineBeingPlacedLeavesNothingWhenCancelledOrCompleted) {
+  // Only the side that follows the cursor is erased from cycle to cycle; the
+  // whole live figure must still go when placing ends.
+  const MeasurePoint zigzag[] = {{20, 40},  {60, 250}, {100, 40},  {140, 250}, {180, 40},
+                                 {220, 250}, {260, 40}, {300, 250}, {340, 40}};
+  for (int completed = 0; completed < 2; ++completed) {
+    SCOPED_TRACE(completed ? "completed" : "cancelled");
+    ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_POLYLINE, Attr(0x00A0FF, 3), nullptr), 0);
+    for (const MeasurePoint& at : zigzag) Press(at.X, at.Y);
+    for (int i = 0; i < 5; ++i) Move(380 - 20 * i, 150 + 25 * i);
+    EXPECT_GT(NotKey(layer), 1000);
+    if (completed == 0) {
+      // Choosing another tool cancels the polyline.
+      ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_LINE, Attr(0x00A0FF, 3), nullptr), 0);
+      Cycle();
+      EXPECT_EQ(NotKey(layer), 0) << Where(layer);
+      ASSERT_EQ(DrawGraphTrigerComplete(ctx), DRAWGRAPH_STATUS_NOTHING);
+    } else {
+      ASSERT_EQ(DrawGraphTrigerComplete(ctx), 0);
+      Move(395, 295);
+      EXPECT_EQ(Differences(layer, Afresh()), 0);
+      ASSERT_EQ(DrawGraphCanclePen(ctx->mPens.back()), 0);
+      Cycle();
+      EXPECT_EQ(NotKey(layer), 0) << Where(layer);
+    }
+  }
+}
+
 TEST_F(LayerPixelsTest, DragsLeaveTheLayerAFullRedrawWouldDraw) {
   Cycle(1);  // a layer exists before the pens come: their labels are measured in it
   RecordSet set;

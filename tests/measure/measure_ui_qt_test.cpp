@@ -40,6 +40,10 @@ class MeasureUiQtTest : public MeasureContextTest {
       Picture(modal);
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         warnings.push_back(box->windowTitle() + "|" + box->text());
+        // Room for the caption in a bold title font beside a title bar's icon and buttons.
+        QFont font = QApplication::font();
+        font.setBold(true);
+        captionFits.push_back(box->width() >= QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 4 * 28);
         QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
         return;
       }
@@ -60,6 +64,7 @@ class MeasureUiQtTest : public MeasureContextTest {
     driver_.start();
   }
   std::vector<QString> warnings;
+  std::vector<bool> captionFits;  // per warning: the box is as wide as its caption needs
   static QString Str(uint32_t id) {
     const auto s = LoadMeasureString(id);
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -90,6 +95,7 @@ TEST_F(MeasureUiQtTest, TextIsCheckedAndTaken) {
   if (English()) {
     EXPECT_EQ(warnings[0], "Text information input...|Input information is too long");
   }
+  EXPECT_EQ(captionFits, std::vector<bool>{true});
   EXPECT_EQ(ctx->mTextOk, 1);
   EXPECT_EQ(Text(ctx->mDrawPenAtt.MarkText, 32), std::string(24, 'a'));
   ASSERT_EQ(DrawGraphTriger(ctx, 60, 60, nullptr), 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "measure/geometry.h"
+#include "measure/pen_bounds.h"
 #include "measure_test_support.h"
 
 namespace qz::measure::test {
@@ -144,6 +145,22 @@ TEST_F(MeasurementTest, ObjectDistances) {
   const char* want[] = {"Distance:50.000Pixel", "Distance:60.000Pixel", "Distance:100.000Pixel",
                         "Distance:184.391Pixel", "Distance:70.000Pixel", "Distance:40.000Pixel"};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(Lines(pens[4 + i]), std::vector<std::string>{want[i]}) << i;
+}
+
+TEST_F(MeasurementTest, ObjectDistanceFromALineOfNoLengthShowsWhatItMeasures) {
+  SetCanvas(1000, 1000, 1.0);
+  RecordSet set;
+  const size_t line = set.Add(PEN_TYPE_LINE, {{1, 1}, {1, 1}});
+  set.Add(PEN_TYPE_OBJECT_DISTANCE, {{5, 7}, {double(line), 0}});
+  const auto pens = Load(set);
+  ASSERT_EQ(pens.size(), 2u);
+  EXPECT_EQ(Lines(pens[1]), std::vector<std::string>{"Distance:4.000Pixel"});
+  // The figure joins the pen's point to the foot the value was measured to.
+  MeasurePoint e0, e1;
+  double d = 0;
+  ASSERT_TRUE(ObjectDistanceEnds(*ctx, pens[1]->Points, pens[1]->Data.Refs, &e0, &e1, &d));
+  EXPECT_DOUBLE_EQ(d, 4);
+  EXPECT_DOUBLE_EQ(PointDistance(e0, e1), d);
 }
 
 TEST_F(MeasurementTest, ValuesFollowTheScale) {

@@ -72,6 +72,26 @@ TEST_F(OnDrawTest, PlacingDrawsEveryCycleAndReportsDrawing) {
   EXPECT_EQ(lines.back().pen.color, 0xFFFF00u);   // ...then drawn inverted
 }
 
+TEST_F(OnDrawTest, PlacingALongPolylineErasesOnlyItsMovingSide) {
+  ASSERT_EQ(DrawGraphsSetPenColorKey(ctx, 0x010203), 0);
+  ASSERT_EQ(DrawGraphCreatePen(ctx, PEN_TYPE_POLYLINE, Attr(0x0000FF, 2), nullptr), 0);
+  for (int i = 0; i < 50; ++i) Press(5 + 7 * i, i % 2 == 0 ? 20 : 120);
+  Move(200, 250);
+  Cycle();
+  Move(210, 260);
+  Cycle();
+  auto lines = [&](COLORREF colour) {
+    size_t n = 0;
+    for (const auto& c : dc.CallsOf(DcOp::LineTo)) n += c.pen.color == colour ? 1 : 0;
+    return n;
+  };
+  // One side taken off in the key; the 49 placed sides and the moving one
+  // drawn (in the inverted colour of a pen being placed).
+  EXPECT_EQ(lines(0x010203), 1u);
+  EXPECT_EQ(lines(0xFFFF00), 50u);
+  EXPECT_EQ(ctx->mDrawnPts.size(), 2u);
+}
+
 TEST_F(OnDrawTest, DeletingAndChangingPensAreReported) {
   RecordSet set;
   set.Add(PEN_TYPE_LINE, {{10, 100}, {200, 100}});

@@ -282,11 +282,13 @@ TEST_F(PenRecordsTest, CanvasArgumentsAreChecked) {
   const std::u16string longName(300, u'u');
   EXPECT_EQ(DrawGraphSetCanvasAttribute(ctx, c, 1.0, longName.c_str()), 0);
   EXPECT_EQ(Length16(ctx->mUnitName, 128), 127u);
-  // A stored canvas of size 0 does not divide anything by 0.
+  // A stored canvas of size 0 (pens loaded into a context that never had a
+  // canvas) does not divide anything by 0.
   RecordSet set;
   set.Add(PEN_TYPE_LINE, {{1, 2}, {3, 4}});
-  ASSERT_EQ(DrawGraphSetCanvasAttribute(ctx, CanvasAttribute{0, 0, 0, 0, 0, 0}, 1.0, u"px"), 0);
+  ctx->mCanvas = CanvasAttribute{};
   const auto pens = Load(set);
+  ASSERT_EQ(pens[0]->Data.Canvas.Width, 0);
   ASSERT_EQ(DrawGraphSetCanvasAttribute(ctx, c, 1.0, u"px"), 0);
   EXPECT_EQ(pens[0]->Points[1].X, 3);
   // Refused while points are being placed.
@@ -298,6 +300,49 @@ TEST_F(PenRecordsTest, CanvasArgumentsAreChecked) {
   ctx->mDrawSta = DRAW_STA_IDLE;
   EXPECT_EQ(DrawGraphSetCanvasAttribute(ctx, c, 3.0, u"px"), 0);
   EXPECT_EQ(ctx->mDrawPenAtt.Scale, 3.0);
+}
+
+TEST_F(PenRecordsTest, CanvasWithoutAreaIsRefusedAndChangesNothing) {
+  const CanvasAttribute good{0, 0, 1000, 1000, 1000, 1000};
+  ASSERT_EQ(DrawGraphSetCanvasAttribute(ctx, good, 2.0, u"mm"), 0);
+  RecordSet set;
+  set.Add(PEN_TYPE_LINE, {{100, 200}, {150, 200}});
+  const auto pens = Load(set);
+  ASSERT_EQ(Lines(pens[0]), std::vector<std::string>{"Lenght:25.000mm"});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const CanvasAttribute bad[] = {
+      {0, 0, 0, 0, 0, 0},                  // no area at all
+      {0, 0, 1000, 1000, 0, 1000},         // zoomed width 0
+      {0, 0, 1000, 1000, 1000, 0},         // zoomed height 0
+      {0, 0, -1000, -1000, -1000, -1000},  // negative: would mirror every pen
+      {0, 0, 1000, 1000, -1000, 1000},
+      {0, 0, 1000, 1000, 1000, -500},
+      {500, 0, 0, 1000, 1000, 1000},       // right of the rectangle left of its left
+      {0, 500, 1000, 0, 1000, 1000},
+      {0, 0, 1000, 1000, nan, 1000},
+      {0, 0, 1000, 1000, 1000, inf},
+  };
+  for (const CanvasAttribute& c : bad) {
+    SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top << "," << c.Right << "," << c.Bottom << " " << c.Width
+                                    << "x" << c.Height);
+    EXPECT_EQ(DrawGraphSetCanvasAttribute(ctx, c, 4.0, u"um"), DRAWGRAPH_STATUS_BAD_ARGUMENT);
+    // Nothing changed: canvas, scale, unit and the pen.
+    EXPECT_EQ(ctx->mCanvas.Width, 1000);
+    EXPECT_EQ(ctx->mCanvas.Right, 1000);
+    EXPECT_EQ(ctx->mScale, 2.0);
+    EXPECT_EQ(Text(ctx->mUnitName), "mm");
+    EXPECT_EQ(pens[0]->Points[0].X, 100);
+    EXPECT_EQ(pens[0]->Points[1].X, 150);
+    EXPECT_EQ(pens[0]->Data.Canvas.Width, 1000);
+  }
+  // Back to the same canvas: the 50-pixel line is still there, still 50 pixels.
+  ASSERT_EQ(DrawGraphSetCanvasAttribute(ctx, good, 2.0, u"mm"), 0);
+  EXPECT_EQ(pens[0]->Points[0].X, 100);
+  EXPECT_EQ(pens[0]->Points[0].Y, 200);
+  EXPECT_EQ(pens[0]->Points[1].X, 150);
+  EXPECT_EQ(pens[0]->KeyPoints[1].X, 150);
+  EXPECT_EQ(Lines(pens[0]), std::vector<std::string>{"Lenght:25.000mm"});
 }
 
 TEST_F(PenRecordsTest, DeletedPenIsReportedAbsent) {

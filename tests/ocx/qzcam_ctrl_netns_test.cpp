@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "camera/device_records.h"
 #include "camera/media_types.h"
@@ -226,6 +227,37 @@ TEST_F(ControlOnSimulatedCameras, CallbackModeShowsFramesItselfAndSavesTheLastOn
   EXPECT_EQ(control->CallbackBufferSize(), 0u);
   EXPECT_EQ(control->LastHead().mWidth, shown.mWidth) << "the size of the last frame stays known";
   control->CameraUnInit();  // without a camera: only the buffer is freed
+}
+
+TEST_F(ControlOnSimulatedCameras, AFrameWhoseProcessingFailedIsNeitherShownNorKept) {
+  bus.Attach(UsbCamera("CB2"));
+  Control control;
+  ASSERT_TRUE(control->CameraInitEx(0));  // not playing: only the frames handed in here arrive
+  FrameHead raw{};
+  raw.mWidth = 64;
+  raw.mHeight = 48;
+  raw.mMediaType = CAMERA_MEDIA_TYPE_BAYGR8;
+  raw.mDataBytes = 64 * 48;
+  raw.mLineTimeUs = 10.0;
+  raw.mExposureTimeUs = 1000.0;
+  raw.mAnalogGain = 1000;
+  std::vector<uint8_t> pixels(static_cast<size_t>(raw.mDataBytes), 90);
+  FrameHead head = raw;
+  ASSERT_EQ(control->OnFrame(pixels.data(), &head), 0);
+  const uint64_t presents = control->OwnWindow().Presents();
+  ASSERT_GE(presents, 1u);
+  const FrameHead shown = control->LastHead();
+  ASSERT_EQ(shown.mWidth, 64);
+  ASSERT_NE(shown.mMediaType, raw.mMediaType) << "the shown head is the processed image's";
+
+  // The same frame in a media type the processing does not take.
+  head = raw;
+  head.mMediaType = 0x01080099;
+  EXPECT_NE(control->OnFrame(pixels.data(), &head), 0);
+  EXPECT_EQ(control->OwnWindow().Presents(), presents);
+  EXPECT_EQ(control->LastHead().mMediaType, shown.mMediaType);
+  EXPECT_EQ(control->LastHead().mWidth, shown.mWidth);
+  control->CameraUnInit();
 }
 
 TEST_F(ControlOnSimulatedCameras, DestroyingTheControlClosesItsRunningCamera) {

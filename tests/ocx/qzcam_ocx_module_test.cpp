@@ -20,6 +20,7 @@
 #include "platform/com/registration.h"
 #include "platform/gdi/recording_dc.h"
 #include "platform/registry/registry_store.h"
+#include "platform/strings/string_table.h"
 #include "tests/fixtures/external_tool.h"
 
 extern "C" qz::com::HRESULT DllGetClassObject(const qz::com::CLSID&, const qz::com::IID&, void**);
@@ -225,25 +226,41 @@ TEST(QZCamOcxModule, MethodsWithoutACameraAnswerAsTheControlDoes) {
   EXPECT_FALSE(qzocx::CameraStackStarted());
 }
 
-TEST(QZCamOcxModule, AboutBoxShowsTheChineseAboutDialogThroughThePresenter) {
+TEST(QZCamOcxModule, AboutBoxShowsTheAboutDialogInTheInterfaceLanguageThroughThePresenter) {
   static qzocx::AboutDialogContent shown{};
   static int calls = 0;
   ComPtr<IDispatch> control = MakeControl();
   Variant result;
-  // Headless: nothing shows it, and the call returns.
+  // Headless: no dialog host shows it, and the call returns.
+  EXPECT_EQ(qzocx::ShowAboutDialog(), -1);
   ASSERT_EQ(CallByName(control.Get(), u"AboutBox", {}, &result), S_OK);
   const auto previous = qzocx::SetAboutDialogPresenter([](const qzocx::AboutDialogContent& c) {
     shown = c;
     ++calls;
     return qzocx::IDOK;
   });
-  ASSERT_EQ(CallByName(control.Get(), u"AboutBox", {}, &result), S_OK);
+  ASSERT_NE(previous, nullptr) << "the module installs a presenter when it loads";
+  const struct {
+    qz::strings::Language language;
+    const char* caption;
+    const char* nameAndVersion;
+    const char* ok;
+  } cases[] = {
+      {qz::strings::Language::English, "About QZCamOCX", "QZCamOCX Control, Version 1.0", "OK"},
+      {qz::strings::Language::SimplifiedChinese, "关于 QZCamOCX", "QZCamOCX 控件，版本 1.0", "确定"},
+  };
+  for (const auto& c : cases) {
+    qz::strings::SetLanguage(c.language);
+    calls = 0;
+    ASSERT_EQ(CallByName(control.Get(), u"AboutBox", {}, &result), S_OK);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(shown.dialogId, 1u);
+    EXPECT_EQ(shown.caption, c.caption);
+    EXPECT_EQ(shown.nameAndVersion, c.nameAndVersion);
+    EXPECT_EQ(shown.okButton, c.ok);
+  }
+  qz::strings::ResetLanguage();
   qzocx::SetAboutDialogPresenter(previous);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(shown.dialogId, 1u);
-  EXPECT_NE(std::string(shown.nameAndVersion).find("QZCamOCX"), std::string::npos);
-  EXPECT_NE(std::string(shown.nameAndVersion).find("1.0"), std::string::npos);
-  EXPECT_STREQ(shown.okButton, "确定");
 }
 
 TEST(QZCamOcxModule, DrawingFillsTheBoundsWhite) {

@@ -9,6 +9,12 @@
 #include <fstream>
 #include <string>
 
+#include "camera/status_codes.h"
+#include "camera/wq_camera_mgr.h"
+#include "control/camera_control.h"
+#include "platform/usbdrv/usb_backend.h"
+#include "sim/usb_bus.h"
+#include "tests/control/control_test_support.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -78,6 +84,62 @@ TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(ok.exitCode, 0) << ok.output;
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
   std::filesystem::remove_all(dir);
+}
+
+// The camera's stored parameters hold a custom region of 1024 x 768 with a software
+// resize, saved by the camera control itself (the camera opened here in the test, on
+// the same simulated camera camtool then opens). A resize far beyond the sensor is
+// not made: camtool streams the region at its own size; one inside it is made.
+TEST(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
+  qzt::TempConfigHome home;  // camtool inherits it
+  const struct {
+    int32_t width, height;
+    const char* frameLine;
+  } cases[] = {
+      {2000000000, 2000000000, "  1024x768    786432 bytes"},
+      {512, 384, "  512x384    196608 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameLine);
+    {
+      qzsim::SimUsbBus bus;
+      qz::usbdrv::ScopedBackend backend{bus};
+      qzsim::SimUsbCameraConfig config;
+      config.serial = "SIM0001";
+      config.model = 110;
+      config.sensorType = 17;
+      config.fpgaLoaded = true;
+      ASSERT_NE(bus.Attach(config), nullptr);
+      WQCameraMgr manager;
+      int count = 0;
+      ASSERT_EQ(manager.CameraEnumerateDevice(&count), 0);
+      ASSERT_EQ(count, 1);
+      CameraObject* camera = nullptr;
+      ASSERT_EQ(manager.CameraDevInit(&camera, 0), 0);
+      auto* control = dynamic_cast<CameraControl*>(camera);
+      ASSERT_NE(control, nullptr);
+      {
+        std::lock_guard<CameraStateLock> lock(control->StateLock());
+        ResolutionEntry& region = control->Parameters().mCustomResolution;
+        region = ResolutionEntry{};
+        region.mIndex = 255;
+        region.mSensorWidth = region.mWidth = 1024;
+        region.mSensorHeight = region.mHeight = 768;
+        region.mResizeWidth = c.width;
+        region.mResizeHeight = c.height;
+        control->Parameters().mImage.mResolutionIndex = 255;
+        control->Parameters().mRawMediaType = 0x01080008;  // Bayer GRBG8: the resize applies to 8-bit frames
+      }
+      ASSERT_EQ(control->CameraSaveParameter(0), 0);
+      EXPECT_EQ(manager.CameraDevUnInit(camera), 0);
+    }
+    const qzt::ToolResult r =
+        qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") + " stream --frames 2");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(c.frameLine), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("bad_alloc"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(" -"), std::string::npos) << r.output;  // no negative size
+  }
 }
 
 }  // namespace

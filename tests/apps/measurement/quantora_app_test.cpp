@@ -9,9 +9,14 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
+#include <QProcess>
+#include <QStyle>
+#include <QWidget>
 
 #include <cstring>
 
+#include "apps/measurement/application_look.h"
 #include "apps/measurement/config.h"
 #include "apps/measurement/language_setting.h"
 #include "apps/measurement/main_frame.h"
@@ -206,6 +211,92 @@ TEST_F(QuantoraAppTest, ProjectThatCannotBeReadFails) {
   EXPECT_EQ(app.OpenDocumentFile(home.File("work.mea")), nullptr);
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].text, "Open file failed!");
+}
+
+// The environment a program started by this one would get: a child shell
+// prints QZCAM_LANGUAGE as it finds it.
+std::string LanguageAChildSees() {
+  QProcess child;
+  child.start("/bin/sh", {"-c", "printf %s \"${QZCAM_LANGUAGE-unset}\""});
+  if (!child.waitForFinished(30000)) return "no child";
+  return child.readAllStandardOutput().toStdString();
+}
+
+TEST_F(QuantoraAppTest, TheProgramsLanguageStaysOutOfTheEnvironmentOfProgramsItStarts) {
+  struct Case {
+    const char* system;  // QZCAM_LANGUAGE the program was started with; null: none
+    uint32_t stored;     // the program's own setting: 1 English, 0 Chinese
+  } cases[] = {{nullptr, 0}, {nullptr, 1}, {"en", 0}, {"zh", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system != nullptr ? c.system : "unset") + " / " + std::to_string(c.stored));
+    qzt::ScopedEnv language("QZCAM_LANGUAGE", c.system != nullptr ? c.system : "");
+    if (c.system == nullptr) unsetenv("QZCAM_LANGUAGE");
+    const std::string before = c.system != nullptr ? c.system : "unset";
+    ASSERT_EQ(LanguageAChildSees(), before);
+    StoreLanguage(c.stored);
+    {
+      CQuantoraApp app;
+      char name[] = "quantora";
+      char* argv[] = {name, nullptr};
+      ASSERT_TRUE(app.InitInstance(1, argv));
+      // The program and its measurement library speak the stored language...
+      EXPECT_EQ(app.English(), c.stored == 1);
+      EXPECT_EQ(qz::strings::CurrentLanguage(),
+                c.stored == 1 ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
+      // ...and what it starts gets the environment it was given.
+      EXPECT_EQ(LanguageAChildSees(), before);
+      app.MainFrame()->ExecuteCommand(c.stored == 1 ? ID_LANGUAGE_CHINESE : ID_LANGUAGE_ENGLISH);
+      EXPECT_EQ(app.Restarts(), 1);
+      EXPECT_EQ(LanguageAChildSees(), before);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+}
+
+// The looks a person can choose, each seen on a window: the style drawing it
+// and the colours of its background and selection.
+TEST_F(QuantoraAppTest, EachApplicationLookChangesTheStyleAndColoursShown) {
+  StoreLanguage(1);
+  const QString originalStyle = QApplication::style()->name();
+  const QPalette originalPalette = QApplication::palette();
+  {
+    CQuantoraApp app;
+    char name[] = "quantora";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(app.InitInstance(1, argv));
+    int count = 0;
+    const ApplicationLook* looks = Looks(&count);
+    ASSERT_GT(count, 3);
+    // Start from another style and palette, so each look must set both.
+    QApplication::setStyle("Windows");
+    QApplication::setPalette(QPalette(Qt::magenta));
+    for (int i = 0; i < count; ++i) {
+      const ApplicationLook& look = looks[i];
+      SCOPED_TRACE(look.name);
+      QApplication::setStyle(look.style == std::string("Fusion") ? "Windows" : "Fusion");
+      QApplication::setPalette(QPalette(Qt::magenta));
+      ASSERT_TRUE(app.MainFrame()->ExecuteCommand(look.id));
+      EXPECT_EQ(QApplication::style()->name().toLower().toStdString(), QString(look.style).toLower().toStdString());
+      const QPalette p = QApplication::palette();
+      const QColor window = look.window != 0 ? QColor(QRgb(look.window)) : QApplication::style()->standardPalette().color(QPalette::Window);
+      EXPECT_EQ(p.color(QPalette::Window).rgb() & 0xFFFFFF, window.rgb() & 0xFFFFFF);
+      if (look.window != 0) {
+        EXPECT_EQ(p.color(QPalette::Highlight).rgb() & 0xFFFFFF, look.highlight);
+        EXPECT_EQ(p.color(QPalette::Button).rgb() & 0xFFFFFF, look.window);
+        // Text stays readable on a dark look.
+        const bool dark = window.lightness() < 128;
+        EXPECT_EQ(p.color(QPalette::WindowText).lightness() >= 128, dark);
+      }
+      // What a person sees: a window's background in the look's colour.
+      QWidget plain;
+      plain.resize(40, 30);
+      plain.setAutoFillBackground(true);
+      const QImage seen = plain.grab().toImage();
+      EXPECT_EQ(seen.pixel(20, 15) & 0xFFFFFF, window.rgb() & 0xFFFFFF);
+    }
+  }
+  QApplication::setStyle(originalStyle);
+  QApplication::setPalette(originalPalette);
 }
 
 }  // namespace

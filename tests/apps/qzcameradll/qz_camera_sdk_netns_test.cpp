@@ -25,6 +25,7 @@
 #include "platform/avi/avi_writer.h"
 #include "platform/net/adapter_allow_list.h"
 #include "platform/usbdrv/usb_backend.h"
+#include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/camera/gige_peer_rig.h"
 #include "tests/control/control_test_support.h"
@@ -150,6 +151,27 @@ TEST_F(QzCameraSdkTest, HandlesStartAtOneAndAreNeverZero) {
   EXPECT_EQ(sdk.DevUnInit(again), 0);
   EXPECT_EQ(sdk.DevUnInit(second), 0);
   EXPECT_EQ(sdk.OpenCount(), 0u);
+}
+
+TEST_F(QzCameraSdkTest, ACameraWithoutStoredParametersIsClosedAgainAndCanBeOpenedLater) {
+  auto sim = bus.Attach(UsbCamera("NOPARAM"));
+  ASSERT_NE(sim, nullptr);
+  // The maker never wrote the camera's stored parameters.
+  qzsim::StorageContents contents = sim->Storage();
+  contents.config.mWrittenFlag = 0;
+  sim->Hardware().EraseFlashChip();
+  qzsim::WriteFlashBlocks(sim->Hardware(), qzsim::FlashLayoutFor(DEVICE_TYPE_USB3, ""), contents);
+
+  int handle = 7;
+  EXPECT_EQ(sdk.DevInitBySn(&handle, "NOPARAM"), CAMERA_STATUS_DEVICE_PARAMS_MISSING);
+  EXPECT_EQ(handle, -1);
+  // The program was told the open failed: nothing of the camera stays open.
+  EXPECT_EQ(manager.OpenCameraCount(), 0u);
+  EXPECT_EQ(sdk.OpenCount(), 0u);
+  // Listed and free: a second attempt gets the same answer, not "already open".
+  handle = 7;
+  EXPECT_EQ(sdk.DevInitBySn(&handle, "NOPARAM"), CAMERA_STATUS_DEVICE_PARAMS_MISSING);
+  EXPECT_EQ(manager.OpenCameraCount(), 0u);
 }
 
 TEST_F(QzCameraSdkTest, EveryLentFrameIsReleasedExactlyOnce) {

@@ -1,6 +1,6 @@
 // The modal dialogs on Qt widgets (offscreen): the metering-window dialog with a
 // preview picture and a selection, the custom-resolution dialog on a scripted
-// camera, and the GigE address question, each rendered in English and Simplified
+// camera, the GigE address question and the control's About dialog, each rendered in English and Simplified
 // Chinese while its modal loop runs (saved under QZCAM_SHOTS_DIR when set).
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@
 #undef Display
 
 #include "control/camera_control.h"
+#include "ocx/about_dialog.h"
+#include "ocx/dialogs/about_box_dlg.h"
 #include "ocx/dialogs/gige_ip_config_dlg.h"
 #include "ocx/dialogs/select_area_dialog.h"
 #include "ocx/dialogs/select_res_rect_dialog.h"
@@ -134,6 +136,34 @@ TEST_P(ModalDialogsQtTest, AddressQuestion) {
   EXPECT_EQ(RunAndShoot(dialog, CGigeIpConfigDlg::kResourceId, "address_question",
                         [&](Hwnd d) { EXPECT_EQ(host.GetWindowText(host.GetDlgItem(d, 1148)), "10.0.0.5"); }),
             IDOK);
+}
+
+// The control's AboutBox reaches the dialog host through the presenter the module
+// installs; the dialog shows the name and version and ends with its OK button.
+TEST_P(ModalDialogsQtTest, AboutBoxThroughTheModulesPresenter) {
+  qzocx::InstallAboutDialogPresenter();
+  const bool english = GetParam() == qz::strings::Language::English;
+  bool ran = false;
+  QTimer::singleShot(20, [&] {
+    for (Hwnd top : host.TopLevelWindows()) {
+      if (host.GetDlgCtrlID(top) != CAboutBoxDlg::kResourceId) continue;
+      ran = true;
+      EXPECT_EQ(host.GetWindowText(top), english ? "About QZCamOCX" : "关于 QZCamOCX");
+      EXPECT_EQ(host.GetWindowText(host.GetDlgItem(top, CAboutBoxDlg::kNameAndVersionId)),
+                english ? "QZCamOCX Control, Version 1.0" : "QZCamOCX 控件，版本 1.0");
+      QImage shot = host.WidgetOf(top)->grab().toImage();
+      EXPECT_FALSE(shot.isNull());
+      if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) {
+        shot.save(QString::fromUtf8(dir) + "/about_box_" + Suffix() + ".png");
+      }
+      auto* ok = qobject_cast<QPushButton*>(host.WidgetOf(host.GetDlgItem(top, IDOK)));
+      ASSERT_NE(ok, nullptr);
+      EXPECT_EQ(ok->text().toStdString(), english ? "OK" : "确定");
+      ok->click();
+    }
+  });
+  EXPECT_EQ(qzocx::ShowAboutDialog(), qzocx::IDOK);
+  EXPECT_TRUE(ran);
 }
 
 // The repair task asks from its own thread: the dialog runs on the GUI thread while

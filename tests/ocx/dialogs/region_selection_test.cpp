@@ -253,6 +253,35 @@ TEST_F(AreaDialogTest, TypedWidthAndConfirmWithoutTouching) {
   EXPECT_EQ(again.m_preview.GetSelection(), (ImageRect{101, 51, 333, 277}));
 }
 
+// Typing a left or top edge moves the whole selection: its width and height stay.
+TEST_F(AreaDialogTest, TypedLeftAndTopMoveTheSelection) {
+  CSelectAreaDialog area(nullptr, nullptr);
+  area.m_fullWidth = 1280;
+  area.m_fullHeight = 960;
+  area.m_initial = {100, 50, 499, 349};
+  ImageRect afterLeft{}, afterTop{};
+  std::string shown[4];
+  host.QueueModalScript([&](InMemoryDialogHost& h, Hwnd d) {
+    h.TypeText(h.GetDlgItem(d, 1044), "300");
+    afterLeft = area.m_preview.GetSelection();
+    h.TypeText(h.GetDlgItem(d, 1045), "120");
+    afterTop = area.m_preview.GetSelection();
+    h.Focus(h.GetDlgItem(d, 1046));  // leaving the top field shows the selection again
+    for (int i = 0; i < 4; ++i) shown[i] = h.GetWindowText(h.GetDlgItem(d, 1044 + i));
+    h.Click(h.GetDlgItem(d, IDOK));
+  });
+  EXPECT_EQ(host.DialogBoxParam(CSelectAreaDialog::kResourceId, nullptr, BaseDialogProc,
+                                reinterpret_cast<LPARAM>(&area)),
+            IDOK);
+  EXPECT_EQ(afterLeft, (ImageRect{300, 50, 699, 349}));
+  EXPECT_EQ(afterTop, (ImageRect{300, 120, 699, 419}));
+  EXPECT_EQ(shown[0], "300");
+  EXPECT_EQ(shown[1], "120");
+  EXPECT_EQ(shown[2], "400");
+  EXPECT_EQ(shown[3], "300");
+  EXPECT_EQ(area.m_preview.GetSelection(), (ImageRect{300, 120, 699, 419}));
+}
+
 TEST_F(AreaDialogTest, PresetsEscapeAndCloseBox) {
   CSelectAreaDialog area(nullptr, nullptr);
   area.m_fullWidth = 1280;
@@ -377,6 +406,28 @@ TEST_F(ResolutionDialogTest, PixelModeAlignsTheTypedRegion) {
   EXPECT_EQ(dialog.m_result.mSensorHeight, 600);
   EXPECT_EQ(dialog.m_result.mWidth, 496);
   EXPECT_EQ(dialog.m_result.mHeight, 300);
+}
+
+TEST_F(ResolutionDialogTest, TypedOffsetsMoveTheRegionAndKeepItsSize) {
+  CSelectResRectDialog dialog(nullptr, cam.get());
+  ASSERT_EQ(Run(dialog,
+                [&](InMemoryDialogHost& h, Hwnd d) {
+                  h.TypeText(h.GetDlgItem(d, 1046), "640");
+                  h.TypeText(h.GetDlgItem(d, 1047), "480");
+                  h.TypeText(h.GetDlgItem(d, 1044), "200");
+                  h.TypeText(h.GetDlgItem(d, 1045), "100");
+                  h.Focus(h.GetDlgItem(d, 1046));  // leaving the field updates from the selection
+                  EXPECT_EQ(h.GetWindowText(h.GetDlgItem(d, 1044)), "200");
+                  EXPECT_EQ(h.GetWindowText(h.GetDlgItem(d, 1045)), "100");
+                  EXPECT_EQ(h.GetWindowText(h.GetDlgItem(d, 1046)), "640");
+                  EXPECT_EQ(h.GetWindowText(h.GetDlgItem(d, 1047)), "480");
+                  h.PressEnter(d);
+                }),
+            IDOK);
+  EXPECT_EQ(dialog.m_result.mOffsetX, 200);
+  EXPECT_EQ(dialog.m_result.mOffsetY, 100);
+  EXPECT_EQ(dialog.m_result.mSensorWidth, 640);
+  EXPECT_EQ(dialog.m_result.mSensorHeight, 480);
 }
 
 TEST_F(ResolutionDialogTest, PresetResolutionAndScalingBoxes) {
