@@ -6,13 +6,26 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
+# Each step says how long it took, so a slow CI run shows where its time went.
+step() { local label="$1" start=$SECONDS; shift; "$@"; echo "test.sh: $label took $((SECONDS - start)) s"; }
 
-# Sanitizer builds are optimised lightly and keep line tables only: the suite runs
-# faster and every test program (each links the whole stack) stays small on disk.
-flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
+# Sanitizer builds keep line tables only, so every test program stays small on disk.
+# The stack is optimised lightly (the suite runs its image processing on full frames);
+# the test sources are not optimised at all, which halves what they cost to compile.
+# The Qt and GoogleTest headers are precompiled (cmake/QzcamPrecompiled.cmake).
+# lld links the test programs (each links the whole stack) several times faster than
+# the default linker. Benchmarks and libFuzzer binaries are not built: the suite
+# replays the fuzz corpora through the replay programs instead. Each test program is
+# one ctest entry running all its cases in one process.
+flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+  "-DQZCAM_TEST_COMPILE_OPTIONS=-O0" -DQZCAM_TEST_PER_CASE=OFF
+  -DQZCAM_BUILD_BENCH=OFF -DQZCAM_BUILD_FUZZERS=OFF -DQZCAM_PRECOMPILED_HEADERS=ON
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 
-"$root/scripts/build.sh" "$root/build/asan" "${flags[@]}" -DQZCAM_SANITIZE=address,undefined
-(cd "$root/build/asan" && ctest -j"$jobs" --output-on-failure --timeout 300)
+step "AddressSanitizer build" "$root/scripts/build.sh" "$root/build/asan" "${flags[@]}" -DQZCAM_SANITIZE=address,undefined
+step "AddressSanitizer tests" ctest --test-dir "$root/build/asan" -j"$jobs" --output-on-failure
 
-"$root/scripts/build.sh" "$root/build/tsan" "${flags[@]}" -DQZCAM_SANITIZE=thread -DQZCAM_CONCURRENCY_TESTS_ONLY=ON
-(cd "$root/build/tsan" && ctest -j"$jobs" --output-on-failure --timeout 300 -L concurrency --no-tests=ignore)
+# The ThreadSanitizer tree builds only the concurrency tests and what they link.
+step "ThreadSanitizer build" "$root/scripts/build.sh" "$root/build/tsan" "${flags[@]}" -DQZCAM_SANITIZE=thread -DQZCAM_CONCURRENCY_TESTS_ONLY=ON \
+  -- qzcam_tests
+step "ThreadSanitizer tests" ctest --test-dir "$root/build/tsan" -j"$jobs" --output-on-failure -L concurrency --no-tests=ignore

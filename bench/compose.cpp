@@ -3,8 +3,9 @@
 //
 // Fairness: every surface is allocated and written once before timing, so no
 // first-touch page faults fall inside either loop; both loops run the same number
-// of bytes of destination; each benchmark is repeated ten times and the median is
-// reported. The goal is ComposeLayers at most three times the memcpy at 1920 x 1080
+// of bytes of destination; after an untimed warm-up round the four sides take
+// turns within each of 21 repetitions (bench/turns.h), and each side's median is
+// reported with its spread. The goal is ComposeLayers at most three times the memcpy at 1920 x 1080
 // (the picture at zoom 100 plus the measure layer keyed on black, where a few pens
 // were drawn in a 600 x 400 part of it, which is all of it that is read; the
 // "full measure" variant reads the whole measure layer, as after pens all over the
@@ -14,9 +15,11 @@
 #include <QImage>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "apps/measurement/layer_compose.h"
+#include "bench/turns.h"
 
 namespace {
 
@@ -55,46 +58,48 @@ LayerSurfaces Layers(int w, int h) {
   return l;
 }
 
-void BM_Memcpy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+void CompareAt(int w, int h) {
+  const size_t bytes = static_cast<size_t>(w) * h * 4;
   std::vector<uint8_t> src(bytes, 1), dst(bytes, 2);
-  for (auto _ : state) {
+  struct Variant {
+    const char* name;
+    bool all;
+    QRect measureDirty;
+  };
+  const Variant variants[] = {{"ComposeLayers", false, QRect(400, 300, 600, 400)},
+                              {"ComposeLayers full measure", false, QRect()},
+                              {"ComposeLayers all layers", true, QRect()}};
+  std::vector<LayerSurfaces> layers;
+  layers.reserve(3);
+  qzbench::Turns turns;
+  turns.Add("memcpy", [&] {
     std::memcpy(dst.data(), src.data(), bytes);
     benchmark::ClobberMemory();
+    return true;
+  });
+  for (const Variant& v : variants) {
+    layers.push_back(Layers(w, h));
+    LayerSurfaces* l = &layers.back();
+    l->measureDirty = v.measureDirty;
+    ComposeOptions o;
+    o.grid = o.rulers = o.scaleBar = v.all;
+    o.clientWidth = 1600;
+    o.clientHeight = 900;
+    turns.Add(v.name, [l, o] {
+      quantora::ComposeLayers(l, o);
+      benchmark::ClobberMemory();
+      return true;
+    });
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  turns.Run(21);
+  turns.Print(std::to_string(w) + " x " + std::to_string(h));
+  turns.Ratio("ComposeLayers", "memcpy", w == 1920 ? "<= 3" : "");
 }
-
-void Compose(benchmark::State& state, bool all, QRect measureDirty) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  LayerSurfaces layers = Layers(w, h);
-  layers.measureDirty = measureDirty;
-  ComposeOptions o;
-  o.grid = o.rulers = o.scaleBar = all;
-  o.clientWidth = 1600;
-  o.clientHeight = 900;
-  quantora::ComposeLayers(&layers, o);  // warm
-  for (auto _ : state) {
-    quantora::ComposeLayers(&layers, o);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
-}
-
-void BM_ComposeLayers(benchmark::State& state) { Compose(state, false, QRect(400, 300, 600, 400)); }
-void BM_ComposeLayersFullMeasure(benchmark::State& state) { Compose(state, false, QRect()); }
-void BM_ComposeAllLayers(benchmark::State& state) { Compose(state, true, QRect()); }
-
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({1920, 1080})->Args({5472, 3648})->Repetitions(10)->ReportAggregatesOnly(true)->Unit(
-      benchmark::kMicrosecond);
-}
-
-BENCHMARK(BM_Memcpy)->Apply(Sizes);
-BENCHMARK(BM_ComposeLayers)->Apply(Sizes);
-BENCHMARK(BM_ComposeLayersFullMeasure)->Apply(Sizes);
-BENCHMARK(BM_ComposeAllLayers)->Apply(Sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  CompareAt(1920, 1080);
+  CompareAt(5472, 3648);
+  return 0;
+}

@@ -11,12 +11,15 @@
 //   wait when a frame is published: what is measured is the hand-off to a waiting
 //   reader, not how long a busy reader took to come back.
 // - Readers touch the frame's last byte on waking in both, and give it back.
-// - Warm-up frames are not counted; each case is measured 10 times (500 frames each)
-//   and the median of the ten medians and of the ten 99th percentiles is reported.
+// - Warm-up frames are not counted; each case is measured 11 times (500 frames each),
+//   the pool and the reference taking turns within each repetition (pool first in
+//   one, reference first in the next), and the median of the repetitions' medians
+//   and of their 99th percentiles is reported with its spread (lowest and highest).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 
 #include "camera/frame_bucket.h"
 #include "camera/status_codes.h"
+#include "bench/turns.h"
 
 namespace {
 
@@ -56,7 +60,7 @@ namespace {
 
 constexpr size_t kFrameBytes = 8u << 20;
 constexpr size_t kSlots = 6;
-constexpr int kRepetitions = 10;
+constexpr int kRepetitions = 11;
 constexpr int kWarmupFrames = 20;
 constexpr int kFramesPerRepetition = 500;
 constexpr auto kFramePeriod = std::chrono::milliseconds(2);
@@ -85,20 +89,18 @@ Percentiles Of(std::vector<int64_t> v) {
   return p;
 }
 
-double MedianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void Report(benchmark::State& state, const std::vector<Percentiles>& reps, uint64_t frames, uint64_t allocs) {
+// One side's repetitions: medians and 99th percentiles, and the allocations.
+struct SideResult {
   std::vector<double> medians, p99s;
-  for (const Percentiles& p : reps) {
-    medians.push_back(p.median);
-    p99s.push_back(p.p99);
-  }
-  state.counters["latency_median_us"] = MedianOf(medians);
-  state.counters["latency_p99_us"] = MedianOf(p99s);
-  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  uint64_t allocs = 0;
+};
+
+void PrintSide(const char* name, const SideResult& r, uint64_t frames) {
+  const qzbench::Spread m = qzbench::SpreadOf(r.medians);
+  const qzbench::Spread p = qzbench::SpreadOf(r.p99s);
+  std::printf("  %-20s median %7.1f us (%.1f to %.1f)   p99 %7.1f us (%.1f to %.1f)   allocations per frame %.3f\n", name,
+              m.median, m.low, m.high, p.median, p.low, p.high,
+              frames ? static_cast<double>(r.allocs) / static_cast<double>(frames) : 0.0);
 }
 
 // The samples of every reader after the warm-up frames.
@@ -214,23 +216,37 @@ Percentiles RunCondvar(int readerCount, uint64_t* allocs) {
   return Of(Counted(samples));
 }
 
-template <Percentiles (*Run)(int, uint64_t*)>
-void BM_HandOff(benchmark::State& state) {
-  const int readerCount = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    std::vector<Percentiles> reps;
-    uint64_t allocs = 0;
-    for (int i = 0; i < kRepetitions; ++i) reps.push_back(Run(readerCount, &allocs));
-    Report(state, reps, static_cast<uint64_t>(kRepetitions) * (kWarmupFrames + kFramesPerRepetition), allocs);
+void Compare(int readerCount) {
+  SideResult pool, condvar;
+  const auto run = [](Percentiles (*fn)(int, uint64_t*), int readers, SideResult* side) {
+    const Percentiles p = fn(readers, &side->allocs);
+    side->medians.push_back(p.median);
+    side->p99s.push_back(p.p99);
+  };
+  for (int i = 0; i < kRepetitions; ++i) {
+    if (i % 2 == 0) {
+      run(RunPool, readerCount, &pool);
+      run(RunCondvar, readerCount, &condvar);
+    } else {
+      run(RunCondvar, readerCount, &condvar);
+      run(RunPool, readerCount, &pool);
+    }
+  }
+  const uint64_t frames = static_cast<uint64_t>(kRepetitions) * (kWarmupFrames + kFramesPerRepetition);
+  std::printf("%d reader%s, latency from commit to wake-up, %d repetitions taking turns\n", readerCount,
+              readerCount == 1 ? "" : "s", kRepetitions);
+  PrintSide("frame pool", pool, frames);
+  PrintSide("mutex + condvar", condvar, frames);
+  const double ref = qzbench::SpreadOf(condvar.medians).median;
+  if (ref > 0) {
+    std::printf("  ratio of medians %.2f (frame pool / mutex + condvar)\n",
+                qzbench::SpreadOf(pool.medians).median / ref);
   }
 }
 
-void BM_FramePool(benchmark::State& state) { BM_HandOff<RunPool>(state); }
-void BM_MutexCondvar(benchmark::State& state) { BM_HandOff<RunCondvar>(state); }
-
-BENCHMARK(BM_FramePool)->DenseRange(1, 3)->ArgName("readers")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutexCondvar)->DenseRange(1, 3)->ArgName("readers")->Iterations(1)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  for (int readers = 1; readers <= 3; ++readers) Compare(readers);
+  return 0;
+}

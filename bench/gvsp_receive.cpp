@@ -16,9 +16,16 @@
 //   waits included, for both; every configuration runs 10 times and the median run is
 //   reported, with the ratio of the two medians.
 //
+// - Both copy each payload once into a frame's memory, at the place its packet
+//   number gives (the reference into six frame buffers of its own, allocated and
+//   touched before the run), so the reference is not spared the copy ours makes.
+// - The link rate asked for is not always reached on a loaded machine: the rate
+//   the paced sender reached in each side's counted frames is printed beside it.
+//
 // Reported per configuration: lost frames (frames not delivered complete), resend
-// requests and packets resent, CPU ms per frame of both, their ratio, and heap
-// allocations per packet in the receiver while streaming (expected: 0).
+// requests and packets resent, CPU ms per frame of both, their ratio, the link
+// rate reached (medians, with the lowest and highest run), and heap allocations
+// per packet in the receiver while streaming (expected: 0).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -172,7 +179,7 @@ struct Rig {
 };
 
 struct RunResult {
-  double framesPerSecond = 0;  // as the camera sent them
+  double framesPerSecond = 0;  // as the camera sent them over the counted frames
   double cpuMsPerFrame = 0;
   double lostFrames = 0;
   double resendRequests = 0;
@@ -256,8 +263,13 @@ RunResult RunReference(Rig& rig, const Config& c) {
   std::vector<uint8_t> buffers(kBatch * gige::kGvspPacketBufferBytes, 0);
   mmsghdr msgs[kBatch];
   iovec iov[kBatch];
-  const uint32_t perFrame = gige::GvspPacketsForFrame(kFrameBytes, c.packetSize - gige::kGvspPacketOverhead);
+  const uint32_t payload = c.packetSize - gige::kGvspPacketOverhead;
+  const uint32_t perFrame = gige::GvspPacketsForFrame(kFrameBytes, payload);
   std::vector<uint32_t> seen(65536, 0);
+  // Frame memory the payloads are copied into, as the receiver copies into its
+  // pool's frames; touched before the run.
+  constexpr size_t kFrames = 6;
+  std::vector<uint8_t> frames(kFrames * kFrameBytes, 1);
   std::atomic<uint64_t> complete{0};
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> cpuNow{0};
@@ -281,6 +293,15 @@ RunResult RunReference(Rig& rig, const Config& c) {
           const uint8_t* d = static_cast<const uint8_t*>(iov[i].iov_base);
           if (msgs[i].msg_len < gige::kGvspHeaderBytes) continue;
           const uint16_t block = static_cast<uint16_t>(d[2] << 8 | d[3]);
+          const uint8_t format = d[4] & 0x0F;
+          const uint32_t packetId = static_cast<uint32_t>(d[5]) << 16 | static_cast<uint32_t>(d[6]) << 8 | d[7];
+          if (format == gige::GVSP_FORMAT_PAYLOAD && packetId >= 1) {
+            const uint64_t offset = static_cast<uint64_t>(packetId - 1) * payload;
+            const size_t bytes = msgs[i].msg_len - gige::kGvspHeaderBytes;
+            if (offset + bytes <= kFrameBytes) {
+              std::memcpy(frames.data() + (block % kFrames) * kFrameBytes + offset, d + gige::kGvspHeaderBytes, bytes);
+            }
+          }
           if (++seen[block] == perFrame) ++complete;
         }
       }
@@ -292,13 +313,16 @@ RunResult RunReference(Rig& rig, const Config& c) {
   while (rig.FramesSent() - sentBefore < kWarmupFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const uint64_t cpuBefore = cpuNow.load();
   const uint64_t completeBefore = complete.load();
+  const auto start = std::chrono::steady_clock::now();
   AwaitSent(rig, sentBefore, kWarmupFrames + kCountedFrames);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - 0.2;
   const uint64_t cpu = cpuNow.load() - cpuBefore;
   rig.Stop();
   stop = true;
   receive.join();
   close(fd);
   RunResult r;
+  r.framesPerSecond = seconds > 0 ? kCountedFrames / seconds : 0;
   r.cpuMsPerFrame = cpu / 1e6 / kCountedFrames;
   const uint64_t counted = complete.load() - completeBefore;
   r.lostFrames = static_cast<double>(kCountedFrames) - static_cast<double>(std::min<uint64_t>(counted, kCountedFrames));
@@ -315,21 +339,37 @@ void BM_GvspReceive(benchmark::State& state) {
   }
   Host host(rig.camera.get());
   for (auto _ : state) {
-    std::vector<double> rxCpu, refCpu, rxLost, refLost, resends, resent, allocs, rate;
+    std::vector<double> rxCpu, refCpu, rxLost, refLost, resends, resent, allocs, rate, refRate;
     for (int run = 0; run < kRuns; ++run) {
       const RunResult rx = RunReceiver(rig, host, c);
       const RunResult ref = RunReference(rig, c);
       rxCpu.push_back(rx.cpuMsPerFrame);
       rate.push_back(rx.framesPerSecond);
       refCpu.push_back(ref.cpuMsPerFrame);
+      refRate.push_back(ref.framesPerSecond);
       rxLost.push_back(rx.lostFrames);
       refLost.push_back(ref.lostFrames);
       resends.push_back(rx.resendRequests);
       resent.push_back(rx.packetsResent);
       allocs.push_back(rx.allocsPerPacket);
     }
+    // The rate on the link: every packet of a frame, IP and UDP headers included
+    // (the packet size counts them).
+    const double bitsPerFrame = static_cast<double>(gige::GvspPacketsForFrame(
+                                    kFrameBytes, c.packetSize - gige::kGvspPacketOverhead)) *
+                                c.packetSize * 8.0;
+    const auto mbps = [&](double framesPerSecond) { return framesPerSecond * bitsPerFrame / 1e6; };
     state.counters["frames_per_run"] = kCountedFrames;
     state.counters["sent_frames_per_s"] = Median(rate);
+    state.counters["link_Mbps_asked"] = static_cast<double>(c.linkBits) / 1e6;
+    state.counters["rx_link_Mbps_reached"] = mbps(Median(rate));
+    state.counters["rx_link_Mbps_low"] = mbps(*std::min_element(rate.begin(), rate.end()));
+    state.counters["rx_link_Mbps_high"] = mbps(*std::max_element(rate.begin(), rate.end()));
+    state.counters["ref_link_Mbps_reached"] = mbps(Median(refRate));
+    state.counters["rx_cpu_ms_low"] = *std::min_element(rxCpu.begin(), rxCpu.end());
+    state.counters["rx_cpu_ms_high"] = *std::max_element(rxCpu.begin(), rxCpu.end());
+    state.counters["ref_cpu_ms_low"] = *std::min_element(refCpu.begin(), refCpu.end());
+    state.counters["ref_cpu_ms_high"] = *std::max_element(refCpu.begin(), refCpu.end());
     state.counters["rx_cpu_ms_per_frame"] = Median(rxCpu);
     state.counters["ref_cpu_ms_per_frame"] = Median(refCpu);
     state.counters["cpu_ratio"] = Median(refCpu) > 0 ? Median(rxCpu) / Median(refCpu) : 0;

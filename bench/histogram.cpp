@@ -1,17 +1,18 @@
 // The histogram of a 20-megapixel BGR frame: ComputeHistogram (every second pixel
-// of every second row, four tables) against OpenCV's calcHist over the three
-// channels and a grey picture at full resolution; the copy UpdateFrame makes of a
-// frame against memcpy of the same bytes; and the heap allocations UpdateFrame
-// makes at a steady frame size, which should be none.
+// of every second row, four tables) against OpenCV counting the same samples; the
+// copy UpdateFrame makes of a frame against memcpy of the same bytes; and the heap
+// allocations UpdateFrame makes at a steady frame size, which should be none.
 //
-// Fairness: every buffer (frame, job, grey picture, memcpy target) is allocated
-// and touched before timing. The grey picture OpenCV counts is made once before
-// timing, so the reference does less work than a real caller would (the ratio
-// errs against us). calcHist runs single-threaded (cv::setNumThreads(1)) like
-// ours. Each case runs 10 repetitions of 3 iterations after a warm-up call; the
-// summary compares medians. For UpdateFrame each iteration first waits, outside
-// the timed part, until the worker has handed both pool jobs back, so every
-// timed call copies (a dropped frame would flatter it).
+// Fairness: every buffer (frame, job, sample and grey pictures, memcpy target) is
+// allocated and touched before timing. The reference does the work ours does, in
+// the timed part: it takes every second pixel of every second row
+// (cv::resize, nearest neighbour, to half size), makes the grey picture of those
+// samples (cvtColor) and counts the three channels and the grey (calcHist); it
+// runs single-threaded (cv::setNumThreads(1)) like ours. The sides take turns
+// within each of 11 repetitions after an untimed warm-up round (bench/turns.h);
+// the summary gives each side's median and spread. For UpdateFrame each run first
+// waits, outside the timed part, until the worker has handed both pool jobs back,
+// so every timed call copies (a dropped frame would flatter it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include "apps/measurement/hist_wnd.h"
 #include "apps/measurement/histogram_worker.h"
+#include "bench/turns.h"
 
 #ifdef QZCAM_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -84,57 +86,27 @@ void Fill() {
   std::memset(g_copy.data(), 1, g_copy.size());
 }
 
-void RunCompute(benchmark::State& state) {
-  qz::app::ComputeHistogram(*g_job, &g_result);
-  for (auto _ : state) {
-    qz::app::ComputeHistogram(*g_job, &g_result);
-    benchmark::DoNotOptimize(&g_result);
-  }
-}
-
 void WaitForPool() {
   while (g_wnd->PoolSize() < 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void RunUpdateFrame(benchmark::State& state) {
-  WaitForPool();
-  g_wnd->UpdateFrame(g_job->mData.data(), static_cast<int>(kBytes), kWidth, kHeight);
-  for (auto _ : state) {
-    state.PauseTiming();
-    WaitForPool();
-    state.ResumeTiming();
-    g_wnd->UpdateFrame(g_job->mData.data(), static_cast<int>(kBytes), kWidth, kHeight);
-  }
-}
-
-void RunMemcpy(benchmark::State& state) {
-  std::memcpy(g_copy.data(), g_job->mData.data(), kBytes);
-  for (auto _ : state) {
-    std::memcpy(g_copy.data(), g_job->mData.data(), kBytes);
-    benchmark::DoNotOptimize(g_copy.data());
-  }
-}
-
 #ifdef QZCAM_HAVE_OPENCV
+// The reference's pictures, allocated and touched before timing.
+cv::Mat g_samples;
 cv::Mat g_grey;
-void RunCalcHist(benchmark::State& state) {
-  cv::setNumThreads(1);
+cv::Mat g_hist[4];
+bool CountWithOpenCv() {
   const cv::Mat bgr(kHeight, kWidth, CV_8UC3, g_job->mData.data());
-  if (g_grey.empty()) cv::cvtColor(bgr, g_grey, cv::COLOR_BGR2GRAY);
+  cv::resize(bgr, g_samples, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_NEAREST);
+  cv::cvtColor(g_samples, g_grey, cv::COLOR_BGR2GRAY);
   const int histSize = 256;
   const float range[] = {0, 256};
   const float* ranges[] = {range};
-  cv::Mat hist[4];
-  auto count = [&] {
-    for (int c = 0; c < 3; ++c) cv::calcHist(&bgr, 1, &c, cv::Mat(), hist[c], 1, &histSize, ranges);
-    const int zero = 0;
-    cv::calcHist(&g_grey, 1, &zero, cv::Mat(), hist[3], 1, &histSize, ranges);
-  };
-  count();
-  for (auto _ : state) {
-    count();
-    benchmark::DoNotOptimize(hist[3].data);
-  }
+  for (int c = 0; c < 3; ++c) cv::calcHist(&g_samples, 1, &c, cv::Mat(), g_hist[c], 1, &histSize, ranges);
+  const int zero = 0;
+  cv::calcHist(&g_grey, 1, &zero, cv::Mat(), g_hist[3], 1, &histSize, ranges);
+  benchmark::DoNotOptimize(g_hist[3].data);
+  return true;
 }
 #endif
 
@@ -154,37 +126,6 @@ void CountAllocations() {
               static_cast<unsigned long long>(allocations));
 }
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") {
-        mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        mCpuMedians[r.run_name.function_name] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    std::printf("\n%-34s %10s %10s\n", "median of 10 runs", "real ms", "cpu ms");
-    for (const auto& [name, ms] : mMedians) std::printf("%-34s %10.2f %10.2f\n", name.c_str(), ms, mCpuMedians.at(name));
-    // Both sides run on the calling thread alone, so on a machine busy with other
-    // work the CPU-time ratio is the steadier one.
-    auto ratio = [&](const char* ours, const char* ref, const char* goal) {
-      if (mMedians.count(ours) && mMedians.count(ref)) {
-        std::printf("%-34s %6.2f real, %6.2f cpu  (%s / %s; goal <= %s)\n", "time ratio",
-                    mMedians.at(ours) / mMedians.at(ref), mCpuMedians.at(ours) / mCpuMedians.at(ref), ours, ref, goal);
-      }
-    };
-    ratio("ours/ComputeHistogram", "opencv/calcHist BGR + grey", "0.35");
-    ratio("ours/UpdateFrame", "memcpy", "1.2");
-  }
-
- private:
-  std::map<std::string, double> mMedians;
-  std::map<std::string, double> mCpuMedians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,23 +140,39 @@ int main(int argc, char** argv) {
   auto wnd = std::make_unique<qz::app::CHistWnd>();
   g_wnd = wnd.get();
   CountAllocations();
-  auto add = [](const std::string& n, auto fn) {
-    benchmark::RegisterBenchmark(n.c_str(), fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("ours/ComputeHistogram", RunCompute);
-  add("ours/UpdateFrame", RunUpdateFrame);
-  add("memcpy", RunMemcpy);
+  const int kRepetitions = 11;
+  qzbench::Turns counting;
+  counting.Add("ours/ComputeHistogram", [] {
+    qz::app::ComputeHistogram(*g_job, &g_result);
+    benchmark::DoNotOptimize(&g_result);
+    return true;
+  });
 #ifdef QZCAM_HAVE_OPENCV
-  add("opencv/calcHist BGR + grey", RunCalcHist);
+  cv::setNumThreads(1);
+  CountWithOpenCv();  // the pictures are made and touched before timing
+  counting.Add("opencv/sample + grey + calcHist", CountWithOpenCv);
 #endif
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  counting.Run(kRepetitions);
+  counting.Print("histogram of every second pixel of every second row, four tables");
+  counting.Ratio("ours/ComputeHistogram", "opencv/sample + grey + calcHist");
+
+  qzbench::Turns copying;
+  copying.Add(
+      "ours/UpdateFrame",
+      [] {
+        g_wnd->UpdateFrame(g_job->mData.data(), static_cast<int>(kBytes), kWidth, kHeight);
+        return true;
+      },
+      WaitForPool);
+  copying.Add("memcpy", [] {
+    std::memcpy(g_copy.data(), g_job->mData.data(), kBytes);
+    benchmark::DoNotOptimize(g_copy.data());
+    return true;
+  });
+  copying.Run(kRepetitions);
+  copying.Print("the frame's copy into the worker's job");
+  copying.Ratio("ours/UpdateFrame", "memcpy", "<= 1.2");
+  WaitForPool();
   wnd.reset();
   return 0;
 }

@@ -9,9 +9,10 @@
 // nothing of our bookkeeping. Both draw into their own 1920 x 1080 RGB32 image,
 // filled before timing, on the offscreen platform with antialiasing off. The
 // idle call is held against the nearest-pen test it runs at the same cursor.
-// Ours and the reference run in turns (several calls each per round) so both
-// meet the same load of the machine; the summary gives medians of 15 rounds
-// after a warming one.
+// Ours and the reference run in turns (several calls each per round, which of
+// them goes first changing from round to round) so both meet the same load of
+// the machine; the summary gives medians of 15 rounds after a warming one, with
+// their spread (lowest and highest round).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -34,6 +35,7 @@
 #include "measure/measure_context.h"
 #include "measure/nearest_pen.h"
 #include "bench/mixed_pen_records.h"
+#include "bench/turns.h"
 #include "platform/gdi/qt/qpainter_dc.h"
 #include "platform/gdi/recording_dc.h"
 
@@ -160,30 +162,39 @@ std::vector<qz::gdi::DcCall> Recorded(MeasureContext* ctx, int32_t redrawAll) {
 // The context draws into its layer again after a recording.
 void SetDcBack(MeasureContext* ctx, qz::gdi::Dc* dc) { qz::measure::SetDc(*ctx, dc); }
 
-double MedianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Our call and its reference in turns, calls of each per round: medians of 15
 // rounds after a warming one, in milliseconds per call.
 template <typename Ours, typename Ref>
 void InTurns(benchmark::State& state, int calls, Ours ours, Ref ref) {
   std::vector<double> a, b;
+  const auto timed = [calls](auto& side) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) side();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / calls;
+  };
   for (auto _ : state) {
     for (int round = -1; round < 15; ++round) {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < calls; ++i) ours();
-      auto t1 = std::chrono::steady_clock::now();
-      for (int i = 0; i < calls; ++i) ref();
-      auto t2 = std::chrono::steady_clock::now();
+      // Ours first in one round, the reference first in the next.
+      double ta = 0, tb = 0;
+      if ((round & 1) == 0) {
+        ta = timed(ours);
+        tb = timed(ref);
+      } else {
+        tb = timed(ref);
+        ta = timed(ours);
+      }
       if (round < 0) continue;
-      a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / calls);
-      b.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count() / calls);
+      a.push_back(ta);
+      b.push_back(tb);
     }
   }
-  state.counters["ours_ms"] = MedianOf(a);
-  state.counters["ref_ms"] = MedianOf(b);
+  const qzbench::Spread sa = qzbench::SpreadOf(a), sb = qzbench::SpreadOf(b);
+  state.counters["ours_ms"] = sa.median;
+  state.counters["ours_low"] = sa.low;
+  state.counters["ours_high"] = sa.high;
+  state.counters["ref_ms"] = sb.median;
+  state.counters["ref_low"] = sb.low;
+  state.counters["ref_high"] = sb.high;
 }
 
 QPainter* RawPainter(QImage* img) {
@@ -271,6 +282,8 @@ class CounterReporter : public benchmark::ConsoleReporter {
       const auto& c = counters_.at(name);
       const double o = c.at("ours_ms"), r = c.at("ref_ms");
       std::printf("%-46s %9.3f ms / %9.3f ms = %5.2f (limit %.1f)\n", label, o, r, r > 0 ? o / r : 0.0, limit);
+      std::printf("%-46s ours %.3f to %.3f ms, reference %.3f to %.3f ms\n", "  spread", c.at("ours_low"),
+                  c.at("ours_high"), c.at("ref_low"), c.at("ref_high"));
     };
     std::printf("\nmedians of 15 rounds, ours and the reference in turns\n");
     ratio("full redraw, 1000 labelled pens", "full redraw", 2.0);

@@ -4,9 +4,10 @@
 // white-balance statistics at most 6x).
 //
 // Fair comparison: every case reads the same buffer, filled once before any timing (so
-// its pages are touched and resident), runs one untimed warm-up call before its timed
-// iterations (the white-balance buffer is grown there, as after a camera's first
-// frame), and is repeated 10 times; the summary compares medians. The byte sum is the
+// its pages are touched and resident), runs one untimed warm-up call first (the
+// white-balance buffer is grown there, as after a camera's first frame), and the
+// three take turns within each of 11 repetitions (bench/turns.h); the summary gives
+// each one's median with its spread and compares medians. The byte sum is the
 // loop a plain C++ compiler makes of `sum += byte` (vectorised as it would be anywhere).
 // Allocations made during the timed iterations are counted and reported: after the
 // first frame of a size there must be none.
@@ -23,6 +24,7 @@
 #include "camera/media_types.h"
 #include "control/camera_exposure.h"
 #include "control/camera_white_balance.h"
+#include "bench/turns.h"
 
 namespace {
 
@@ -96,112 +98,69 @@ FrameHead Head(bool twelve) {
   return head;
 }
 
-void ByteSum(benchmark::State& state) {
-  const std::vector<uint8_t>& f = Frame(state.range(0) == 12);
-  const uint8_t* p = f.data();
-  const size_t n = f.size();
-  const uint64_t before = gAllocations.load();
-  for (auto _ : state) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += p[i];
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["allocations"] = static_cast<double>(gAllocations.load() - before);
-}
-
-void HistogramMetering(benchmark::State& state) {
-  const bool twelve = state.range(0) == 12;
+void Compare(bool twelve) {
   const std::vector<uint8_t>& f = Frame(twelve);
   const FrameHead head = Head(twelve);
+  const uint8_t* p = f.data();
+  const size_t n = f.size();
   CameraExposure ae;
   ae.SetWbGain(120, 100, 90);  // the gains the metering applies (a table per channel)
   uint8_t value = 0;
-  ae.CE_MeasureFrameHistogram(head, f.data(), &value);  // warm-up
-  const uint64_t before = gAllocations.load();
-  for (auto _ : state) {
-    ae.CE_MeasureFrameHistogram(head, f.data(), &value);
-    benchmark::DoNotOptimize(value);
-  }
-  state.counters["allocations"] = static_cast<double>(gAllocations.load() - before);
-  state.counters["brightness"] = value;
-}
-
-void WhiteBalanceStatistics(benchmark::State& state) {
-  const bool twelve = state.range(0) == 12;
-  const std::vector<uint8_t>& f = Frame(twelve);
-  const FrameHead head = Head(twelve);
   CameraWhiteBalance wb;
   ImageSettingBlock image{};
   image.mWbMode = 1;
   image.mWbGain[0] = image.mWbGain[1] = image.mWbGain[2] = 100;
   const int32_t limits[6] = {25, 400, 25, 400, 25, 400};
   wb.CWB_Init(image, 1, 1, limits);
-  int status = wb.CWB_MeasureFrame(f.data(), head);  // warm-up: the buffer grows here
-  const uint64_t before = gAllocations.load();
-  for (auto _ : state) {
-    status = wb.CWB_MeasureFrame(f.data(), head);
+  int status = 0;
+  const std::string suffix = twelve ? " GRBG12" : " GRBG8";
+  qzbench::Turns turns;
+  turns.Add("byte sum" + suffix, [&] {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += p[i];
+    benchmark::DoNotOptimize(sum);
+    return true;
+  });
+  // Allocations of the measuring calls themselves, counted over the timed rounds
+  // (the warm-up round grows the white-balance buffer, as a first frame does).
+  bool counting = false;
+  uint64_t allocations = 0;
+  const auto counted = [&](auto call) {
+    const uint64_t before = gAllocations.load();
+    call();
+    if (counting) allocations += gAllocations.load() - before;
+  };
+  turns.Add("histogram metering" + suffix, [&] {
+    counted([&] { ae.CE_MeasureFrameHistogram(head, f.data(), &value); });
+    benchmark::DoNotOptimize(value);
+    return true;
+  });
+  turns.Add("white-balance statistics" + suffix, [&] {
+    counted([&] { status = wb.CWB_MeasureFrame(f.data(), head); });
     benchmark::DoNotOptimize(status);
+    return true;
+  });
+  turns.Run(0, 1);
+  counting = true;
+  turns.Run(11, 0);
+  turns.Print(std::string("20 MP") + suffix);
+  const double floor = turns.Median("byte sum" + suffix);
+  for (auto [name, goal] : {std::pair{"histogram metering", 3.0}, std::pair{"white-balance statistics", 6.0}}) {
+    const double ratio = floor > 0 ? turns.Median(name + suffix) / floor : 0;
+    std::printf("  %-34s %6.2f x byte sum (goal <= %.0f: %s)\n", name, ratio, goal, ratio <= goal ? "met" : "MISSED");
   }
-  state.counters["allocations"] = static_cast<double>(gAllocations.load() - before);
-  state.counters["targetR"] = wb.PendingSettings().mGain[0];
-  state.counters["status"] = status;
+  std::printf("  allocations in the timed rounds: %llu; brightness %u, white-balance status %d, target red %d\n",
+              static_cast<unsigned long long>(allocations), static_cast<unsigned>(value), status,
+              static_cast<int>(wb.PendingSettings().mGain[0]));
 }
-
-void Register() {
-  for (int bits : {8, 12}) {
-    const std::string suffix = bits == 8 ? " GRBG8" : " GRBG12";
-    for (auto [name, fn] : {std::pair{"byte sum", &ByteSum}, std::pair{"histogram metering", &HistogramMetering},
-                            std::pair{"white-balance statistics", &WhiteBalanceStatistics}}) {
-      benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn)
-          ->Arg(bits)
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(10)
-          ->ReportAggregatesOnly(true);
-    }
-  }
-}
-
-// Collects the medians for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    std::printf("\n%-36s %10s %12s %8s\n", "median of 10 runs", "ms/frame", "x byte sum", "goal");
-    for (const char* bits : {" GRBG8", " GRBG12"}) {
-      const std::string sum = std::string("byte sum") + bits;
-      if (!mMedians.count(sum)) continue;
-      const double floor = mMedians.at(sum);
-      for (auto [name, goal] : {std::pair{"byte sum", 0.0}, std::pair{"histogram metering", 3.0},
-                                std::pair{"white-balance statistics", 6.0}}) {
-        const std::string key = std::string(name) + bits;
-        if (!mMedians.count(key)) continue;
-        const double ms = mMedians.at(key);
-        std::printf("%-36s %10.2f %12.2f %8s\n", key.c_str(), ms, ms / floor,
-                    goal > 0 ? (ms / floor <= goal ? "met" : "MISSED") : "");
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> mMedians;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+int main() {
   std::printf("frame %dx%d Bayer GRBG (%.1f MP)\n", kWidth, kHeight, kWidth * static_cast<double>(kHeight) / 1e6);
   Frame(false);
   Frame(true);
-  Register();
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
-  benchmark::Shutdown();
+  Compare(false);
+  Compare(true);
   return 0;
 }

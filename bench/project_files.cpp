@@ -4,17 +4,21 @@
 //    against writing and reading the same bytes (the finished file, built once
 //    before timing) with plain write() and read(). Both sides write a new file per
 //    repetition in the same folder on tmpfs (/dev/shm), so the disk does not
-//    dominate and fsync, which the project writer calls, costs nothing there; both
-//    read into fresh, uninitialised memory (the reference its whole file, the
-//    project reader the picture's rows straight into the picture). The picture, the records and the
-//    reference bytes are allocated and touched before timing, each side runs an
-//    untimed warm-up, and the summary compares medians of 10 repetitions.
+//    dominate and fsync, which both call, costs nothing there. Neither side reads
+//    into fresh pages: the reference reads into a buffer allocated and touched
+//    before timing, and the allocator is told to keep freed memory (mallopt), so
+//    the picture the project reader allocates lands in pages the warm-up round
+//    already touched (a first touch of 60 MB costs more than the reading). The
+//    picture, the records and the reference bytes are made before timing; the
+//    sides take turns within each of 11 repetitions after an untimed warm-up
+//    round (bench/turns.h), and the summary gives medians with their spread.
 // 2. The Excel export of 10,000 records with a 5-megapixel picture: median time of
-//    10 repetitions, and the process's peak resident size once the export ran
+//    11 repetitions, and the process's peak resident size once the export ran
 //    (this case runs first, before anything of the 20-megapixel case exists, so
 //    the peak is the export's and its inputs').
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +33,7 @@
 
 #include "apps/measurement/excel_export.h"
 #include "apps/measurement/project_file.h"
+#include "bench/turns.h"
 
 namespace {
 
@@ -85,7 +90,9 @@ double PeakRssMb() {
 double g_exportPeakMb = 0.0;
 uint64_t g_projectBytes = 0;
 
-void RunExcelExport(benchmark::State& state) {
+constexpr int kRepetitions = 11;
+
+void RunExcelExport() {
   const quantora::Picture picture = MakePicture(2592, 1944);
   const std::vector<quantora::OwnedMeasureOut> records = MakeRecords(10000);
   const std::vector<tMeasureOut> raw = Raw(records);
@@ -96,13 +103,14 @@ void RunExcelExport(benchmark::State& state) {
   source.records = raw.data();
   source.count = static_cast<int32_t>(raw.size());
   const std::string path = g_dir + "/export.xlsx";
-  quantora::ExportToExcel(path, source);  // warm-up
-  for (auto _ : state) {
-    if (quantora::ExportToExcel(path, source) != quantora::ExcelExportResult::kWritten) {
-      state.SkipWithError("export failed");
-    }
-  }
+  qzbench::Turns turns;
+  turns.Add("ours/excel export 10000 records",
+            [&] { return quantora::ExportToExcel(path, source) == quantora::ExcelExportResult::kWritten; });
+  turns.Run(kRepetitions);
   g_exportPeakMb = PeakRssMb();
+  turns.Print("Excel export of 10,000 records with a 5 MP picture");
+  std::printf("  median %.0f ms (goal < 2000), peak resident %.0f MB (goal < 300)\n",
+              turns.Median("ours/excel export 10000 records"), g_exportPeakMb);
 }
 
 struct ProjectInput {
@@ -112,93 +120,54 @@ struct ProjectInput {
   quantora::CUnit unit{100.0, 10.0, 10.0};
 };
 
-ProjectInput& Input() {
-  static ProjectInput input;
-  return input;
-}
-
-void RunProjectSaveLoad(benchmark::State& state) {
-  ProjectInput& in = Input();
+void RunProjectFiles() {
+  ProjectInput in;
   const std::string path = g_dir + "/project.mea";
-  auto once = [&] {
-    quantora::Picture picture;
-    quantora::CUnit unit;
-    int32_t zoom = 0;
-    std::vector<quantora::OwnedMeasureOut> records;
-    return quantora::SaveProjectFile(path, in.picture, in.unit, 100, in.raw.data(), 1000) &&
-           quantora::LoadProjectFile(path, &picture, &unit, &zoom, &records) && records.size() == 1000;
-  };
-  once();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(path);
-    state.ResumeTiming();
-    if (!once()) state.SkipWithError("save or load failed");
-  }
-  g_projectBytes = std::filesystem::file_size(path);
-}
-
-void RunPlainWriteRead(benchmark::State& state) {
-  ProjectInput& in = Input();
+  const std::string plainPath = g_dir + "/plain.bin";
   std::vector<uint8_t> bytes;
   quantora::EncodeProject(in.picture, in.unit, 100, in.raw.data(), 1000, &bytes);
-  const std::string path = g_dir + "/plain.bin";
-  auto once = [&] {
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::fsync(out);
-    ::close(out);
-    // A fresh buffer left uninitialised, as the project reader's picture is.
-    std::unique_ptr<uint8_t[]> back(new uint8_t[bytes.size()]);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, back.get() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return got == bytes.size() && done == bytes.size();
-  };
-  once();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(path);
-    state.ResumeTiming();
-    if (!once()) state.SkipWithError("plain write or read failed");
-  }
+  std::vector<uint8_t> back(bytes.size(), 1);  // the reference's read buffer, touched
+  qzbench::Turns turns;
+  turns.Add(
+      "ours/project save+load",
+      [&] {
+        quantora::Picture picture;
+        quantora::CUnit unit;
+        int32_t zoom = 0;
+        std::vector<quantora::OwnedMeasureOut> records;
+        return quantora::SaveProjectFile(path, in.picture, in.unit, 100, in.raw.data(), 1000) &&
+               quantora::LoadProjectFile(path, &picture, &unit, &zoom, &records) && records.size() == 1000;
+      },
+      [&] { std::filesystem::remove(path); });
+  turns.Add(
+      "plain/write+read same bytes",
+      [&] {
+        const int out = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        size_t done = 0;
+        while (done < bytes.size()) {
+          const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
+          if (n <= 0) break;
+          done += static_cast<size_t>(n);
+        }
+        ::fsync(out);
+        ::close(out);
+        const int fd = ::open(plainPath.c_str(), O_RDONLY);
+        size_t got = 0;
+        while (got < back.size()) {
+          const ssize_t n = ::read(fd, back.data() + got, back.size() - got);
+          if (n <= 0) break;
+          got += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        return got == bytes.size() && done == bytes.size();
+      },
+      [&] { std::filesystem::remove(plainPath); });
+  turns.Run(kRepetitions);
+  g_projectBytes = std::filesystem::file_size(path);
+  turns.Print("project of 1,000 pens and a 20 MP picture");
+  std::printf("  project file: %.1f MB\n", g_projectBytes / 1e6);
+  turns.Ratio("ours/project save+load", "plain/write+read same bytes", "<= 1.5");
 }
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    std::printf("\n%-34s %10s\n", "median of 10 runs", "ms");
-    for (const auto& [name, ms] : medians_) std::printf("%-34s %10.1f\n", name.c_str(), ms);
-    std::printf("project file: %.1f MB\n", g_projectBytes / 1e6);
-    if (medians_.count("ours/project save+load") && medians_.count("plain/write+read same bytes")) {
-      std::printf("%-34s %6.2f  (goal <= 1.5)\n", "project time ratio",
-                  medians_.at("ours/project save+load") / medians_.at("plain/write+read same bytes"));
-    }
-    if (medians_.count("ours/excel export 10000 records")) {
-      std::printf("%-34s %6.0f ms (goal < 2000), peak resident %.0f MB (goal < 300)\n", "excel export",
-                  medians_.at("ours/excel export 10000 records"), g_exportPeakMb);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 
@@ -210,20 +179,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_dir = pattern;
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("ours/excel export 10000 records", RunExcelExport);
-  add("ours/project save+load", RunProjectSaveLoad);
-  add("plain/write+read same bytes", RunPlainWriteRead);
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  // Freed memory stays with the allocator, so a buffer allocated again reuses
+  // pages already touched (see the top of the file).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  RunExcelExport();  // first: the peak resident size is the export's
+  RunProjectFiles();
   std::filesystem::remove_all(g_dir);
   return 0;
 }

@@ -7,8 +7,9 @@
 // zoom against OpenCV's nearest-neighbour resize to the same size.
 //
 // Fairness: every buffer is allocated and touched before timing, on both sides of a
-// comparison; each stage runs 10 repetitions of 3 iterations after a warm-up and the
-// summary compares medians; OpenCV runs single-threaded (cv::setNumThreads(1)) like
+// comparison; after an untimed warm-up round the stages take turns within each of 11
+// repetitions (bench/turns.h), and the summary gives each one's median with its
+// spread and compares medians; OpenCV runs single-threaded (cv::setNumThreads(1)) like
 // the paint. The copy and the memcpy read the same processed frame; the paint and
 // the resize produce the same 1920-wide picture (the paint into the view's own
 // window surface, the resize into a matrix of that size).
@@ -35,6 +36,7 @@
 #include "apps/viewer/qzcameraapp_app.h"
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_api.h"
+#include "bench/turns.h"
 
 #ifdef QZCAM_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -175,80 +177,59 @@ void PrepareStages() {
   gWindow.fill(Qt::gray);
 }
 
-void Process(benchmark::State& state) {
+void CompareStages() {
   std::vector<uint8_t> out(gBgr.size(), 3);
-  for (auto _ : state) {
+  qzbench::Turns turns;
+  turns.Add("processing", [&] {
     FrameHead head = gRawHead;
     Api().CameraProcessFrame(gHandle, &head, gRaw.data(), out.data());
     benchmark::DoNotOptimize(out.data());
-  }
-}
-
-void CopyToBackBuffer(benchmark::State& state) {
-  for (auto _ : state) {
+    return true;
+  });
+  turns.Add("copy into the back buffer", [] {
     CopyBgrToXrgb(gBgr.data(), gWidth, gHeight, gBack.bits(), static_cast<size_t>(gBack.bytesPerLine()));
     benchmark::DoNotOptimize(gBack.bits());
-  }
-}
-
-void Memcpy(benchmark::State& state) {
-  for (auto _ : state) {
+    return true;
+  });
+  turns.Add("memcpy of the frame", [] {
     std::memcpy(gCopyOut.data(), gBgr.data(), gCopyOut.size());
     benchmark::DoNotOptimize(gCopyOut.data());
-  }
-}
-
-void PaintAtFitZoom(benchmark::State& state) {
-  for (auto _ : state) {
+    return true;
+  });
+  turns.Add("paint at fit zoom", [] {
     gView->viewport()->render(&gWindow);
     benchmark::DoNotOptimize(gWindow.bits());
-  }
-}
-
+    return true;
+  });
 #ifdef QZCAM_HAVE_OPENCV
-void CvResizeNearest(benchmark::State& state) {
   cv::setNumThreads(1);
   const cv::Mat in(gHeight, gWidth, CV_8UC4, gBack.bits(), static_cast<size_t>(gBack.bytesPerLine()));
   const QSize total = gView->TotalSize();
-  cv::Mat out(total.height(), total.width(), CV_8UC4);
-  cv::resize(in, out, out.size(), 0, 0, cv::INTER_NEAREST);
-  for (auto _ : state) {
-    cv::resize(in, out, out.size(), 0, 0, cv::INTER_NEAREST);
-    benchmark::DoNotOptimize(out.data);
-  }
-}
+  cv::Mat resized(total.height(), total.width(), CV_8UC4);
+  resized.setTo(cv::Scalar::all(1));
+  turns.Add("opencv/resize nearest", [&] {
+    cv::resize(in, resized, resized.size(), 0, 0, cv::INTER_NEAREST);
+    benchmark::DoNotOptimize(resized.data);
+    return true;
+  });
 #endif
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+  turns.Run(11);
+  turns.Print("display stages of one 20 MP frame");
+  const double copy = turns.Median("copy into the back buffer");
+  const double memcpyMs = turns.Median("memcpy of the frame");
+  const double paint = turns.Median("paint at fit zoom");
+  if (memcpyMs > 0) {
+    std::printf("  copy / memcpy                        %6.2f\n", copy / memcpyMs);
+    std::printf("  display path (copy + paint) / memcpy %6.2f  (goal <= 3)\n", (copy + paint) / memcpyMs);
   }
-  void Summary() const {
-    std::printf("\n%-36s %10s\n", "median of 10 runs", "ms");
-    for (const auto& [name, ms] : medians_) std::printf("%-36s %10.2f\n", name.c_str(), ms);
-    const auto at = [&](const char* name) { return medians_.count(name) ? medians_.at(name) : 0.0; };
-    if (at("memcpy of the frame") > 0) {
-      std::printf("copy / memcpy                        %6.2f\n", at("copy into the back buffer") / at("memcpy of the frame"));
-      std::printf("display path (copy + paint) / memcpy %6.2f  (goal <= 3)\n",
-                  (at("copy into the back buffer") + at("paint at fit zoom")) / at("memcpy of the frame"));
-    }
-    if (at("opencv/resize nearest") > 0) {
-      std::printf("paint / cv::resize nearest           %6.2f\n", at("paint at fit zoom") / at("opencv/resize nearest"));
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
+  turns.Ratio("paint at fit zoom", "opencv/resize nearest");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  (void)argc;
+  (void)argv;
   if (std::getenv("QZCAM_SIM") == nullptr) setenv("QZCAM_SIM", "usb:imx183:110:BENCH1", 1);
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char home[] = "/tmp/qzcam-bench-viewer-XXXXXX";
@@ -271,24 +252,7 @@ int main(int argc, char** argv) {
   EndToEnd(app);
   PrepareStages();
   StageAllocations();
-  auto add = [](const char* stage, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(stage, fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("processing", Process);
-  add("copy into the back buffer", CopyToBackBuffer);
-  add("memcpy of the frame", Memcpy);
-  add("paint at fit zoom", PaintAtFitZoom);
-#ifdef QZCAM_HAVE_OPENCV
-  add("opencv/resize nearest", CvResizeNearest);
-#endif
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  CompareStages();
   app.ExitInstance();
   return 0;
 }

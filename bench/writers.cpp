@@ -4,11 +4,14 @@
 // by default and so ours) and, for AVI frames, against plain sequential write() of
 // the same bytes into a file on the same tmpfs.
 //
-// Fairness: the image and every output buffer are allocated and touched before
-// timing; each case runs 10 repetitions of one write after an untimed warm-up
-// write, and the summary compares medians. Each side writes a new file per
-// repetition (the AVI and the plain file are reopened untimed), so both pay the
-// same page-cache growth. File sizes are printed so the comparison is of like
+// Fairness: the image and every output buffer (the plain side's frame bytes in
+// file order among them) are allocated and touched once, before timing. Each pair
+// of sides runs an untimed warm-up round (libraries loaded, the folder's page
+// cache grown, both sources read once), then takes turns within each of 11
+// repetitions (bench/turns.h). Each side writes a new file per repetition: the
+// old one is removed, and the AVI and the plain file are opened (header written)
+// untimed, so both pay the same page-cache growth. The summary gives each side's
+// median and spread; file sizes are printed so the comparison is of like
 // compressions.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,7 +21,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "control/jpeg_writer.h"
 #include "control/png_writer.h"
 #include "platform/avi/avi_writer.h"
+#include "bench/turns.h"
 
 #ifdef QZCAM_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -59,137 +65,69 @@ uint64_t SizeOf(const std::string& path) {
 }
 
 std::map<std::string, uint64_t> g_sizes;
+constexpr int kRepetitions = 11;
 
-template <typename Write>
-void RunWrite(benchmark::State& state, const std::string& name, Write write) {
-  const std::string path = g_dir + "/" + name;
-  write(path);  // warm-up: libraries loaded, page cache of the folder grown
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(path);
-    state.ResumeTiming();
-    if (!write(path)) state.SkipWithError("write failed");
-  }
-  g_sizes[name] = SizeOf(path);
+// One snapshot format, ours against OpenCV's, taking turns.
+void CompareFiles(const char* title, const std::string& ourName, std::function<bool(const std::string&)> ours,
+                  const std::string& refName, std::function<bool(const std::string&)> reference) {
+  const std::string ourPath = g_dir + "/" + ourName;
+  const std::string refPath = g_dir + "/" + refName;
+  qzbench::Turns turns;
+  turns.Add(
+      "ours/" + ourName, [&] { return ours(ourPath); }, [&] { std::filesystem::remove(ourPath); });
+  turns.Add(
+      "opencv/" + refName, [&] { return reference(refPath); }, [&] { std::filesystem::remove(refPath); });
+  turns.Run(kRepetitions);
+  turns.Print(title);
+  turns.Ratio("ours/" + ourName, "opencv/" + refName);
+  g_sizes[ourName] = SizeOf(ourPath);
+  g_sizes[refName] = SizeOf(refPath);
 }
 
-void RunAvi(benchmark::State& state) {
-  const std::string path = g_dir + "/rec.avi";
-  qz::avi::AviWriter warm;
-  warm.Open(path, kWidth, kHeight, 10.0);
-  warm.AddFrame(g_image.data(), kWidth * 3);
-  warm.Close();
-  for (auto _ : state) {
-    state.PauseTiming();
-    qz::avi::AviWriter writer;
-    writer.Open(path, kWidth, kHeight, 10.0);
-    state.ResumeTiming();
-    if (writer.AddFrame(g_image.data(), kWidth * 3) != 0) state.SkipWithError("frame write failed");
-    state.PauseTiming();
-    writer.Close();
-    state.ResumeTiming();
-  }
-}
-
-void RunPlainWrite(benchmark::State& state) {
-  // The same bytes as one AVI frame chunk, already in file order.
+// One AVI frame against write() of the same bytes, taking turns.
+void CompareAviFrame() {
+  const std::string aviPath = g_dir + "/rec.avi";
+  const std::string plainPath = g_dir + "/plain.bin";
+  // The same bytes as one AVI frame chunk, already in file order, made once.
   std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * kHeight * 3 + 8, 0);
   std::copy(g_image.begin(), g_image.end(), frame.begin() + 8);
-  const std::string path = g_dir + "/plain.bin";
-  for (auto _ : state) {
-    state.PauseTiming();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::pwrite(fd, frame.data(), 2048, 0);
-    ::lseek(fd, 2048, SEEK_SET);
-    state.ResumeTiming();
-    size_t done = 0;
-    while (done < frame.size()) {
-      const ssize_t n = ::write(fd, frame.data() + done, frame.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    state.PauseTiming();
-    ::close(fd);
-    state.ResumeTiming();
-  }
+  std::unique_ptr<qz::avi::AviWriter> writer;
+  int fd = -1;
+  qzbench::Turns turns;
+  turns.Add(
+      "ours/avi frame",
+      [&] { return writer->AddFrame(g_image.data(), kWidth * 3) == 0; },
+      [&] {
+        if (writer) writer->Close();  // the index and header: not part of a frame's cost
+        std::filesystem::remove(aviPath);
+        writer = std::make_unique<qz::avi::AviWriter>();
+        writer->Open(aviPath, kWidth, kHeight, 10.0);
+      });
+  turns.Add(
+      "plain/write frame bytes",
+      [&] {
+        size_t done = 0;
+        while (done < frame.size()) {
+          const ssize_t n = ::write(fd, frame.data() + done, frame.size() - done);
+          if (n <= 0) break;
+          done += static_cast<size_t>(n);
+        }
+        return done == frame.size();
+      },
+      [&] {
+        if (fd >= 0) ::close(fd);
+        std::filesystem::remove(plainPath);
+        fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::pwrite(fd, frame.data(), 2048, 0);
+        ::lseek(fd, 2048, SEEK_SET);
+      });
+  turns.Run(kRepetitions);
+  if (writer) writer->Close();
+  if (fd >= 0) ::close(fd);
+  turns.Print("one 20 MP AVI frame against write() of its bytes");
+  const double share = turns.Median("plain/write frame bytes") / turns.Median("ours/avi frame");
+  std::printf("  %-34s %10.2f  goal >= 0.90\n", "AVI throughput share (plain / ours)", share);
 }
-
-void Register() {
-  auto add = [](const std::string& name, auto fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(10)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  };
-  add("ours/jpeg q90", [](benchmark::State& s) {
-    RunWrite(s, "ours.jpg", [](const std::string& p) {
-      return WriteJpegFile(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0;
-    });
-  });
-  add("ours/png", [](benchmark::State& s) {
-    RunWrite(s, "ours.png", [](const std::string& p) {
-      return WritePngImage(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0;
-    });
-  });
-  add("ours/bmp", [](benchmark::State& s) {
-    RunWrite(s, "ours.bmp", [](const std::string& p) {
-      return WriteBmpFile(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0;
-    });
-  });
-#ifdef QZCAM_HAVE_OPENCV
-  add("opencv/jpeg q90", [](benchmark::State& s) {
-    const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
-    RunWrite(s, "cv.jpg", [&](const std::string& p) { return cv::imwrite(p, m, {cv::IMWRITE_JPEG_QUALITY, 90}); });
-  });
-  add("opencv/png", [](benchmark::State& s) {
-    const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
-    RunWrite(s, "cv.png", [&](const std::string& p) {
-      return cv::imwrite(p, m, {cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_DEFAULT});
-    });
-  });
-  add("opencv/bmp", [](benchmark::State& s) {
-    const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
-    RunWrite(s, "cv.bmp", [&](const std::string& p) { return cv::imwrite(p, m); });
-  });
-#endif
-  add("ours/avi frame", RunAvi);
-  add("plain/write frame bytes", RunPlainWrite);
-}
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Summary() const {
-    std::printf("\n%-28s %10s\n", "median of 10 runs", "ms");
-    for (const auto& [name, ms] : mMedians) std::printf("%-28s %10.1f\n", name.c_str(), ms);
-    std::printf("\nfile sizes:");
-    for (const auto& [name, bytes] : g_sizes) std::printf(" %s %.1f MB", name.c_str(), bytes / 1e6);
-    std::printf("\n");
-    auto ratio = [&](const char* ours, const char* ref, const char* goal) {
-      if (mMedians.count(ours) && mMedians.count(ref)) {
-        std::printf("%-28s %6.2f  (%s / %s; goal %s)\n", "time ratio", mMedians.at(ours) / mMedians.at(ref), ours,
-                    ref, goal);
-      }
-    };
-    ratio("ours/jpeg q90", "opencv/jpeg q90", "<= 1.15");
-    ratio("ours/png", "opencv/png", "<= 1.2");
-    ratio("ours/bmp", "opencv/bmp", "<= 1.1");
-    if (mMedians.count("ours/avi frame") && mMedians.count("plain/write frame bytes")) {
-      std::printf("%-28s %6.2f  (plain write() / ours per frame; goal >= 0.90)\n", "AVI throughput share",
-                  mMedians.at("plain/write frame bytes") / mMedians.at("ours/avi frame"));
-    }
-  }
-
- private:
-  std::map<std::string, double> mMedians;
-};
 
 }  // namespace
 
@@ -204,10 +142,50 @@ int main(int argc, char** argv) {
   MakeScene();
   std::printf("image %dx%d BGR8 (%.1f MP), smooth scene, folder %s (tmpfs)\n", kWidth, kHeight,
               kWidth * static_cast<double>(kHeight) / 1e6, g_dir.c_str());
-  Register();
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Summary();
+  CompareFiles(
+      "JPEG quality 90", "ours.jpg",
+      [](const std::string& p) { return WriteJpegFile(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0; },
+#ifdef QZCAM_HAVE_OPENCV
+      "cv.jpg",
+      [](const std::string& p) {
+        const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
+        return cv::imwrite(p, m, {cv::IMWRITE_JPEG_QUALITY, 90});
+      }
+#else
+      "none", [](const std::string&) { return false; }
+#endif
+  );
+  CompareFiles(
+      "PNG", "ours.png",
+      [](const std::string& p) { return WritePngImage(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0; },
+#ifdef QZCAM_HAVE_OPENCV
+      "cv.png",
+      [](const std::string& p) {
+        const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
+        return cv::imwrite(p, m,
+                           {cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_DEFAULT});
+      }
+#else
+      "none", [](const std::string&) { return false; }
+#endif
+  );
+  CompareFiles(
+      "BMP", "ours.bmp",
+      [](const std::string& p) { return WriteBmpFile(g_image.data(), p, kWidth, kHeight, CAMERA_MEDIA_TYPE_BGR8) == 0; },
+#ifdef QZCAM_HAVE_OPENCV
+      "cv.bmp",
+      [](const std::string& p) {
+        const cv::Mat m(kHeight, kWidth, CV_8UC3, g_image.data());
+        return cv::imwrite(p, m);
+      }
+#else
+      "none", [](const std::string&) { return false; }
+#endif
+  );
+  CompareAviFrame();
+  std::printf("\nfile sizes:");
+  for (const auto& [name, bytes] : g_sizes) std::printf(" %s %.1f MB", name.c_str(), bytes / 1e6);
+  std::printf("\n");
   std::filesystem::remove_all(g_dir);
   return 0;
 }

@@ -3,19 +3,24 @@
 #    camera stack; replays tests/fuzz/corpus/NAME_fuzz/ and a fixed set of pseudo-random
 #    inputs. Registered as the test fuzz_NAME_replay.
 #  - libfuzzer_NAME (target fuzz_NAME): a libFuzzer binary built with clang (-fsanitize=fuzzer,address,undefined)
-#    when clang++ is installed and tests/fuzz/NAME_fuzz.fuzzsrcs lists the stack's
+#    when clang++ is installed, QZCAM_BUILD_FUZZERS is on (the default; the test script
+#    turns it off, since the replays above are what the suite runs) and tests/fuzz/NAME_fuzz.fuzzsrcs lists the stack's
 #    sources the target needs (one per line, from the repository root). Run it by hand:
 #    build/<tree>/tests/libfuzzer_NAME -max_total_time=60 tests/fuzz/corpus/NAME_fuzz
 if(QZCAM_CONCURRENCY_TESTS_ONLY)
   return()
 endif()
-find_program(QZCAM_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+if(QZCAM_BUILD_FUZZERS)
+  find_program(QZCAM_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+endif()
 file(GLOB qzcam_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
 foreach(src ${qzcam_fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "_fuzz$" "" name ${stem})
   add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_replay_main.cpp)
   target_link_libraries(fuzz_replay_${name} PRIVATE qzcam::core)
+  target_compile_options(fuzz_replay_${name} PRIVATE ${QZCAM_TEST_COMPILE_OPTIONS})
+  add_dependencies(qzcam_tests fuzz_replay_${name})
   # NAME_fuzz.libs may list further link libraries, one per line (as for tests).
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/${stem}.libs)
     file(STRINGS ${CMAKE_SOURCE_DIR}/tests/fuzz/${stem}.libs fuzz_libs)

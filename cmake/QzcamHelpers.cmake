@@ -9,11 +9,23 @@ function(qzcam_add_subdirs)
   endforeach()
 endfunction()
 
+# Every test program and fuzz replay is a dependency of qzcam_tests, so a tree that
+# only runs tests can build just them (and what they link or run) instead of "all".
+if(NOT TARGET qzcam_tests)
+  add_custom_target(qzcam_tests)
+endif()
+
 # qzcam_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [NETNS])
-# One GoogleTest program; each test case becomes a ctest entry so ctest -j spreads them.
+# One GoogleTest program.
 # NETNS gives the program a main() that first moves the process into a private
 # network namespace with only its own loopback up, so nothing a GigE test sends can
 # reach a real interface (tests/fixtures/netns_main.cpp).
+# QZCAM_TEST_PER_CASE (default ON) makes every test case a ctest entry of its own, so
+# `ctest -R Case` picks one; with it OFF each program is one entry that runs all its
+# cases in one process, which saves a process start and a test listing per case
+# (what the test script does).
+# QZCAM_TEST_COMPILE_OPTIONS are added to the test sources only (the test script
+# compiles them unoptimised: they run briefly and cost more to optimise than to run).
 function(qzcam_add_test name)
   cmake_parse_arguments(T "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   list(FIND T_LABELS concurrency is_concurrency)
@@ -27,9 +39,19 @@ function(qzcam_add_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE qzcam::core qzcam_test_fixtures ${T_LIBS} GTest::gmock ${main})
-  set(props TIMEOUT 300)
+  target_compile_options(${name} PRIVATE ${QZCAM_TEST_COMPILE_OPTIONS})
+  add_dependencies(qzcam_tests ${name})
+  if(QZCAM_PRECOMPILED_HEADERS)
+    qzcam_precompile_test(${name})
+  endif()
+  set(props "")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(QZCAM_TEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${props})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${props})
+  endif()
 endfunction()

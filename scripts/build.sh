@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# build.sh <build-dir> [extra cmake args...]: configure once with Ninja, then build with every core.
+# build.sh <build-dir> [extra cmake args...] [-- targets...]: configure with Ninja (again
+# when the arguments change what is cached), then build the targets (default: all)
+# with every core.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$1"; shift
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "$@"
+args=(); targets=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
+  args+=("$1"); shift
+done
+if [ ! -f "$dir/build.ninja" ] || [ ${#args[@]} -gt 0 ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 fi
-cmake --build "$dir" -j"$(nproc)"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j"$(nproc)"
+fi

@@ -1,10 +1,12 @@
 #include "sim/hardware_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "sensors/sensor_factory.h"
+#include "sim/sensor_geometry.h"
 #include "sim/usb/fpga_designs.h"
 
 namespace qzsim {
@@ -141,6 +143,9 @@ HardwareModel::HardwareModel(const HardwareIdentity& identity)
     fpgaRegs_[kFpgaRegVersion] = 0x2201;
   }
   sensorModel_ = MakeSensorModel(identity);
+  const SensorGeometry geometry = SensorGeometryFor(identity.sensorType);
+  sensorWidth_ = geometry.maxWidth;
+  sensorHeight_ = geometry.maxHeight;
   auto clock = std::make_shared<ClockChip>();
   auto lens = std::make_shared<Lens>();
   clockChip_ = clock;
@@ -719,22 +724,51 @@ void HardwareModel::SetFrameLayoutHint(const FrameLayout& layout) {
   layoutHint_ = layout;
 }
 
-FrameLayout HardwareModel::CurrentLayout(size_t imageBytes) const {
+FrameLayout HardwareModel::CurrentLayout(size_t imageBytes, const FrameLayout* transport) const {
   std::lock_guard<std::mutex> lock(mutex_);
   FrameLayout layout;
   if (sensorModel_ && sensorModel_->Layout(sensorRegs_, &layout) && layout.ImageBytes() == imageBytes) {
     return layout;
   }
-  if (layoutHint_.ImageBytes() == imageBytes && imageBytes != 0) return layoutHint_;
+  if (imageBytes == 0) return {};
+  if (transport != nullptr && transport->ImageBytes() == imageBytes) return *transport;
+  if (layoutHint_.ImageBytes() == imageBytes) return layoutHint_;
   layout.bytesPerPixel = 1;
-  layout.width = static_cast<uint32_t>(std::min<size_t>(imageBytes, 1024));
-  layout.height = layout.width ? static_cast<uint32_t>(imageBytes / layout.width) : 0;
+  if (sensorWidth_ != 0 && imageBytes % sensorWidth_ == 0) {
+    layout.width = sensorWidth_;
+  } else {
+    layout.width = static_cast<uint32_t>(std::min<size_t>(imageBytes, 1024));
+  }
+  layout.height = static_cast<uint32_t>(imageBytes / layout.width);
   return layout;
+}
+
+void HardwareModel::SetExposure(double exposureUs, double gainDb) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!(exposureUs >= 0.0)) exposureUs = 0.0;
+  if (!std::isfinite(gainDb)) gainDb = 0.0;
+  if (sensorModel_ && sensorModel_->SetExposure(sensorRegs_, exposureUs, gainDb)) {
+    plainExposureSet_ = false;
+    return;
+  }
+  plainExposureSet_ = true;
+  plainExposureUs_ = exposureUs;
+  plainGainDb_ = gainDb;
+}
+
+void HardwareModel::Exposure(double* exposureUs, double* gainDb) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  double us = plainExposureUs_, db = plainGainDb_;
+  if (!plainExposureSet_ && sensorModel_) sensorModel_->Exposure(sensorRegs_, &us, &db);
+  if (exposureUs) *exposureUs = us;
+  if (gainDb) *gainDb = db;
 }
 
 double HardwareModel::SceneBrightness() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return sensorModel_ ? sensorModel_->Brightness(sensorRegs_) : 1.0;
+  double brightness = sensorModel_ ? sensorModel_->Brightness(sensorRegs_) : 1.0;
+  if (plainExposureSet_) brightness *= plainExposureUs_ / kNominalExposureUs * std::pow(10.0, plainGainDb_ / 20.0);
+  return brightness;
 }
 
 uint32_t HardwareModel::FramePeriodUs() const {
@@ -743,8 +777,9 @@ uint32_t HardwareModel::FramePeriodUs() const {
   return period ? period : 33333;
 }
 
-void HardwareModel::RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber) const {
-  const FrameLayout layout = CurrentLayout(length);
+void HardwareModel::RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber,
+                                const FrameLayout* transport) const {
+  const FrameLayout layout = CurrentLayout(length, transport);
   RenderScene(out, length, layout, frameNumber, SceneBrightness());
 }
 

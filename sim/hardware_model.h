@@ -71,6 +71,9 @@ class I2cSlave {
 // Sensor register state: unwritten registers read 0.
 using SensorRegisters = std::map<uint16_t, uint16_t>;
 
+// Exposure at unity gain that gives the scene its nominal brightness.
+constexpr double kNominalExposureUs = 10000.0;
+
 // Behaviour of one sensor beyond a plain register file. The default model is plain
 // registers, nominal brightness and the layout hint; sensor models derive from it.
 class SensorModel {
@@ -89,6 +92,18 @@ class SensorModel {
   }
   // Frame period in microseconds; 0 for the model's default.
   virtual uint32_t FramePeriodUs(const SensorRegisters& regs) const { (void)regs; return 0; }
+  // Writes the registers for an exposure (microseconds) and an analog gain (dB), as a
+  // client that knows nothing of the sensor asks for them; a sensor not yet
+  // programmed gets frame timing of its own first. False when the model cannot.
+  virtual bool SetExposure(SensorRegisters& regs, double exposureUs, double gainDb) const {
+    (void)regs, (void)exposureUs, (void)gainDb;
+    return false;
+  }
+  // The exposure and gain the registers encode; false when they encode none.
+  virtual bool Exposure(const SensorRegisters& regs, double* exposureUs, double* gainDb) const {
+    (void)regs, (void)exposureUs, (void)gainDb;
+    return false;
+  }
 };
 
 // Sensor models by sensor type code. A sensor model file registers a maker for its
@@ -214,15 +229,28 @@ class HardwareModel {
   uint8_t ReadyLine() const;
   uint8_t DoneLine() const;
 
+  // ---- exposure as a standard client sets it ----
+  // Through the sensor model's registers where the model encodes exposure; else kept
+  // here, and the scene's brightness follows it all the same.
+  void SetExposure(double exposureUs, double gainDb);
+  // The exposure (microseconds) and gain (dB) in force: what the sensor registers
+  // encode, else what was last set, else the nominal 10 ms at 0 dB.
+  void Exposure(double* exposureUs, double* gainDb) const;
+
   // ---- frames ----
   void SetFrameLayoutHint(const FrameLayout& layout);
-  // The layout for an image of imageBytes: the sensor model's when it matches, else
-  // the hint when it matches, else rows of 1024 8-bit pixels (or one shorter row).
-  FrameLayout CurrentLayout(size_t imageBytes) const;
+  // The layout for an image of imageBytes, the first that matches it: the sensor
+  // model's, the transport's (`transport`, the geometry the host programmed, when
+  // the transport carries one), the hint, rows of the sensor's full width of 8-bit
+  // pixels; else rows of 1024 8-bit pixels (or one shorter row).
+  FrameLayout CurrentLayout(size_t imageBytes, const FrameLayout* transport = nullptr) const;
   double SceneBrightness() const;
   uint32_t FramePeriodUs() const;  // sensor model's, else 33,333 (30 frames a second)
   // Renders the scene for frame `frameNumber` into `length` image bytes.
-  void RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber) const;
+  void RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber, const FrameLayout* transport = nullptr) const;
+  // The sensor's full image width and height (0 when unknown).
+  uint32_t SensorWidth() const { return sensorWidth_; }
+  uint32_t SensorHeight() const { return sensorHeight_; }
 
  private:
   bool HasDrp() const;
@@ -270,6 +298,12 @@ class HardwareModel {
   uint8_t gowinLastCommand_ = 0;
   FpgaImageRecogniser recogniser_;
   FrameLayout layoutHint_;
+  uint32_t sensorWidth_ = 0;
+  uint32_t sensorHeight_ = 0;
+  // Exposure set for a sensor without a model that encodes it.
+  bool plainExposureSet_ = false;
+  double plainExposureUs_ = kNominalExposureUs;
+  double plainGainDb_ = 0.0;
 };
 
 // FPGA version a camera reports after accepting an image for the model and sensor:

@@ -792,12 +792,18 @@ void SimUsbCamera::FrameThread() {
     stop = frameThreadStop_;
   }
   // The camera paces its frames by its own oscillator, not by the host's clock, so
-  // this wait is real time even when a test installs a manual host clock.
+  // this wait is real time even when a test installs a manual host clock. Frames start
+  // one period apart whatever producing one took (a sensor reads out while the last
+  // frame is sent); a camera that fell more than a period behind starts afresh.
+  auto due = std::chrono::steady_clock::now();
   while (!stop->load()) {
-    const uint32_t periodUs = hardware_.FramePeriodUs();
+    const auto period = std::chrono::microseconds(hardware_.FramePeriodUs());
+    due += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (due + period < now) due = now;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      frameWake_.wait_for(lock, std::chrono::microseconds(periodUs), [&] { return stop->load(); });
+      frameWake_.wait_until(lock, due, [&] { return stop->load(); });
       if (stop->load()) break;
       if (!streaming_ || !plugged_) continue;
     }

@@ -11,6 +11,9 @@ constexpr uint64_t kIndexEntryBytes = 16;
 
 bool CAviWriter::Open(const std::string& path, int width, int height, int fps) {
   if (IsOpen()) return true;
+  // Frames the device delivers while a write is still going are lost: the rate
+  // is settled at close from the frames written and the time that passed.
+  mWriter.SetRateFromElapsedTime(true);
   if (mWriter.Open(path, width, height, std::max(fps, 1), std::min(mLimit, qz::avi::kRiffLimit)) != 0) return false;
   mPath = path;
   mWidth = width;

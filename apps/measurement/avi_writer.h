@@ -20,7 +20,8 @@ class CAviWriter {
   CAviWriter& operator=(const CAviWriter&) = delete;
 
   // Nothing when already open (true). A rate below 1 is written as 1 frame per
-  // second. False, with no file open, on any failure.
+  // second until the file is closed, when the rate becomes the frames written
+  // over the time recorded. False, with no file open, on any failure.
   bool Open(const std::string& path, int width, int height, int fps);
   // One frame of length bytes (at least width x 3 x height): false when not open,
   // too short, past the file's limit, or on a failed write.

@@ -538,6 +538,10 @@ int QzCameraSdk::StartRecord(int handle, const char* path, int format, int quali
     if (camera.record) camera.record->Close();
     camera.record.reset();
     auto writer = std::make_unique<qz::avi::AviWriter>();
+    // The rate asked for is the capture rate measured before recording; frames
+    // the caller cannot write in time are missing, so the file's own rate is
+    // settled at close from the frames written and the time that passed.
+    writer->SetRateFromElapsedTime(true);
     if (writer->Open(path, width, height, fps, mRecordLimit.load()) != 0) {
       return static_cast<int>(CAMERA_STATUS_FILE_CREATE_FAILED);
     }

@@ -80,15 +80,18 @@ class QzCameraSdk {
   // Creates the AVI file at the camera's current image size: 0; -6 for fps <= 0,
   // no path or an unknown handle; -13 when the file cannot be created. A file
   // still open is closed first. format and quality are not used (frames are
-  // stored uncompressed).
+  // stored uncompressed). fps is the file's rate until it is closed; closing
+  // writes the rate that the frames recorded and the time from start to stop
+  // give, so the file plays as long as it was recorded.
   int StartRecord(int handle, const char* path, int format, int quality, int fps);
   // Appends one BGR8 image: 0; nonzero asks for a new file: -6 when the image is
   // not BGR8, its size is not the file's or its data is short; -1 when no file is
   // open, the frame would take the file past kRecordFileLimit (nothing written),
   // or the write failed.
   int RecordFrame(int handle, uint8_t* image, FrameHead* head);
-  // Closes the file with its index and final counts: 0; -1 when none was open or
-  // the closing writes failed.
+  // Closes the file with its index, final counts and rate: 0; -1 when none was
+  // open or the closing writes failed (a file whose index did not fit still
+  // plays the frames written).
   int StopRecord(int handle);
   int GetParameter(int handle, int id, int* value);
   int SetParameter(int handle, int id, int value);

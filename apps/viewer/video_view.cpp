@@ -37,17 +37,31 @@ void Sleep5() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 // keep-alive finds the camera again).
 constexpr int kStatusDeviceLost = -38;
 
-// CameraFileType and extension of a snapshot format (exact, case-sensitive).
+// CameraFileType and extension of a snapshot format. The settings dialog offers
+// lower-case names, but a settings file edited by hand may say "JPG": the case
+// does not matter, as it does not to a person reading the name.
 struct SnapshotType {
   int type;
   const char* extension;
 };
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 SnapshotType TypeOf(const std::string& format) {
-  if (format == "jpg") return {1, ".jpg"};
-  if (format == "png") return {8, ".png"};
-  if (format == "raw") return {4, ".raw"};
+  const std::string name = LowerAscii(format);
+  if (name == "jpg") return {1, ".jpg"};
+  if (name == "png") return {8, ".png"};
+  if (name == "raw") return {4, ".raw"};
   return {2, ".bmp"};
 }
+
+// After a failed start or a file that took no frame, the next try waits this
+// long: on a full disk each try would otherwise make (and leave) a new file
+// with every frame.
+constexpr uint64_t kRecordRetryMs = 1000;
 
 }  // namespace
 
@@ -320,10 +334,8 @@ void CQZCameraAppVideoView::GrabThreadProc() {
   uint32_t baseCount = 0;
   uint32_t startCount = 0;
   uint32_t handed = 0;
-  bool aviOpen = false;
   float rate = 0;
-  uint64_t nextRecordTry = 0;
-  bool recordFailShown = false;
+  RecordState record;
   while (!stop_) {
     CameraFrameStatistic statistic{};
     api.CameraGetFrameStatistic(handle, &statistic);
@@ -379,7 +391,7 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       continue;
     }
     api.CameraDrawOverlay(handle, wrap->buffer.get(), &wrap->head);
-    RecordStep(*wrap, rate, &aviOpen, &nextRecordTry, &recordFailShown);
+    RecordStep(*wrap, rate, &record);
     if (snapshotRequest_) SnapshotStep(*wrap, raw, &rawHead);
     {
       std::lock_guard<std::mutex> lock(statsMutex_);
@@ -406,17 +418,35 @@ void CQZCameraAppVideoView::GrabThreadProc() {
     ++stats_.framesReleased;
   }
   raw_.clear();
-  if (aviOpen) api.CameraStopRecord(handle);
+  if (record.open) api.CameraStopRecord(handle);
   api.CameraPause(handle);
 }
 
-void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry,
-                                       bool* failShown) {
+void CQZCameraAppVideoView::ShowRecordFault(RecordState* record, uint32_t textId, const std::string& folder) {
+  // Once per recording: retries that fail the same way say nothing new.
+  if (record->faultShown) return;
+  record->faultShown = true;
+  const QString text = qz::ui::Format(qz::strings::LoadString(textId).c_str(), folder);
+  qz::ui::PostToUi(this, [this, text] {
+    if (CMainFrame* frame = MainFrame()) frame->SetMessage(text);
+  });
+}
+
+void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, RecordState* record) {
   const qz::app::QzCameraApi& api = Api();
-  if (recording_ && !*aviOpen) {
+  if (!recording_) {
+    if (record->open) {
+      api.CameraStopRecord(handle_);
+      record->open = false;
+    }
+    record->faultShown = false;
+    record->nextTry = 0;
+    return;
+  }
+  if (!record->open) {
     const uint64_t now = qz::ui::Ui().clock->TickMs();
-    // Needs a measured rate; after a failed start, one new try a second.
-    if (rate <= 0.0f || now < *nextTry) return;
+    // Needs a measured rate; after a failure, one new try a second.
+    if (rate <= 0.0f || now < record->nextTry) return;
     const std::string folder = GetConfig()->RecordFolder();  // a copy, taken under the settings' lock
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -425,39 +455,39 @@ void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, bool* 
     std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
     const std::string path = qz::app::ReserveUniqueFileName(folder + "/" + stamp + ".avi");
+    // A camera slower than one frame a second still records (the library
+    // refuses a rate of 0); the file's own rate is settled when it closes.
     const int fps = std::max(1, static_cast<int>(rate));
-    if (!path.empty() && api.CameraStartRecord(handle_, path.c_str(), 0, 1000000, fps) == 0) {
-      *aviOpen = true;
-      *failShown = false;
-      std::lock_guard<std::mutex> lock(statsMutex_);
-      stats_.lastRecording = path;
-      stats_.recordedFrames = 0;
-    } else {
+    if (path.empty() || api.CameraStartRecord(handle_, path.c_str(), 0, 1000000, fps) != 0) {
       if (!path.empty()) ::unlink(path.c_str());
-      *nextTry = now + 1000;
-      if (!*failShown) {
-        *failShown = true;
-        const QString text = qz::ui::Format(qz::strings::LoadString(kTextRecordFailed).c_str(), folder);
-        qz::ui::PostToUi(this, [this, text] {
-          if (CMainFrame* frame = MainFrame()) frame->SetMessage(text);
-        });
-      }
+      record->nextTry = now + kRecordRetryMs;
+      ShowRecordFault(record, kTextRecordFailed, folder);
       return;
     }
+    record->open = true;
+    record->path = path;
+    record->folder = folder;
+    record->framesInFile = 0;
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    stats_.lastRecording = path;
+    stats_.recordedFrames = 0;
   }
-  if (recording_ && *aviOpen) {
-    if (api.CameraRecordFrame(handle_, wrap.buffer.get(), &wrap.head) != 0) {
-      api.CameraStopRecord(handle_);
-      *aviOpen = false;
-    } else {
-      std::lock_guard<std::mutex> lock(statsMutex_);
-      ++stats_.recordedFrames;
-    }
+  if (api.CameraRecordFrame(handle_, wrap.buffer.get(), &wrap.head) == 0) {
+    ++record->framesInFile;
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++stats_.recordedFrames;
     return;
   }
-  if (!recording_ && *aviOpen) {
-    api.CameraStopRecord(handle_);
-    *aviOpen = false;
+  // The file is completed with the frames it holds. A full file (or a frame of
+  // another size) goes on in a new file from the next frame; a file that took
+  // no frame at all is a write that fails (a full disk): it is removed, and the
+  // next try waits, instead of leaving an empty file with every frame.
+  api.CameraStopRecord(handle_);
+  record->open = false;
+  if (record->framesInFile == 0) {
+    ::unlink(record->path.c_str());
+    record->nextTry = qz::ui::Ui().clock->TickMs() + kRecordRetryMs;
+    ShowRecordFault(record, kTextRecordWriteFailed, record->folder);
   }
 }
 
@@ -465,7 +495,7 @@ void CQZCameraAppVideoView::SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, Fr
   CConfig* config = GetConfig();
   const std::string folder = config->SnapshotFolder();
   const std::string format = config->SnapshotFormat();
-  const bool ok = format == "raw" ? SaveSnapshot(folder, format, raw, rawHead)
+  const bool ok = TypeOf(format).type == 4 ? SaveSnapshot(folder, format, raw, rawHead)
                                   : SaveSnapshot(folder, format, wrap.buffer.get(), &wrap.head);
   if (ok) {
     int left = remaining_.load();
@@ -552,11 +582,7 @@ void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   if (!IsActiveView()) return;
   CMainFrame* frame = MainFrame();
   const float shown = freeze_ ? 0.0f : captureRate_;
-  if (freeze_) {
-    frame->SetFps(shown);
-  } else {
-    frame->SetFps(shown, displayRate_);
-  }
+  frame->SetFps(shown);
   frame->SetImageSize(ImageWidth(), ImageHeight());
   if (lostShown_) {
     // The message stays while the camera is away (the pane's messages time out).
@@ -565,7 +591,11 @@ void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   if (GetDocument() != nullptr) {
     GetDocument()->SetTitle(
         lostShown_ ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
-                   : qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+                   : freeze_ ? qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString()
+                             // and the rate of the frames painted, beside the capture rate
+                             : qz::ui::Format("%s    %.1fFPS (%s %.1f)", friendlyName_, shown,
+                                              qz::ui::Text(kTextShownRate), displayRate_)
+                                   .toStdString());
   }
 }
 
@@ -615,11 +645,7 @@ void CQZCameraAppVideoView::focusInEvent(QFocusEvent* event) {
   if (frame == nullptr) return;
   frame->SetImageSize(ImageWidth(), ImageHeight());
   frame->SetImageSource();
-  if (freeze_) {
-    frame->SetFps(0.0f);
-  } else {
-    frame->SetFps(captureRate_, displayRate_);
-  }
+  frame->SetFps(freeze_ ? 0.0f : captureRate_);
   int mode = 0;
   Api().CameraGetTriggerMode(handle_, &mode);
   frame->SetTriggerMode(mode);

@@ -97,7 +97,17 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   // The next frame the fetch thread queued (lent by the camera), or null after a
   // short wait without one.
   void* TakeRaw();
-  void RecordStep(ImageBufferWrap& wrap, float rate, bool* aviOpen, uint64_t* nextTry, bool* failShown);
+  // The grab thread's recording.
+  struct RecordState {
+    bool open = false;          // an AVI file is open
+    std::string path;           // and its name
+    std::string folder;         // where it was made
+    uint64_t framesInFile = 0;  // frames it took
+    uint64_t nextTry = 0;       // tick before which no new file is started
+    bool faultShown = false;    // a failure was told since recording was switched on
+  };
+  void RecordStep(ImageBufferWrap& wrap, float rate, RecordState* record);
+  void ShowRecordFault(RecordState* record, uint32_t textId, const std::string& folder);
   void SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead);
   void Settings(int firstPage);
   void StartTimedSnapshots();

@@ -128,7 +128,10 @@ constexpr qz::strings::StringEntry kRibbonNames[] = {
     {kTextAboutButton, "About", "关于"},
     {kTextFrameTitle, "QZCameraApp", "QZCameraApp"},
     {kTextAboutLegal, "Camera viewer of the QZCamera suite.", "QZCamera 相机套件的相机浏览程序。"},
-    {kTextRecordFailed, "Recording could not start in %s; trying again", "无法在 %s 开始录像，稍后重试"},
+    // What went wrong comes first: a narrow message pane still shows it.
+    {kTextRecordFailed, "Recording could not start; trying again (%s)", "无法开始录像，稍后重试（%s）"},
+    {kTextRecordWriteFailed, "Recording could not write; the frames recorded before are kept; trying again (%s)",
+     "无法写入录像，之前录制的画面已保留，稍后重试（%s）"},
     {kTextDeviceDock, "Device", "设备"},
     {kTextHelpMenu, "Help(&H)", "帮助(&H)"},
     {kTextShownRate, "shown", "显示"},
@@ -144,8 +147,8 @@ constexpr qz::strings::StringEntry kRibbonNames[] = {
      "在本程序旁未找到命令行升级工具 qzupgrade（%s）。"},
     {kTextManualMissing, "The manual is missing: %s was not found.", "缺少帮助文档：未找到 %s。"},
     {kTextManualFailed, "The manual %s could not be opened.", "无法打开帮助文档 %s。"},
-    {kTextCameraLost, "Camera %s lost: no frames; waiting for it to come back", "相机 %s 已断开：没有图像，等待重新连接"},
-    {kTextCameraBack, "Camera %s is back", "相机 %s 已重新连接"},
+    {kTextCameraLost, "%s lost: waiting for it to come back", "%s 已断开，等待重新连接"},
+    {kTextCameraBack, "%s is back", "%s 已重新连接"},
     {kTextLostTitle, "%s    Lost", "%s    已断开"},
     {kTextStatusLost, "Status:[Lost]", "状态:[已断开]"},
 };

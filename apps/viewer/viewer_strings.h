@@ -27,6 +27,7 @@ enum RibbonNameId : uint32_t {
   kTextFrameTitle,
   kTextAboutLegal,
   kTextRecordFailed,
+  kTextRecordWriteFailed,
   kTextDeviceDock,
   kTextHelpMenu,
   kTextShownRate,

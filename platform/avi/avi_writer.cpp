@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock/clock.h"
+
 namespace qz::avi {
 
 namespace {
@@ -70,7 +72,9 @@ int AviWriter::Open(const std::string& path, int width, int height, double fps, 
   frameBytes_ = static_cast<uint32_t>(frame);
   sizeLimit_ = sizeLimit;
   frames_ = 0;
-  indexWritten_ = false;
+  finished_ = false;
+  noIndex_ = false;
+  openedNs_ = qz::CurrentClock().Now().count();
   rows_.assign(1 + static_cast<size_t>(height) * (padded != row ? 2 : 1), iovec{});
 
   // Only a file this call created is removed again when the header cannot be
@@ -116,7 +120,7 @@ std::vector<uint8_t> AviWriter::BuildHeader(uint32_t frames, uint64_t fileBytes,
   b.U32(usPerFrame);
   b.U32(Clamp32(static_cast<uint64_t>(frameBytes_) * static_cast<uint64_t>(std::ceil(fps_))));  // max bytes/s
   b.U32(0);  // padding granularity
-  b.U32(AVIF_HASINDEX | AVIF_ISINTERLEAVED);
+  b.U32((noIndex_ ? 0 : AVIF_HASINDEX) | AVIF_ISINTERLEAVED);
   b.U32(frames);
   b.U32(0);  // initial frames
   b.U32(1);  // streams
@@ -228,7 +232,7 @@ void AviWriter::CutBack() {
 }
 
 int AviWriter::AddFrame(const uint8_t* bgr, size_t stride) {
-  if (!IsOpen() || indexWritten_ || bgr == nullptr || stride < rowBytes_) return -1;
+  if (!IsOpen() || finished_ || bgr == nullptr || stride < rowBytes_) return -1;
   const uint64_t after = fileBytes_ + 8 + frameBytes_;
   const uint64_t indexAfter = 8 + kIndexEntryBytes * (static_cast<uint64_t>(frames_) + 1);
   if (after + indexAfter > sizeLimit_) return -1;
@@ -268,7 +272,7 @@ int AviWriter::AddChunk(const char tag[4], const void* data, uint32_t length) {
 }
 
 int AviWriter::CloseOutputFile() {
-  if (!IsOpen() || indexWritten_) return -1;
+  if (!IsOpen() || finished_) return -1;
   const uint64_t moviBytes = fileBytes_ - (kHeaderBytes - 4);
   // The index is made from the frame count: every frame chunk has the same size,
   // so nothing per frame had to be kept while recording.
@@ -282,11 +286,18 @@ int AviWriter::CloseOutputFile() {
       for (int i = 0; i < 4; ++i) e[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
     }
   }
-  if (AddChunk("idx1", index.data(), static_cast<uint32_t>(index.size())) != 0) return -1;
-  indexWritten_ = true;
+  if (rateFromTime_ && frames_ > 0) {
+    const double seconds = static_cast<double>(qz::CurrentClock().Now().count() - openedNs_) / 1e9;
+    if (seconds > 0) fps_ = std::clamp(frames_ / seconds, 0.001, kMaxFps);
+  }
+  const bool indexed = AddChunk("idx1", index.data(), static_cast<uint32_t>(index.size())) == 0;
+  // Without room for the index the frames are still there: the header gets the
+  // true counts and no index flag, and readers find the frames by scanning.
+  noIndex_ = !indexed;
+  finished_ = true;
   if (!WriteHeaderAt0(frames_, fileBytes_, moviBytes)) return -1;
   if (::ftruncate(fd_, static_cast<off_t>(fileBytes_)) != 0) return -1;
-  return 0;
+  return indexed ? 0 : -1;
 }
 
 int AviWriter::Close() {

@@ -7,6 +7,9 @@
 // plays up to its last whole frame; closing appends the index and rewrites the
 // header with the true counts. The file is written in place, not through a
 // temporary name, so that what was recorded stays on disk whatever happens later.
+// A live recording settles its rate at close from the frames written and the time
+// that passed (SetRateFromElapsedTime): a recorder that drops frames it cannot
+// write in time still gives a file that plays as long as it was recorded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +46,17 @@ class AviWriter {
   // A short write cuts the file back to its previous length; -1.
   int AddChunk(const char tag[4], const void* data, uint32_t length);
 
+  // For live recordings: at close the header's rate becomes the frames written
+  // over the time from Open to close on the camera stack's clock (qz::CurrentClock),
+  // so the file plays for as long as it was recorded. Off (the default), the rate
+  // given to Open stays. A file without frames, or closed with no time passed,
+  // keeps the rate given to Open.
+  void SetRateFromElapsedTime(bool on) { rateFromTime_ = on; }
+
   // Appends the index and rewrites the header with the final counts: 0 or -1.
+  // When the index cannot be written (the disk is full) the header is still
+  // rewritten with the true counts, without the index flag, so the frames
+  // written play; the result is -1.
   int CloseOutputFile();
   // CloseOutputFile, then closes the file: 0 or -1 (the file is closed either way).
   int Close();
@@ -75,7 +88,10 @@ class AviWriter {
   uint64_t sizeLimit_ = kRiffLimit;
   uint64_t fileBytes_ = 0;
   uint32_t frames_ = 0;
-  bool indexWritten_ = false;
+  bool finished_ = false;     // CloseOutputFile ran: no more frames
+  bool noIndex_ = false;       // closed without its index: readers scan the frames
+  bool rateFromTime_ = false;
+  int64_t openedNs_ = 0;       // clock time at Open
   std::vector<iovec> rows_;  // one frame's gather list, sized at Open
 };
 

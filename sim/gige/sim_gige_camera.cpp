@@ -37,7 +37,16 @@ constexpr uint32_t kBootstrapIpConfigCurrent = 0x0014;
 constexpr uint32_t kBootstrapCurrentIp = 0x0024;
 constexpr uint32_t kBootstrapSubnetMask = 0x0034;
 constexpr uint32_t kBootstrapGateway = 0x0044;
+constexpr uint32_t kBootstrapNetworkInterfaces = 0x0600;
+constexpr uint32_t kBootstrapMessageChannels = 0x0900;
+constexpr uint32_t kBootstrapStreamChannels = 0x0904;
+constexpr uint32_t kBootstrapTimestampTickHigh = 0x093C;
+constexpr uint32_t kBootstrapTimestampTickLow = 0x0940;
 constexpr uint32_t kReadMemMaxBytes = 536;
+// WRITEMEM: the standard clients write features through it as often as by WRITEREG.
+constexpr uint16_t kWriteMemCommand = 0x0086;
+constexpr uint16_t kWriteMemAck = 0x0087;
+constexpr uint32_t kScpsFireBit = 0x80000000;
 constexpr uint32_t kWrongCodeIntervalMs = 20;
 
 // Text fields of the bootstrap memory a READMEM may read.
@@ -72,7 +81,17 @@ SimGigeCamera::SimGigeCamera(SimGigeCameraConfig config, std::shared_ptr<Hardwar
   mRegisters[REG_SCC0] = mConfig.streamCapability;
   mRegisters[REG_SCSP0] = mConfig.streamSourcePort;
   mRegisters[REG_SCPS0] = 1500;
-  mGenicamXml = GenicamXml(mConfig.manufacturer, mConfig.modelName);
+  // One network interface and one stream channel, no message channel.
+  mRegisters[kBootstrapNetworkInterfaces] = 1;
+  mRegisters[kBootstrapMessageChannels] = 0;
+  mRegisters[kBootstrapStreamChannels] = 1;
+  // The stream's time stamps tick in microseconds (model 205: nanoseconds).
+  const uint64_t tick = mModel->Identity().model == 205 ? 1000000000ull : 1000000ull;
+  mRegisters[kBootstrapTimestampTickHigh] = static_cast<uint32_t>(tick >> 32);
+  mRegisters[kBootstrapTimestampTickLow] = static_cast<uint32_t>(tick);
+  mSensor = SensorGeometryFor(mModel->Identity().sensorType);
+  PresetGeometry();
+  mGenicamXml = GenicamXml(mConfig.manufacturer, mConfig.modelName, mSensor);
   mGenicamUrl = GenicamFirstUrl(mConfig.modelName, mGenicamXml.size());
   mStream = std::make_unique<SimGvspStream>(mModel, mConfig.streamSourcePort);
   SimGvspSettings streamSettings;
@@ -96,6 +115,14 @@ SimGigeCamera::~SimGigeCamera() {
   if (s >= 0) ::close(s);
   const int next = mNextSocket.exchange(-1);
   if (next >= 0) ::close(next);
+}
+
+void SimGigeCamera::PresetGeometry() {
+  if (mSensor.maxWidth == 0 || mSensor.pixelFormats.empty()) return;
+  if (mModel->FpgaRegister(FPGA_REG_WIDTH) != 0 || mModel->FpgaRegister(FPGA_REG_HEIGHT) != 0) return;
+  mModel->SetFpgaRegister(FPGA_REG_WIDTH, mSensor.maxWidth);
+  mModel->SetFpgaRegister(FPGA_REG_HEIGHT, mSensor.maxHeight);
+  mModel->SetFpgaRegister(FPGA_REG_PIXEL_FORMAT, mSensor.pixelFormats.front());
 }
 
 bool SimGigeCamera::BindControlSocket(uint32_t ip) {
@@ -466,6 +493,8 @@ SimGigeCamera::Reply SimGigeCamera::Execute(uint16_t command, const uint8_t* pay
       return WriteRegisters(payload, length, fromIp, fromPort);
     case GVCP_READMEM_CMD:
       return ReadMemory(payload, length);
+    case kWriteMemCommand:
+      return WriteMemory(payload, length, fromIp, fromPort);
     case GVCP_PACKETRESEND_CMD: {
       ++mVendorCounts[command];
       r.send = false;
@@ -528,6 +557,9 @@ void SimGigeCamera::OnStreamRegisterLocked(uint32_t address, uint32_t value) {
     case REG_SCPS0:
       if ((value & kScpsFireTestPacket) == kScpsFireTestPacket) {
         mStream->FireTestPacket(value & 0xFFFF);
+        // The fire bit clears itself once the packet is out, so that the next
+        // read-modify-write of the register does not fire again.
+        mRegisters[REG_SCPS0] = value & ~kScpsFireBit;
       } else {
         mStream->SetPacketSize(value & 0xFFFF);
       }
@@ -553,30 +585,160 @@ SimGigeCamera::Reply SimGigeCamera::ReadRegisters(const uint8_t* payload, size_t
     return r;
   }
   for (size_t i = 0; i < length; i += 4) {
-    const uint32_t address = GetBe32(payload + i);
-    uint32_t value;
-    switch (address) {
-      case kBootstrapVersion: value = static_cast<uint32_t>(mConfig.specMajor) << 16 | mConfig.specMinor; break;
-      case kBootstrapMacHigh: value = GetBe16(mConfig.mac); break;
-      case kBootstrapMacLow: value = GetBe32(mConfig.mac + 2); break;
-      case kBootstrapIpConfigOptions: value = 0x7; break;
-      case kBootstrapIpConfigCurrent: value = mConfig.persistentIp ? 1 : 4; break;
-      case kBootstrapCurrentIp: value = ntohl(mConfig.ip); break;
-      case kBootstrapSubnetMask: value = ntohl(mConfig.mask); break;
-      case kBootstrapGateway: value = ntohl(mConfig.gateway); break;
-      case GENICAM_REG_WIDTH: value = ReadGigeFpga(FPGA_REG_WIDTH); break;
-      case GENICAM_REG_HEIGHT: value = ReadGigeFpga(FPGA_REG_HEIGHT); break;
-      case GENICAM_REG_PIXEL_FORMAT: value = ReadGigeFpga(FPGA_REG_PIXEL_FORMAT); break;
-      case GENICAM_REG_PAYLOAD_SIZE: value = PayloadSizeLocked(); break;
-      default: {
-        auto it = mRegisters.find(address);
-        value = it == mRegisters.end() ? 0 : it->second;
-      }
-    }
+    const uint32_t value = RegisterValueLocked(GetBe32(payload + i));
     r.data.resize(r.data.size() + 4);
     PutBe32(r.data.data() + r.data.size() - 4, value);
   }
   return r;
+}
+
+namespace {
+
+uint32_t FloatBits(double value) {
+  const float f = static_cast<float>(value);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
+double BitsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof(f));
+  return f;
+}
+
+}  // namespace
+
+uint32_t SimGigeCamera::RegisterValueLocked(uint32_t address) {
+  switch (address) {
+    case kBootstrapVersion: return static_cast<uint32_t>(mConfig.specMajor) << 16 | mConfig.specMinor;
+    case kBootstrapMacHigh: return GetBe16(mConfig.mac);
+    case kBootstrapMacLow: return GetBe32(mConfig.mac + 2);
+    case kBootstrapIpConfigOptions: return 0x7;
+    case kBootstrapIpConfigCurrent: return mConfig.persistentIp ? 1 : 4;
+    case kBootstrapCurrentIp: return ntohl(mConfig.ip);
+    case kBootstrapSubnetMask: return ntohl(mConfig.mask);
+    case kBootstrapGateway: return ntohl(mConfig.gateway);
+    case GENICAM_REG_WIDTH: return ReadGigeFpga(FPGA_REG_WIDTH);
+    case GENICAM_REG_HEIGHT: return ReadGigeFpga(FPGA_REG_HEIGHT);
+    case GENICAM_REG_PIXEL_FORMAT: return ReadGigeFpga(FPGA_REG_PIXEL_FORMAT);
+    case GENICAM_REG_PAYLOAD_SIZE: return PayloadSizeLocked();
+    case GENICAM_REG_OFFSET_X: return ReadGigeFpga(FPGA_REG_WINDOW_START) & 0xFFFF;
+    case GENICAM_REG_OFFSET_Y: return ReadGigeFpga(FPGA_REG_WINDOW_START) >> 16;
+    case GENICAM_REG_WIDTH_MAX: return mSensor.maxWidth != 0 ? mSensor.maxWidth : 0xFFFF;
+    case GENICAM_REG_HEIGHT_MAX: return mSensor.maxHeight != 0 ? mSensor.maxHeight : 0xFFFF;
+    case GENICAM_REG_EXPOSURE_TIME: {
+      double us = 0;
+      mModel->Exposure(&us, nullptr);
+      return FloatBits(us);
+    }
+    case GENICAM_REG_GAIN: {
+      double db = 0;
+      mModel->Exposure(nullptr, &db);
+      return FloatBits(db);
+    }
+    case GENICAM_REG_ACQUISITION_MODE:
+    case GENICAM_REG_TL_PARAMS_LOCKED:
+      return mGenicamRegs[address];
+    default: {
+      auto it = mRegisters.find(address);
+      return it == mRegisters.end() ? 0 : it->second;
+    }
+  }
+}
+
+uint16_t SimGigeCamera::WriteGenicamLocked(uint32_t address, uint32_t value) {
+  const bool locked = mGenicamRegs[GENICAM_REG_TL_PARAMS_LOCKED] != 0;
+  const uint32_t maxWidth = RegisterValueLocked(GENICAM_REG_WIDTH_MAX);
+  const uint32_t maxHeight = RegisterValueLocked(GENICAM_REG_HEIGHT_MAX);
+  const uint32_t start = ReadGigeFpga(FPGA_REG_WINDOW_START);
+  const uint32_t x = start & 0xFFFF, y = start >> 16;
+  const uint32_t width = ReadGigeFpga(FPGA_REG_WIDTH), height = ReadGigeFpga(FPGA_REG_HEIGHT);
+  switch (address) {
+    case GENICAM_REG_WIDTH:
+    case GENICAM_REG_HEIGHT:
+    case GENICAM_REG_OFFSET_X:
+    case GENICAM_REG_OFFSET_Y:
+    case GENICAM_REG_PIXEL_FORMAT: {
+      // While a client streams with its parameters locked, the image stays as it is.
+      if (locked) return GVCP_STATUS_ACCESS_DENIED;
+      bool fits = false;
+      if (address == GENICAM_REG_WIDTH) fits = value >= kGenicamMinSide && uint64_t{x} + value <= maxWidth;
+      if (address == GENICAM_REG_HEIGHT) fits = value >= kGenicamMinSide && uint64_t{y} + value <= maxHeight;
+      if (address == GENICAM_REG_OFFSET_X) fits = uint64_t{value} + width <= maxWidth;
+      if (address == GENICAM_REG_OFFSET_Y) fits = uint64_t{value} + height <= maxHeight;
+      if (address == GENICAM_REG_PIXEL_FORMAT) {
+        fits = std::find(mSensor.pixelFormats.begin(), mSensor.pixelFormats.end(), value) != mSensor.pixelFormats.end();
+      }
+      if (!fits) return GVCP_STATUS_INVALID_PARAMETER;
+      if (address == GENICAM_REG_WIDTH) WriteGigeFpga(FPGA_REG_WIDTH, value);
+      if (address == GENICAM_REG_HEIGHT) WriteGigeFpga(FPGA_REG_HEIGHT, value);
+      if (address == GENICAM_REG_OFFSET_X) WriteGigeFpga(FPGA_REG_WINDOW_START, y << 16 | value);
+      if (address == GENICAM_REG_OFFSET_Y) WriteGigeFpga(FPGA_REG_WINDOW_START, value << 16 | x);
+      if (address == GENICAM_REG_PIXEL_FORMAT) WriteGigeFpga(FPGA_REG_PIXEL_FORMAT, value);
+      // The frame's size follows from the new geometry.
+      WriteGigeFpga(FPGA_REG_FRAME_BYTES, 0);
+      return GVCP_STATUS_SUCCESS;
+    }
+    case GENICAM_REG_ACQUISITION_MODE:
+      if (value != kAcquisitionContinuous && value != kAcquisitionSingleFrame) return GVCP_STATUS_INVALID_PARAMETER;
+      if (locked) return GVCP_STATUS_ACCESS_DENIED;
+      mGenicamRegs[address] = value;
+      mStream->SetFrameLimit(value == kAcquisitionSingleFrame ? 1 : 0);
+      return GVCP_STATUS_SUCCESS;
+    case GENICAM_REG_TL_PARAMS_LOCKED:
+      if (value > 1) return GVCP_STATUS_INVALID_PARAMETER;
+      mGenicamRegs[address] = value;
+      return GVCP_STATUS_SUCCESS;
+    case GENICAM_REG_EXPOSURE_TIME:
+    case GENICAM_REG_GAIN: {
+      const double wanted = BitsFloat(value);
+      double us = 0, db = 0;
+      mModel->Exposure(&us, &db);
+      if (address == GENICAM_REG_EXPOSURE_TIME) {
+        if (!(wanted >= kGenicamExposureMinUs && wanted <= kGenicamExposureMaxUs)) return GVCP_STATUS_INVALID_PARAMETER;
+        us = wanted;
+      } else {
+        if (!(wanted >= 0.0 && wanted <= kGenicamGainMaxDb)) return GVCP_STATUS_INVALID_PARAMETER;
+        db = wanted;
+      }
+      mModel->SetExposure(us, db);
+      return GVCP_STATUS_SUCCESS;
+    }
+    case GENICAM_REG_PAYLOAD_SIZE:
+    case GENICAM_REG_WIDTH_MAX:
+    case GENICAM_REG_HEIGHT_MAX:
+    case kBootstrapStreamChannels:
+    case kBootstrapMessageChannels:
+    case kBootstrapNetworkInterfaces:
+    case kBootstrapTimestampTickHigh:
+    case kBootstrapTimestampTickLow:
+      return GVCP_STATUS_WRITE_PROTECT;
+    default:
+      return GVCP_STATUS_INVALID_ADDRESS;  // not one of the standard features' registers
+  }
+}
+
+uint16_t SimGigeCamera::WriteRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp, uint16_t fromPort) {
+  if (HeldByOtherLocked(fromIp, fromPort)) return GVCP_STATUS_ACCESS_DENIED;
+  if ((address >= GENICAM_REG_WIDTH && address <= GENICAM_REG_GAIN) || address == kBootstrapStreamChannels ||
+      address == kBootstrapMessageChannels || address == kBootstrapNetworkInterfaces ||
+      address == kBootstrapTimestampTickHigh || address == kBootstrapTimestampTickLow) {
+    return WriteGenicamLocked(address, value);
+  }
+  if (address == REG_CCP) {
+    if ((value & 3) != 0) {
+      mControllerIp = fromIp;
+      mControllerPort = fromPort;
+      mControllerSeenMs = qz::NowMs();
+    } else {
+      mControllerIp = 0;
+      mControllerPort = 0;
+    }
+  }
+  mRegisters[address] = value;
+  OnStreamRegisterLocked(address, value);
+  return GVCP_STATUS_SUCCESS;
 }
 
 SimGigeCamera::Reply SimGigeCamera::WriteRegisters(const uint8_t* payload, size_t length, uint32_t fromIp,
@@ -589,23 +751,8 @@ SimGigeCamera::Reply SimGigeCamera::WriteRegisters(const uint8_t* payload, size_
     r.status = GVCP_STATUS_INVALID_PARAMETER;
   } else {
     for (size_t i = 0; i < words.size(); i += 2) {
-      const uint32_t address = words[i], value = words[i + 1];
-      if (HeldByOtherLocked(fromIp, fromPort)) {
-        r.status = GVCP_STATUS_ACCESS_DENIED;
-        break;
-      }
-      if (address == REG_CCP) {
-        if ((value & 3) != 0) {
-          mControllerIp = fromIp;
-          mControllerPort = fromPort;
-          mControllerSeenMs = qz::NowMs();
-        } else {
-          mControllerIp = 0;
-          mControllerPort = 0;
-        }
-      }
-      mRegisters[address] = value;
-      OnStreamRegisterLocked(address, value);
+      r.status = WriteRegisterLocked(words[i], words[i + 1], fromIp, fromPort);
+      if (r.status != GVCP_STATUS_SUCCESS) break;
       ++written;
     }
   }
@@ -636,15 +783,45 @@ SimGigeCamera::Reply SimGigeCamera::ReadMemory(const uint8_t* payload, size_t le
       const uint32_t k = at - kHardwareVersionAddress;
       byte = k < mConfig.hardwareVersion.size() ? static_cast<uint8_t>(mConfig.hardwareVersion[k]) : 0;
     } else {
+      bool text = false;
       for (const MemoryText& t : kMemoryTexts) {
         if (at < t.address || at >= t.address + t.width) continue;
-        const std::string& text = mConfig.*(t.field);
+        const std::string& field = mConfig.*(t.field);
         const uint32_t k = at - t.address;
-        byte = k < text.size() ? static_cast<uint8_t>(text[k]) : 0;
+        byte = k < field.size() ? static_cast<uint8_t>(field[k]) : 0;
+        text = true;
       }
+      // Everything else reads as the registers do, big-endian: clients read
+      // features through memory as well as through READREG.
+      if (!text) byte = static_cast<uint8_t>(RegisterValueLocked(at & ~3u) >> (8 * (3 - (at & 3))));
     }
     r.data[kReadMemEchoBytes + i] = byte;
   }
+  return r;
+}
+
+SimGigeCamera::Reply SimGigeCamera::WriteMemory(const uint8_t* payload, size_t length, uint32_t fromIp,
+                                                uint16_t fromPort) {
+  // Address, then whole big-endian words, each written as WRITEREG writes it.
+  Reply r;
+  r.answer = kWriteMemAck;
+  r.data.assign(4, 0);
+  if (length < 8 || (length - 4) % 4 != 0 || length - 4 > kReadMemMaxBytes) {
+    r.status = GVCP_STATUS_INVALID_PARAMETER;
+    return r;
+  }
+  const uint32_t address = GetBe32(payload);
+  if (address % 4 != 0) {
+    r.status = GVCP_STATUS_BAD_ALIGNMENT;
+    return r;
+  }
+  uint16_t written = 0;
+  for (size_t i = 4; i < length; i += 4) {
+    r.status = WriteRegisterLocked(address + static_cast<uint32_t>(i - 4), GetBe32(payload + i), fromIp, fromPort);
+    if (r.status != GVCP_STATUS_SUCCESS) break;
+    written = static_cast<uint16_t>(written + 4);
+  }
+  PutBe16(r.data.data() + 2, written);
   return r;
 }
 

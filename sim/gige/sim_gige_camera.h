@@ -23,6 +23,7 @@
 #include "sim/gige/sim_gige_faults.h"
 #include "sim/gige/sim_gvsp_stream.h"
 #include "sim/hardware_model.h"
+#include "sim/sensor_geometry.h"
 
 namespace qzsim {
 
@@ -134,6 +135,16 @@ class SimGigeCamera {
   Reply ReadRegisters(const uint8_t* payload, size_t length);
   Reply WriteRegisters(const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
   Reply ReadMemory(const uint8_t* payload, size_t length);
+  Reply WriteMemory(const uint8_t* payload, size_t length, uint32_t fromIp, uint16_t fromPort);
+  // One register as READREG reads it, and one write as WRITEREG makes it (a GVCP
+  // status). Under mMutex.
+  uint32_t RegisterValueLocked(uint32_t address);
+  uint16_t WriteRegisterLocked(uint32_t address, uint32_t value, uint32_t fromIp, uint16_t fromPort);
+  // Writes of the standard features' registers. Under mMutex.
+  uint16_t WriteGenicamLocked(uint32_t address, uint32_t value);
+  // Gives the FPGA the sensor's full image in its default format, when nobody
+  // programmed a geometry yet.
+  void PresetGeometry();
   bool ApplyForceIp(const uint8_t* payload, size_t length);
   std::vector<uint8_t> DiscoveryReplyLocked() const;
   void LogRequestLocked(SimGvcpRequest request);
@@ -179,6 +190,8 @@ class SimGigeCamera {
   std::map<uint16_t, uint32_t> mVendorCounts;
   uint32_t mLinkTestCount = 0;
   uint8_t mI2cDevice = 0;  // device addressed by the last raw I2C write
+  SensorGeometry mSensor;   // the simulated sensor's size and formats
+  std::map<uint32_t, uint32_t> mGenicamRegs;  // acquisition mode, parameter lock
   std::string mGenicamXml;  // the description served from memory
   std::string mGenicamUrl;  // the first URL register's text
   std::unique_ptr<SimGvspStream> mStream;

@@ -12,6 +12,7 @@
 
 #include "camera/gige/gige_registers.h"
 #include "camera/gige/gvsp_packet.h"
+#include "sim/sensor_geometry.h"
 
 using namespace gige;
 
@@ -149,6 +150,11 @@ void SimGvspStream::SetAcquisition(bool on) {
     mNextBlock = mSettings.firstBlockId != 0 ? mSettings.firstBlockId : 1;
   }
   mAcquiring = on;
+}
+
+void SimGvspStream::SetFrameLimit(uint32_t frames) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mFrameLimit = frames;
 }
 
 bool SimGvspStream::Streaming() const {
@@ -374,7 +380,10 @@ void SimGvspStream::RenderBlock(const BlockPlan& plan, uint64_t bytes, Block* b)
   if (plan.pattern) {
     for (size_t i = 0; i < b->bytes.size(); ++i) b->bytes[i] = PatternByte(b->id, i);
   } else {
-    mModel->RenderFrame(b->bytes.data(), b->bytes.size(), b->id);
+    // The geometry the host programmed tells the scene its rows, for sensors whose
+    // registers do not.
+    const FrameLayout programmed{b->width, b->height, SampleBytes(b->pixelFormat)};
+    mModel->RenderFrame(b->bytes.data(), b->bytes.size(), b->id, &programmed);
   }
 }
 
@@ -385,6 +394,10 @@ void SimGvspStream::Run(std::stop_token stop) {
     std::unique_lock<std::mutex> lock(waitMutex);
     wake.wait_for(lock, stop, std::chrono::microseconds(us), [] { return false; });
   };
+  // Frames leave one interval apart, measured from the start of the last one, so
+  // rendering and sending do not lengthen the period; a stream that fell more than an
+  // interval behind (or was idle) starts afresh.
+  auto due = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {
     uint32_t interval;
     BlockPlan plan;
@@ -392,7 +405,8 @@ void SimGvspStream::Run(std::stop_token stop) {
     std::shared_ptr<Block> block;
     {
       std::unique_lock<std::mutex> lock(mMutex);
-      const bool limitReached = mSettings.maxFrames != 0 && mFramesThisRun >= mSettings.maxFrames;
+      const bool limitReached = (mSettings.maxFrames != 0 && mFramesThisRun >= mSettings.maxFrames) ||
+                                (mFrameLimit != 0 && mFramesThisRun >= mFrameLimit);
       if (!mAcquiring || mDestPort == 0 || mDestIp == 0 || mSocket < 0 || limitReached) {
         lock.unlock();
         pause(2000);
@@ -416,6 +430,8 @@ void SimGvspStream::Run(std::stop_token stop) {
       }
       block = std::move(mSpare);
     }
+    const auto started = std::chrono::steady_clock::now();
+    if (due + std::chrono::microseconds(interval) < started) due = started;
     if (!block) block = std::make_shared<Block>();
     RenderBlock(plan, bytes, block.get());
     {
@@ -432,7 +448,11 @@ void SimGvspStream::Run(std::stop_token stop) {
       SendPackets(lock, sent, 0, UINT32_MAX, GVSP_STATUS_SUCCESS, true);
       if (old && old.use_count() == 1) mSpare = std::const_pointer_cast<Block>(std::move(old));
     }
-    if (interval > 0) pause(interval);
+    if (interval > 0) {
+      due += std::chrono::microseconds(interval);
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
+      if (left.count() > 0) pause(static_cast<uint32_t>(left.count()));
+    }
   }
 }
 

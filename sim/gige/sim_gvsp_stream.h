@@ -82,6 +82,8 @@ class SimGvspStream {
   void SetDestination(uint32_t ip, uint16_t port);  // port 0: channel closed
   void SetPacketSize(uint32_t bytes);
   void SetAcquisition(bool on);
+  // Frames per acquisition start a client asked for (its acquisition mode); 0 no limit.
+  void SetFrameLimit(uint32_t frames);
   // Sends one test packet of `packetSize` bytes (IP and UDP headers included) to the
   // destination; false when it cannot arrive (larger than the MTU, no destination).
   bool FireTestPacket(uint32_t packetSize);
@@ -139,6 +141,7 @@ class SimGvspStream {
   uint32_t mPacketSize = 1500;
   bool mAcquiring = false;
   uint32_t mFramesThisRun = 0;
+  uint32_t mFrameLimit = 0;
   uint16_t mNextBlock = 1;
   std::vector<std::shared_ptr<const Block>> mHistory;
   size_t mHistoryNext = 0;

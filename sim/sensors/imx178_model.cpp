@@ -1,5 +1,6 @@
 #include "sim/sensors/imx178_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -82,6 +83,55 @@ uint32_t Imx178SensorModel::FramePeriodUs(const SensorRegisters& regs) const {
   if (!(us >= 1.0)) return 1;
   if (us >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(us);
+}
+
+namespace {
+
+void Put17(SensorRegisters& regs, uint16_t address, uint32_t value) {
+  regs[address] = static_cast<uint16_t>(value & 0xFF);
+  regs[static_cast<uint16_t>(address + 1)] = static_cast<uint16_t>((value >> 8) & 0xFF);
+  regs[static_cast<uint16_t>(address + 2)] = static_cast<uint16_t>((value >> 16) & 1);
+}
+
+// Frame timing a client that knows nothing of the sensor gets: 2100 lines of 30
+// frames a second.
+constexpr uint32_t kPlainFrameLines = 2100;
+constexpr double kPlainFrameUs = 1e6 / 30.0;
+constexpr uint32_t kMaxLines = 0x1FFFF;
+constexpr uint32_t kMaxGainCode = 0x1FF;
+
+}  // namespace
+
+bool Imx178SensorModel::SetExposure(SensorRegisters& regs, double exposureUs, double gainDb) const {
+  State s = Decode(regs);
+  if (!s.programmed) {
+    Put17(regs, kFrameLength, kPlainFrameLines);
+    const uint32_t line = static_cast<uint32_t>(std::lround(kPlainFrameUs / kPlainFrameLines * s.pixelClockHz / 1e6));
+    regs[kLineLengthLow] = static_cast<uint16_t>(line & 0xFF);
+    regs[kLineLengthHigh] = static_cast<uint16_t>((line >> 8) & 0xFF);
+    s = Decode(regs);
+  }
+  // Whole lines of exposure; a longer one than the frame stretches the frame.
+  const double wanted = std::clamp(exposureUs / s.lineTimeUs, 1.0, static_cast<double>(kMaxLines - 1));
+  const uint32_t lines = static_cast<uint32_t>(std::lround(wanted));
+  uint32_t frame = s.frameLength;
+  if (lines >= frame) {
+    frame = lines + 1;
+    Put17(regs, kFrameLength, frame);
+  }
+  Put17(regs, kShutter, frame - lines);
+  const uint32_t code = static_cast<uint32_t>(std::lround(std::clamp(gainDb * 10.0, 0.0, double(kMaxGainCode))));
+  regs[kGainLow] = static_cast<uint16_t>(code & 0xFF);
+  regs[kGainHigh] = static_cast<uint16_t>(code >> 8);
+  return true;
+}
+
+bool Imx178SensorModel::Exposure(const SensorRegisters& regs, double* exposureUs, double* gainDb) const {
+  const State s = Decode(regs);
+  if (!s.programmed) return false;
+  if (exposureUs) *exposureUs = s.exposureUs;
+  if (gainDb) *gainDb = s.gainCode / 10.0;
+  return true;
 }
 
 namespace {

@@ -37,6 +37,8 @@ class Imx178SensorModel : public SensorModel {
   double Brightness(const SensorRegisters& regs) const override;
   bool Layout(const SensorRegisters& regs, FrameLayout* layout) const override;
   uint32_t FramePeriodUs(const SensorRegisters& regs) const override;
+  bool SetExposure(SensorRegisters& regs, double exposureUs, double gainDb) const override;
+  bool Exposure(const SensorRegisters& regs, double* exposureUs, double* gainDb) const override;
 
  private:
   DeviceModelCode model_;

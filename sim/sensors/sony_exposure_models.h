@@ -2,10 +2,12 @@
 // Sensor models for the simulated cameras with IMX290, IMX392, IMX264 and IMX265
 // sensors: the scene's brightness follows the exposure and analog gain that the sensor
 // registers encode, and the frame period follows the frame and line lengths. (The IMX290
-// WDR camera's processing stage runs its own exposure and has no model here.)
-// Attach one with HardwareModel::SetSensorModel(MakeSonyExposureModel(code)).
+// WDR camera's processing stage runs its own exposure and has no model here.) Every
+// hardware model of these sensors starts with one, which shows the nominal scene
+// until the frame and line lengths are programmed.
 //
-// Brightness is exposure time x linear gain relative to a nominal 10 ms at unity gain.
+// Brightness is exposure time x linear gain relative to a nominal 10 ms at unity gain
+// (kNominalExposureUs).
 // These sensors are not identified by a chip probe, so no identification registers are
 // preset for them.
 #include <cstdint>
@@ -15,9 +17,6 @@
 #include "sim/hardware_model.h"
 
 namespace qzsim {
-
-// Exposure relative to which the scene has its nominal brightness.
-constexpr double kNominalExposureUs = 10000.0;
 
 // Where a sensor keeps its timing and gain, and how to read them.
 struct SonyRegisterMap {
@@ -42,9 +41,15 @@ extern const SonyRegisterMap kImx264Registers;
 
 class SonyExposureModel : public SensorModel {
  public:
-  explicit SonyExposureModel(const SonyRegisterMap& map) : mMap(map) {}
+  // `nominalUntilProgrammed`: the scene keeps its nominal brightness while the frame
+  // or line length is 0 (as a camera whose sensor nobody set up yet shows it);
+  // otherwise such registers expose nothing.
+  explicit SonyExposureModel(const SonyRegisterMap& map, bool nominalUntilProgrammed = false)
+      : mMap(map), mNominalUntilProgrammed(nominalUntilProgrammed) {}
   double Brightness(const SensorRegisters& regs) const override;
   uint32_t FramePeriodUs(const SensorRegisters& regs) const override;
+  bool SetExposure(SensorRegisters& regs, double exposureUs, double gainDb) const override;
+  bool Exposure(const SensorRegisters& regs, double* exposureUs, double* gainDb) const override;
 
   // Decoded values, for tests and tools.
   double ExposureUs(const SensorRegisters& regs) const;
@@ -52,10 +57,13 @@ class SonyExposureModel : public SensorModel {
 
  private:
   double LineUs(const SensorRegisters& regs) const;
+  bool Programmed(const SensorRegisters& regs) const;
   const SonyRegisterMap& mMap;
+  const bool mNominalUntilProgrammed;
 };
 
-// The model for a sensor type code (13, 14, 36, 37, 50, 55, 56, 32 to 35), or null.
+// The model for a sensor type code (13, 14, 36, 37, 55, 56, 32 to 35), or null; the
+// same one hardware models of these sensors start with.
 std::shared_ptr<SensorModel> MakeSonyExposureModel(SensorTypeCode code);
 
 }  // namespace qzsim

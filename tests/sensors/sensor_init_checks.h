@@ -123,12 +123,14 @@ inline void CheckInitContract(const InitCase& c, const UncheckedStep& unchecked,
     device.FailNthCall(n, kInjected);
     SensorInitParams p = c.params;
     const int result = driver->InitSensor(&p);
-    const std::string call = clean[n - 1].ToString();
+    // The sweep is quadratic in the length of the start-up: count rather than copy the
+    // log, and describe the failing call only when a check fails.
     if (result != 0) {
-      EXPECT_EQ(result, kInjected) << "failure at call " << n << " " << call;
-      EXPECT_EQ(RecordedCalls(device).size(), n) << "calls after the failing " << call;
+      EXPECT_EQ(result, kInjected) << "failure at call " << n << " " << clean[n - 1].ToString();
+      EXPECT_EQ(drvt::CountedCalls(device), n) << "calls after the failing " << clean[n - 1].ToString();
     } else {
-      EXPECT_TRUE(unchecked(clean, n - 1)) << "failure at call " << n << " " << call << " was ignored";
+      EXPECT_TRUE(unchecked(clean, n - 1)) << "failure at call " << n << " " << clean[n - 1].ToString()
+                                           << " was ignored";
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "apps/measurement/video_document_open.h"
 #include "apps/measurement/video_grab.h"
 #include "platform/capture/capture_system.h"
+#include "platform/clock/clock.h"
 #include "platform/capture/pattern_backend.h"
 #include "tests/apps/measurement/fake_camera_api.h"
 #include "tests/fixtures/external_tool.h"
@@ -147,6 +148,10 @@ TEST(AviRecorder, AFolderThatCannotBeMadeIsRetriedOnceASecondAndTheStatusSaysWhy
   ASSERT_TRUE(dir.Ok());
   // A file stands where the folder should be made.
   std::ofstream(dir.File("blocked")) << "x";
+  // The camera stack's clock: the file's rate becomes its one frame over a twelfth
+  // of a second.
+  qz::ManualClock clock;
+  qz::ScopedClock useClock(clock);
   CAviRecorder recorder;
   RecordTarget target;
   target.folder = dir.File("blocked/rec");
@@ -166,6 +171,7 @@ TEST(AviRecorder, AFolderThatCannotBeMadeIsRetriedOnceASecondAndTheStatusSaysWhy
   EXPECT_EQ(status.state, RecordStatus::Recording);
   EXPECT_EQ(status.files, 1u);
   EXPECT_EQ(status.path, dir.File("rec") + "/Cam_" + RecordTimeStamp(1700000000) + ".avi");
+  clock.Advance(std::chrono::nanoseconds(1000000000 / 12));
   recorder.Stop();
   EXPECT_EQ(recorder.Status().state, RecordStatus::Off);
   auto kv = Probe(status.path);
@@ -394,6 +400,10 @@ TEST(DirectShowRoad, APatternRecordingAt641PixelsPassesFfprobeAndRollsOverUnderI
     ASSERT_TRUE(graph.Build());
     EXPECT_EQ(graph.Width(), 641);
     EXPECT_EQ(graph.Height(), 481);
+    // The unpaced pattern comes as fast as it can be written: the camera stack's
+    // clock stands still here, so each file keeps the rate it was opened with.
+    qz::ManualClock clock;
+    qz::ScopedClock useClock(clock);
     path.SetRates(0.0f, graph.NominalFps());  // no display rate yet: the device's 25
     ASSERT_TRUE(qzt::WaitUntil([&] {
       while (BufferRef b = shared.queues.TakeDisplay()) shared.queues.ReturnFree(std::move(b));

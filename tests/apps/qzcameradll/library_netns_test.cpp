@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -56,7 +57,7 @@ TEST(QzCameraDllLibrary, TheTableBindsThroughTheLoadedLibrary) {
 
 std::map<std::string, std::string> Probe(const std::string& path) {
   auto r = RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                   "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 " +
+                   "stream=codec_name,width,height,duration,nb_read_frames -of default=nw=1 " +
                    ShellQuote(path));
   std::map<std::string, std::string> kv;
   std::istringstream in(r.out);
@@ -99,7 +100,9 @@ TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
   ASSERT_EQ(api.CameraSetIspOutFormat(handle, CAMERA_MEDIA_TYPE_BGR8), 0);
   const std::string path = home.Path() + "/LIB0001_20240102030405.avi";
   EXPECT_EQ(api.CameraStartRecord(handle, path.c_str(), 0, 1000000, 0), -6);
+  const auto beforeStart = std::chrono::steady_clock::now();
   ASSERT_EQ(api.CameraStartRecord(handle, path.c_str(), 0, 1000000, 12), 0);
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(api.CameraPlay(handle), 0);
 
   std::vector<uint8_t> storage(static_cast<size_t>(width) * height * 4);
@@ -129,7 +132,9 @@ TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
   CameraFrameStatistic statistic{};
   ASSERT_EQ(api.CameraGetFrameStatistic(handle, &statistic), 0);
   EXPECT_EQ(statistic.mHandedOut, static_cast<uint32_t>(lent));
+  const auto beforeStop = std::chrono::steady_clock::now();
   ASSERT_EQ(api.CameraStopRecord(handle), 0);
+  const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(api.CameraPause(handle), 0);
   EXPECT_EQ(api.CameraDevUnInit(handle), 0);
 
@@ -138,7 +143,11 @@ TEST(QzCameraDllLibrary, ARecordingThroughOrdinals169To171PassesFfprobe) {
   EXPECT_EQ(probe.at("codec_name"), "rawvideo");
   EXPECT_EQ(probe.at("width"), std::to_string(width));
   EXPECT_EQ(probe.at("height"), std::to_string(height));
-  EXPECT_EQ(probe.at("r_frame_rate"), "12/1");
+  // The file plays for as long as it was recorded (between the library's start
+  // and stop), not 7 frames at the 12 fps asked for.
+  const double seconds = std::stod(probe.at("duration"));
+  EXPECT_GE(seconds, std::chrono::duration<double>(beforeStop - started).count() - 0.001);
+  EXPECT_LE(seconds, std::chrono::duration<double>(stopped - beforeStart).count() + 0.001);
   EXPECT_EQ(probe.at("nb_read_frames"), std::to_string(kFrames));
 }
 

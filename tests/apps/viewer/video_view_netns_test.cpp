@@ -13,12 +13,17 @@
 #include <QMdiSubWindow>
 #undef Display
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,7 +40,9 @@
 #include "apps/viewer/viewer_api.h"
 #include "apps/viewer/viewer_commands.h"
 #include "camera/frame_bucket.h"
+#include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
+#include "platform/avi/avi_writer.h"
 #include "control/camera_control.h"
 #include "platform/ui/fake_services.h"
 #include "tests/fixtures/external_tool.h"
@@ -83,6 +90,34 @@ int CountingDevInitBySn(int* handle, const char* serial) {
   ++gDevInitBySnCalls;
   return reinterpret_cast<CameraDevInitBySnFn>(QZCameraGetProc(kOrdCameraDevInitBySn))(handle, serial);
 }
+std::atomic<int> gStartRecordCalls{0};
+int CountingStartRecord(int handle, const char* path, int format, int quality, int fps) {
+  ++gStartRecordCalls;
+  return reinterpret_cast<CameraStartRecordFn>(QZCameraGetProc(kOrdCameraStartRecord))(handle, path, format, quality,
+                                                                                        fps);
+}
+// A friendly name the camera info reports instead of the camera's own (empty: its own).
+std::mutex gNameLock;
+std::string gInfoName;
+int NamedCameraInfo(int handle, CameraInfo* info) {
+  const int status = reinterpret_cast<CameraGetCameraInfoFn>(QZCameraGetProc(kOrdCameraGetCameraInfo))(handle, info);
+  std::lock_guard<std::mutex> lock(gNameLock);
+  if (status == 0 && !gInfoName.empty()) {
+    std::memset(info->mDevice + 64, 0, 64);
+    std::memcpy(info->mDevice + 64, gInfoName.data(), std::min<size_t>(gInfoName.size(), 63));
+  }
+  return status;
+}
+// A disk that stays full once a frame's write failed for lack of room: later
+// frames fail too (the size limit a test sets stands for the room left on the
+// disk, but it counts each file alone).
+std::atomic<bool> gDiskFull{false};
+int DiskRecordFrame(int handle, uint8_t* image, FrameHead* head) {
+  if (gDiskFull) return CAMERA_STATUS_FAILED;
+  const int status = reinterpret_cast<CameraRecordFrameFn>(QZCameraGetProc(kOrdCameraRecordFrame))(handle, image, head);
+  if (status == CAMERA_STATUS_FAILED) gDiskFull = true;
+  return status;
+}
 // While set, the library answers every frame wait as it does for a camera it lost.
 std::atomic<bool> gCameraAway{false};
 int LosingGetRawFrame(int handle, void** frame, int waitMs) {
@@ -95,6 +130,9 @@ int LosingGetRawFrame(int handle, void** frame, int waitMs) {
 }
 void* CountingGetProc(int ordinal) {
   if (ordinal == kOrdCameraDevInitBySn) return reinterpret_cast<void*>(&CountingDevInitBySn);
+  if (ordinal == kOrdCameraStartRecord) return reinterpret_cast<void*>(&CountingStartRecord);
+  if (ordinal == kOrdCameraRecordFrame) return reinterpret_cast<void*>(&DiskRecordFrame);
+  if (ordinal == kOrdCameraGetCameraInfo) return reinterpret_cast<void*>(&NamedCameraInfo);
   if (ordinal == kOrdCameraGetRawFrame) return reinterpret_cast<void*>(&LosingGetRawFrame);
   return QZCameraGetProc(ordinal);
 }
@@ -216,7 +254,8 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 2; }));
   ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneImageSize) == "752,480"; }))
       << viewer.Frame()->Panes().PaneText(kPaneImageSize).toStdString();
-  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneFps).contains("(shown "); }));
+  // The title gives the rate of the frames painted beside the capture rate.
+  ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS (shown ") != std::string::npos; }));
   const std::string name = view->FriendlyName();
   std::vector<qz::app::OpenCamera> open = OpenCamerasOf(viewer.app.Docs());
   ASSERT_EQ(open.size(), 1u);
@@ -225,7 +264,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
 
   gCameraAway = true;
   ASSERT_TRUE(Pump([&] { return view->CameraLost(); }));
-  const QString lost = QString::fromStdString("Camera " + name + " lost: no frames; waiting for it to come back");
+  const QString lost = QString::fromStdString(name + " lost: waiting for it to come back");
   EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), lost);
   EXPECT_EQ(view->GetDocument()->Title(), name + "    Lost");
   EXPECT_TRUE(OpenCamerasOf(viewer.app.Docs())[0].lost);
@@ -238,7 +277,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   const uint64_t shown = view->GetStats().framesDisplayed;
   gCameraAway = false;
   ASSERT_TRUE(Pump([&] { return !view->CameraLost(); }));
-  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString("Camera " + name + " is back"));
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString(name + " is back"));
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= shown + 3; }));
   ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS") != std::string::npos; }));
   EXPECT_FALSE(OpenCamerasOf(viewer.app.Docs())[0].lost);
@@ -297,6 +336,227 @@ TEST(ViewerStreaming, FreezeWhileRecordingKeepsRecordingAndTheFilePassesFfprobe)
   EXPECT_EQ(kv["width"], "752");
   EXPECT_EQ(kv["height"], "480");
   EXPECT_EQ(kv["nb_read_frames"], std::to_string(frames));
+}
+
+double ProbeDuration(const std::string& path) {
+  auto r = qz::testing::RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 " +
+                                qz::testing::ShellQuote(path));
+  return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : -1;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+TEST(ViewerStreaming, ARecordingPlaysAsLongAsItWasRecordedWhenFramesWereDropped) {
+  ASSERT_TRUE(qz::testing::HaveTool("ffprobe"));
+  Viewer viewer;
+  const std::string records = Home().Path() + "/duration";
+  fs::remove_all(records);
+  GetConfig()->SetRecordFolder(records);
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= 1; }));
+  const auto firstSeen = std::chrono::steady_clock::now();
+  // Nothing painted for a second and a half: the five buffers fill up and the
+  // grab thread waits for one, so the camera's frames meanwhile are not
+  // recorded, as when a slow machine cannot keep up with the camera.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const uint64_t recorded = view->GetStats().recordedFrames;
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= recorded + 2; }));
+  const auto stopAsked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  view->StopGrabThread();
+  const auto stopped = std::chrono::steady_clock::now();
+  const std::string path = view->GetStats().lastRecording;
+  const int64_t frames = MainJob::AviFrameCount(path);
+  ASSERT_GT(frames, 0);
+  // The file was open from before the first frame was seen until after the stop
+  // was asked for, and within the whole run.
+  const double duration = ProbeDuration(path);
+  EXPECT_GE(duration, Seconds(firstSeen, stopAsked) - 0.01) << frames << " frames";
+  EXPECT_LE(duration, Seconds(asked, stopped) + 0.01) << frames << " frames";
+}
+
+// Writes past the size limit fail, as on a full disk; put back when it goes.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  bool Set(uint64_t bytes) {
+    rlimit lim = saved_;
+    lim.rlim_cur = static_cast<rlim_t>(bytes);
+    return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+  }
+  void Lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnceASecond) {
+  ASSERT_TRUE(qz::testing::HaveTool("ffprobe"));
+  qz::ui::FakeClock clock;
+  clock.tick = 1000000;
+  qz::ui::ScopedServices services(nullptr, nullptr, &clock);
+  Viewer viewer;
+  const std::string records = Home().Path() + "/full";
+  fs::remove_all(records);
+  fs::create_directories(records);
+  GetConfig()->SetRecordFolder(records);
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesProcessed >= 2; }));
+  // Messages stay for the whole test: an empty pane means nothing new was said.
+  viewer.Frame()->SetMessageTimeoutMs(3600 * 1000);
+  const auto message = [&] { return viewer.Frame()->Panes().PaneText(kPaneMessage); };
+  // The grab thread sees the clock's tick on its next turns: waiting for a few
+  // frames makes sure it did.
+  const auto frames = [&](uint64_t more) {
+    const uint64_t from = view->GetStats().framesProcessed;
+    return Pump([&] { return view->GetStats().framesProcessed >= from + more; });
+  };
+  const uint64_t frameChunk = 8 + 752 * 3 * 480;
+  FileSizeLimit limit;
+
+  // 1. Less room than a header: the start fails; one try per second, said once.
+  ASSERT_TRUE(limit.Set(qz::avi::kHeaderBytes / 2));
+  const int startsBefore = gStartRecordCalls.load();
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  clock.tick += 1000;  // the first rate report
+  ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 1; }));
+  ASSERT_TRUE(frames(10));
+  EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 1);
+  EXPECT_TRUE(Files(records).empty());
+  ASSERT_TRUE(Pump([&] { return !message().isEmpty(); }));
+  EXPECT_EQ(message(), QString::fromStdString("Recording could not start; trying again (" + records + ")"));
+  viewer.Frame()->SetMessage("");
+  clock.tick += 1000;
+  ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 2; }));
+  ASSERT_TRUE(frames(10));
+  EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 2);
+  EXPECT_TRUE(message().isEmpty());  // the same failure again: nothing new to say
+
+  // 2. Room for three frames: the file keeps them and plays; the next file
+  // takes no frame at all and is removed; then nothing until a second passed.
+  ASSERT_TRUE(limit.Set(qz::avi::kHeaderBytes + 3 * frameChunk + frameChunk / 2));
+  gDiskFull = false;
+  clock.tick += 1000;
+  ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 4; }));
+  ASSERT_TRUE(frames(10));
+  EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 4);
+  EXPECT_TRUE(gDiskFull.load());
+  clock.tick += 1000;
+  ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 5; }));
+  ASSERT_TRUE(frames(10));
+  EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 5);
+  std::vector<std::string> kept = Files(records);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(fs::exists(view->GetStats().lastRecording));  // the empty one
+  limit.Lift();  // ffprobe writes nothing, but the test's own files may
+  auto kv = Probe(kept[0]);
+  EXPECT_EQ(kv.at("exit"), "0");
+  EXPECT_EQ(kv["nb_read_frames"], "3");
+  EXPECT_EQ(MainJob::AviFrameCount(kept[0]), 3);
+  EXPECT_GT(ProbeDuration(kept[0]), 0.0);
+  EXPECT_TRUE(message().isEmpty());  // said once per recording
+
+  // Switched off and on again, a failure is told again.
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  ASSERT_TRUE(frames(3));
+  ASSERT_TRUE(limit.Set(qz::avi::kHeaderBytes + 3 * frameChunk + frameChunk / 2));
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  ASSERT_TRUE(Pump([&] { return gStartRecordCalls.load() == startsBefore + 6; }));
+  ASSERT_TRUE(frames(10));
+  EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 6);
+  EXPECT_EQ(Files(records).size(), 1u);
+  ASSERT_TRUE(Pump([&] { return !message().isEmpty(); }));
+  EXPECT_EQ(message(), QString::fromStdString(
+                           "Recording could not write; the frames recorded before are kept; trying again (" +
+                           records + ")"));
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  view->StopGrabThread();
+  limit.Lift();
+  gDiskFull = false;
+  EXPECT_EQ(Files(records).size(), 1u);
+}
+
+TEST(ViewerRecording, ACameraSlowerThanAFrameASecondStillRecords) {
+  qz::ui::FakeClock clock;
+  clock.tick = 1000000;
+  qz::ui::ScopedServices services(nullptr, nullptr, &clock);
+  Viewer viewer;
+  const std::string records = Home().Path() + "/slow";
+  fs::remove_all(records);
+  GetConfig()->SetRecordFolder(records);
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesProcessed >= 2; }));
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  // The first rate report covers a long time for the frames captured in it:
+  // well below one frame a second.
+  clock.tick += 1000000;
+  ASSERT_TRUE(Pump([&] { return view->CaptureRate() > 0.0f; }));
+  EXPECT_LT(view->CaptureRate(), 1.0f);
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= 2; }));
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  view->StopGrabThread();
+  EXPECT_GE(MainJob::AviFrameCount(view->GetStats().lastRecording), 2);
+}
+
+TEST(ViewerSnapshot, TheFormatIsTakenWhateverItsCaseAndTheNameNeverLeavesTheFolder) {
+  Viewer viewer;
+  const std::string snaps = Home().Path() + "/formats";
+  fs::remove_all(Home().Path() + "/up");
+  {
+    std::lock_guard<std::mutex> lock(gNameLock);
+    gInfoName = "../up/Cam\\1";
+  }
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 1; }));
+  struct Case {
+    const char* format;
+    const char* extension;
+    const char* kind;  // as Pillow names it
+  };
+  const Case cases[] = {{"JPG", ".jpg", "JPEG"}, {"Png", ".png", "PNG"}, {"jpg", ".jpg", "JPEG"},
+                        {"BMP", ".bmp", "BMP"},  {"tiff", ".bmp", "BMP"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    fs::remove_all(snaps);
+    GetConfig()->SetSnapshotFolder(snaps);
+    GetConfig()->SetSnapshotFormat(c.format);
+    viewer.Frame()->SetMessage("");
+    ASSERT_TRUE(viewer.Run(view, kCmdSnapshot));
+    ASSERT_TRUE(Pump([&] { return !viewer.Frame()->Panes().PaneText(kPaneMessage).isEmpty(); }));
+    ASSERT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), "Save the picture successfully");
+    const std::vector<std::string> files = Files(snaps);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path file(files[0]);
+    EXPECT_EQ(file.extension().string(), c.extension);
+    // Separators and a leading dot of the camera's name become underscores.
+    EXPECT_EQ(file.filename().string().rfind("___up_Cam_1_", 0), 0u) << file;
+    const auto pil = qz::testing::RunTool("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" +
+                                          files[0] + "'); print(im.format)\"");
+    EXPECT_EQ(pil.out, std::string(c.kind) + "\n");
+  }
+  EXPECT_FALSE(fs::exists(Home().Path() + "/up"));
+  {
+    std::lock_guard<std::mutex> lock(gNameLock);
+    gInfoName.clear();
+  }
+  GetConfig()->SetSnapshotFormat("bmp");
+  view->StopGrabThread();
 }
 
 TEST(ViewerStreaming, TwoViewsStreamOnTheirOwnAndEveryLentFrameIsReleasedOnce) {

@@ -222,6 +222,11 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     return other != nullptr && other->child(other->childCount() - 1)->text(0) == openedText;
   }));
   Save(frame->grab().toImage(), "viewer_two_open_" + suffix);
+  // The Black look (216), for a person to look at, then the default Blue one (215).
+  ASSERT_TRUE(frame->Router().Execute(216));
+  QCoreApplication::processEvents();
+  Save(frame->grab().toImage(), "viewer_black_" + suffix);
+  ASSERT_TRUE(frame->Router().Execute(215));
   ASSERT_TRUE(qzt::WaitUntil([&] {
     QCoreApplication::processEvents();
     return frame->MdiArea()->subWindowList().size() == 2;

@@ -187,7 +187,9 @@ TEST_F(GigeStream, FramesOfTheSimulatedCameraArriveThroughTheDeviceLayer) {
     ASSERT_EQ(reader->GetFrame(&frame, 1000), 0);
     EXPECT_EQ(frame->mReceivedSize, 64u * 48u);
     EXPECT_EQ(frame->mFrameHead.mWidth, 64);
-    rig_.hardware->RenderFrame(expected.data(), expected.size(), frame->mFrameNumber);
+    // The scene in rows of the width the FPGA was given.
+    const qzsim::FrameLayout programmed{64, 48, 1};
+    rig_.hardware->RenderFrame(expected.data(), expected.size(), frame->mFrameNumber, &programmed);
     EXPECT_EQ(std::memcmp(frame->Pixels(), expected.data(), expected.size()), 0) << frame->mFrameNumber;
     reader->ReturnFrame(std::move(frame));
   }

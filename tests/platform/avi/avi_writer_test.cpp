@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "tests/fixtures/external_tool.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
@@ -185,6 +186,91 @@ TEST_F(AviWriterTest, AFailedFrameWriteCutsTheFileBackToItsLastWholeFrame) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Probe(path)["nb_read_frames"], "1");
+}
+
+// ffprobe's duration of the first video stream in seconds (-1 when unreadable).
+double ProbeDuration(const std::string& path) {
+  auto r = RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 " +
+                   ShellQuote(path));
+  return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : -1;
+}
+
+TEST_F(AviWriterTest, ALiveRecordingPlaysForTheTimeItWasRecordedWhateverRateItWasOpenedWith) {
+  struct Case {
+    const char* what;
+    bool live;
+    double fps;                  // given to Open
+    std::vector<int> gapsMs;     // clock steps before each frame
+    int tailMs;                  // after the last frame, before close
+    double seconds;              // ffprobe's duration
+  };
+  const Case cases[] = {
+      // Opened at the measured 22 fps, but only 16 frames in 2 s were written.
+      {"dropped frames", true, 22.0, {0, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125},
+       125, 2.0},
+      // A recorder stalled for a second in the middle: the pause is in the file.
+      {"stall", true, 10.0, {0, 100, 1100, 100}, 100, 1.4},
+      // Faster than opened for.
+      {"faster", true, 5.0, {0, 20, 20, 20, 20}, 20, 0.1},
+      // No time passed: the rate given stays.
+      {"no time", true, 4.0, {0, 0}, 0, 0.5},
+      // Not a live recording: the rate given stays, whatever the clock did.
+      {"given rate", false, 4.0, {0, 700, 700}, 700, 0.75},
+  };
+  ManualClock clock;
+  ScopedClock use(clock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ + "/live.avi";
+    AviWriter writer;
+    writer.SetRateFromElapsedTime(c.live);
+    ASSERT_EQ(writer.Open(path, 8, 6, c.fps), 0);
+    const auto f = Frame(8, 6, 1);
+    for (int gap : c.gapsMs) {
+      clock.Advance(std::chrono::milliseconds(gap));
+      ASSERT_EQ(writer.AddFrame(f.data(), 24), 0);
+    }
+    clock.Advance(std::chrono::milliseconds(c.tailMs));
+    ASSERT_EQ(writer.Close(), 0);
+    EXPECT_NEAR(ProbeDuration(path), c.seconds, 1e-3);
+    EXPECT_EQ(Probe(path)["nb_read_frames"], std::to_string(c.gapsMs.size()));
+  }
+}
+
+TEST_F(AviWriterTest, AFileWhoseIndexDoesNotFitStillCarriesItsFramesAndRate) {
+  const std::string path = dir_ + "/noindex.avi";
+  const long frameChunk = 8 + 12 * 4;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Two frames reach the size limit exactly: the index has no room left.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = kHeaderBytes + 2 * frameChunk;
+    rlimit lim{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(10);
+    ManualClock clock;
+    ScopedClock use(clock);
+    AviWriter writer;
+    writer.SetRateFromElapsedTime(true);
+    if (writer.Open(path, 4, 4, 30.0) != 0) ::_exit(1);
+    auto f = Frame(4, 4, 0);
+    for (int i = 0; i < 2; ++i) {
+      if (writer.AddFrame(f.data(), 12) != 0) ::_exit(2);
+      clock.Advance(std::chrono::milliseconds(500));
+    }
+    if (writer.Close() != -1) ::_exit(3);  // the index is missing, and the close says so
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), kHeaderBytes + 2 * 56u);
+  auto kv = Probe(path);
+  EXPECT_EQ(kv["exit"], "0");
+  EXPECT_EQ(kv["nb_read_frames"], "2");
+  EXPECT_EQ(kv["r_frame_rate"], "2/1");
+  EXPECT_NEAR(ProbeDuration(path), 1.0, 1e-3);
 }
 
 TEST_F(AviWriterTest, HeaderBlockIsExactlyTheReservedSizeAndEndsWithTheMoviList) {
