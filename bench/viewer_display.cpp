@@ -254,6 +254,5 @@ int main(int argc, char** argv) {
   StageAllocations();
   CompareStages();
   app.ExitInstance();
-  std::fflush(stdout);
-  std::_Exit(0);  // the camera library's threads live to the end of the process
+  return 0;
 }

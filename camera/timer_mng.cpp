@@ -18,6 +18,9 @@ struct CTimerMng::State {
   // its token set even when a new worker starts right after.
   std::shared_ptr<std::atomic<bool>> stop;
   std::unique_ptr<std::thread> thread;
+  // Workers told to stop, kept until they are joined: by the next worker before it
+  // starts its passes, or by StopWorkers and the destructor.
+  std::vector<std::unique_ptr<std::thread>> retired;
   std::recursive_mutex lock;
   std::condition_variable_any tick;
   std::vector<TimerRecord*> timers;  // in the order they were added
@@ -26,14 +29,13 @@ struct CTimerMng::State {
 
   bool Contains(TimerRecord* t) const { return std::find(timers.begin(), timers.end(), t) != timers.end(); }
 
-  // Under the lock: tells the current worker to stop and lets it go; it ends at
-  // its next check without running another pass.
+  // Under the lock: tells the current worker to stop; it ends at its next check
+  // without running another pass, and waits in `retired` to be joined.
   void StopThreadLocked() {
     if (!thread) return;
     stop->store(true);
     tick.notify_all();
-    thread->detach();
-    thread.reset();
+    retired.push_back(std::move(thread));
   }
 };
 
@@ -43,27 +45,43 @@ constexpr std::chrono::milliseconds kTick{10};
 
 int64_t NowNs() { return qz::CurrentClock().Now().count(); }
 
+// A worker cannot wait for itself (the timer service ended from one of its own
+// callbacks): that one is let go; it holds the shared state until it ends.
+void JoinUnlessSelf(std::unique_ptr<std::thread>& thread) {
+  if (!thread || !thread->joinable()) return;
+  if (thread->get_id() == std::this_thread::get_id()) {
+    thread->detach();
+  } else {
+    thread->join();
+  }
+  thread.reset();
+}
+
+std::atomic<CTimerMng*> gTimerMng{nullptr};
+
 }  // namespace
 
 CTimerMng::CTimerMng() : mState(std::make_shared<State>()) {}
 
 CTimerMng::~CTimerMng() {
-  std::unique_ptr<std::thread> thread;
   {
     std::lock_guard<std::recursive_mutex> lock(mState->lock);
-    if (mState->stop) mState->stop->store(true);
-    thread = std::move(mState->thread);
     for (TimerRecord* t : mState->timers) delete t;
     mState->timers.clear();
   }
-  mState->tick.notify_all();
-  if (thread && thread->joinable()) {
-    if (thread->get_id() == std::this_thread::get_id()) {
-      thread->detach();
-    } else {
-      thread->join();
-    }
+  StopWorkers();
+}
+
+void CTimerMng::StopWorkers() {
+  std::vector<std::unique_ptr<std::thread>> workers;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mState->lock);
+    mState->StopThreadLocked();
+    workers.swap(mState->retired);
   }
+  mState->tick.notify_all();
+  // Joined outside the lock: a worker ends only after taking it once more.
+  for (auto& worker : workers) JoinUnlessSelf(worker);
 }
 
 void CTimerMng::Run(std::shared_ptr<State> s, std::shared_ptr<std::atomic<bool>> stop) {
@@ -99,7 +117,14 @@ TimerHandle CTimerMng::AddTimer(const TimerSetting& setting) {
   if (!mState->thread) {
     mState->stop = std::make_shared<std::atomic<bool>>(false);
     mState->liveThreads.fetch_add(1);
-    mState->thread = std::make_unique<std::thread>(Run, mState, mState->stop);
+    // The workers told to stop before go with the new one, which joins them first
+    // (never under the lock they still need to end).
+    auto previous = std::make_shared<std::vector<std::unique_ptr<std::thread>>>(std::move(mState->retired));
+    mState->retired.clear();
+    mState->thread = std::make_unique<std::thread>([state = mState, stop = mState->stop, previous] {
+      for (auto& worker : *previous) JoinUnlessSelf(worker);
+      Run(state, stop);
+    });
   }
   return t;
 }
@@ -130,14 +155,17 @@ void CTimerMng::SetTimerInterval(TimerHandle timer, int32_t intervalMs) {
 int CTimerMng::LiveThreadCount() const { return mState->liveThreads.load(); }
 
 CTimerMng* GetTimerMng() {
-  static std::atomic<CTimerMng*> instance{nullptr};
-  CTimerMng* mng = instance.load(std::memory_order_acquire);
+  CTimerMng* mng = gTimerMng.load(std::memory_order_acquire);
   if (mng) return mng;
   std::lock_guard<std::mutex> lock(TimerStartupLock());
-  mng = instance.load(std::memory_order_relaxed);
+  mng = gTimerMng.load(std::memory_order_relaxed);
   if (!mng) {
     mng = new CTimerMng();
-    instance.store(mng, std::memory_order_release);
+    gTimerMng.store(mng, std::memory_order_release);
   }
   return mng;
+}
+
+void StopTimerMngWorkers() {
+  if (CTimerMng* mng = gTimerMng.load(std::memory_order_acquire)) mng->StopWorkers();
 }

@@ -28,8 +28,9 @@ struct TimerSetting {
 class CTimerMng {
  public:
   CTimerMng();
-  // Only for instances other than the process-wide one, which is never destroyed:
-  // stops the worker and deletes the remaining timers.
+  // Only for instances other than the process-wide one, which is never destroyed
+  // (callers keep its address): deletes the remaining timers, stops and joins the
+  // workers.
   ~CTimerMng();
   CTimerMng(const CTimerMng&) = delete;
   CTimerMng& operator=(const CTimerMng&) = delete;
@@ -44,6 +45,11 @@ class CTimerMng {
   // The next call comes intervalMs after now.
   void SetTimerInterval(TimerHandle timer, int32_t intervalMs);
 
+  // Stops the worker and joins it and every worker stopped before (from any thread
+  // but a worker's own). Timers still listed stay, and the next AddTimer starts a
+  // worker again.
+  void StopWorkers();
+
   // Worker threads still running (a stopped one may be finishing its last tick).
   int LiveThreadCount() const;
 
@@ -52,10 +58,11 @@ class CTimerMng {
   static void Run(std::shared_ptr<State> state, std::shared_ptr<std::atomic<bool>> stop);
 
   // Worker thread with its own stop token, lock, tick condition and timer list;
-  // shared with the workers, so a detached worker finishing its last tick never
-  // outlives them.
+  // shared with the workers, so a worker finishing its last tick never outlives them.
   std::shared_ptr<State> mState;
 };
 
 // The single instance, created on the first call under TimerStartupLock.
 CTimerMng* GetTimerMng();
+// StopWorkers on the single instance, if it was ever made.
+void StopTimerMngWorkers();

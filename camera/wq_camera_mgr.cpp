@@ -8,8 +8,11 @@
 #include "camera/gige/gige_net_info.h"
 #include "camera/startup_locks.h"
 #include "camera/status_codes.h"
+#include "camera/timer_mng.h"
 #include "camera/wq_device.h"
+#include "platform/debugout/debug_out.h"
 #include "platform/debugout/debug_trace.h"
+#include "platform/net/net_provider.h"
 
 namespace {
 
@@ -39,13 +42,51 @@ bool IsAutoAddressingRefused(const char* seriesName, uint16_t versionWord) {
   return false;
 }
 
+// Ends the stack when the process exits or the module is unloaded, while the
+// objects its threads use still exist: static objects go in the reverse order they
+// were made, and this one is made after the manager and after the lazily made
+// objects of the platform layer its threads reach (the network adapter list, the
+// debug output sink).
+namespace {
+struct StackEnd {
+  ~StackEnd() { ShutdownCameraStack(); }
+};
+}  // namespace
+
 WQCameraMgr* WQCameraMgr::GetCameraMgr() {
   if (WQCameraMgr* mgr = gCameraMgr.load(std::memory_order_acquire)) return mgr;
   std::lock_guard<std::mutex> lock(CameraMgrStartupLock());
   if (gCameraMgr.load(std::memory_order_relaxed) == nullptr) {
+    qz::net::SystemNet();
+    qz::debugout::Output({});
     gCameraMgr.store(new WQCameraMgr(), std::memory_order_release);
+    static StackEnd end;
   }
   return gCameraMgr.load(std::memory_order_relaxed);
+}
+
+void ShutdownCameraStack() {
+  WQCameraMgr* mgr = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(CameraMgrStartupLock());
+    mgr = gCameraMgr.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  if (mgr != nullptr) {
+    mgr->CloseAllCameras();
+    delete mgr;  // stops and joins the keep-alive, discovery and completion threads
+  }
+  // The cameras' timers went with them; the worker is joined last.
+  StopTimerMngWorkers();
+}
+
+void WQCameraMgr::CloseAllCameras() {
+  std::lock_guard<std::recursive_mutex> lock(mCameraMgrLock);
+  std::vector<OpenCamera> open;
+  open.swap(mOpenCameras);
+  for (const OpenCamera& c : open) {
+    c.camera->UnInit();
+    delete c.camera;
+  }
 }
 
 WQCameraMgr::WQCameraMgr() = default;

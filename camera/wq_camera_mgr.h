@@ -18,8 +18,9 @@ struct GigeNetInfo;
 
 class WQCameraMgr : public CWQDeviceMgr {
  public:
-  // The process's manager, created on first use under CameraMgrStartupLock and
-  // never destroyed.
+  // The process's manager, created on first use under CameraMgrStartupLock. It
+  // lives until ShutdownCameraStack, which also runs by itself when the process
+  // exits or the module holding the stack is unloaded.
   static WQCameraMgr* GetCameraMgr();
 
   // The product uses GetCameraMgr; a separate instance is for tests.
@@ -49,6 +50,9 @@ class WQCameraMgr : public CWQDeviceMgr {
   int CameraSetGigeNetConfig(const char* serial, const GigeNetInfo* config);
 
   size_t OpenCameraCount();
+  // Closes every camera still open here (UnInit, then the object is deleted), in the
+  // order they were opened.
+  void CloseAllCameras();
 
  private:
   struct OpenCamera {
@@ -75,3 +79,11 @@ class WQCameraMgr : public CWQDeviceMgr {
 // Whether a camera of this series and version word (+390 of its record) cannot be
 // switched to automatic addressing.
 bool IsAutoAddressingRefused(const char* seriesName, uint16_t versionWord);
+
+// Ends the camera stack of this process (or module) in order: the cameras still
+// open are closed, the manager's threads (completion workers, discovery, keep-alive)
+// are stopped and joined and the manager is deleted, then the timer worker is
+// stopped and joined. No camera object or manager pointer may be used across it;
+// the next GetCameraMgr starts a new manager. Safe to call more than once, and
+// when the stack was never started.
+void ShutdownCameraStack();

@@ -19,4 +19,10 @@ WQCameraMgr* CameraManager() {
 
 bool CameraStackStarted() { return gStarted.load(std::memory_order_acquire); }
 
+void EndCameraStack() {
+  if (!CameraStackStarted()) return;
+  ShutdownCameraStack();
+  gStarted.store(false, std::memory_order_release);
+}
+
 }  // namespace qzocx

@@ -46,8 +46,8 @@ QZCAM_EXPORT HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void*
   return GetModuleClassObject(clsid, iid, out);
 }
 
-// S_OK only when no object or server lock is left and the camera stack was never
-// started: its threads run this module's code until the process ends.
+// S_OK only when no object or server lock is left and the camera stack is not
+// running: its threads run this module's code until it is ended.
 QZCAM_EXPORT HRESULT DllCanUnloadNow() {
   return ModuleLock::Count() == 0 && !qzocx::CameraStackStarted() ? S_OK : S_FALSE;
 }

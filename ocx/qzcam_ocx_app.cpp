@@ -1,6 +1,7 @@
 #include "ocx/qzcam_ocx_app.h"
 
 #include "ocx/about_dialog.h"
+#include "ocx/camera_stack.h"
 #include "ocx/dialogs/camera_config_dialog_provider.h"
 #include "ocx/dialogs/gige_ip_config_dlg.h"
 #include "platform/com/registration.h"
@@ -19,4 +20,8 @@ bool CQZCamOCXApp::InitInstance() {
   return !modulePath_.empty();
 }
 
-int CQZCamOCXApp::ExitInstance() { return 0; }
+int CQZCamOCXApp::ExitInstance() {
+  // Usually ended already: the stack ends itself first when the module goes.
+  qzocx::EndCameraStack();
+  return 0;
+}

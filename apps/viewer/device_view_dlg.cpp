@@ -142,6 +142,15 @@ QTreeWidgetItem* CDeviceViewDlg::SelectedCameraNode() const {
   return nullptr;
 }
 
+QTreeWidgetItem* CDeviceViewDlg::CameraNode(const std::string& serial) const {
+  QTreeWidgetItem* root = mTree->topLevelItem(0);
+  for (int i = 0; root != nullptr && i < root->childCount(); ++i) {
+    const std::optional<DeviceInfo> info = NodeRecord(root->child(i));
+    if (info && FieldText(info->mSerialNumber) == serial) return root->child(i);
+  }
+  return nullptr;
+}
+
 void CDeviceViewDlg::OpenSelectedCamera() {
   QTreeWidgetItem* node = SelectedCameraNode();
   if (node == nullptr) return;
@@ -153,6 +162,10 @@ void CDeviceViewDlg::OpenSelectedCamera() {
     mHost.ShowMessage(this, "打开相机失败!", qz::app::MessageIcon::Error);
     return;
   }
+  // Opening may run a modal loop (the jumbo-frame tip of a GigE camera), in which a
+  // device change rebuilds the tree and deletes the node: it is found again.
+  node = CameraNode(serial);
+  if (node == nullptr) return;
   qDeleteAll(node->takeChildren());
   AddDetailItems(node, info);
   AddStatusItem(node, true, false);

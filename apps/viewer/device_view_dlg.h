@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "apps/measurement/hist_display_dlg.h"
 #include "apps/measurement/pic_navigation_dlg.h"
@@ -63,6 +64,8 @@ class CDeviceViewDlg : public QWidget {
   // The camera node of the selection: the selected item or its first ancestor
   // with a record; null without one.
   QTreeWidgetItem* SelectedCameraNode() const;
+  // The camera node whose record has this serial number; null without one.
+  QTreeWidgetItem* CameraNode(const std::string& serial) const;
   void AddDetailItems(QTreeWidgetItem* node, const DeviceInfo& info);
   void AddStatusItem(QTreeWidgetItem* node, bool opened, bool lost);
   void Layout();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -16,6 +17,7 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "apps/viewer/qzcameraapp_app.h"
@@ -160,7 +162,7 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   qApp->installEventFilter(this);
   messageTimer_.setSingleShot(true);
   messageTimer_.setInterval(kMessageTimeoutMs);
-  connect(&messageTimer_, &QTimer::timeout, this, [this] { panes_->SetPaneText(kPaneMessage, QString()); });
+  connect(&messageTimer_, &QTimer::timeout, this, [this] { ShowInPane(kPaneMessage, QString()); });
   connect(&probeTimer_, &QTimer::timeout, this, [this] { ProbeScreenColour(); });
   probeTimer_.start(300);
 }
@@ -226,6 +228,13 @@ void CMainFrame::BuildStatusBar() {
   panes_->AddPane(kPaneFps, qz::ui::Format("%s:        FPS", Text(kIdsFrameRate)));
   panes_->AddPane(kPaneMessage, Text(kIdsTips), QString(60, QLatin1Char(' ')));
   panes_->SetPaneText(kPaneMessage, QString());
+  // The sizing texts above fit the Chinese texts: a pane grows to the text it shows
+  // (ShowInPane), and the message pane takes the room that is left.
+  for (uint32_t id : panes_->PaneIds()) paneMinimum_[id] = panes_->Pane(id)->minimumWidth();
+  paneMinimum_[kPaneMessage] = 120;
+  QLabel* message = panes_->Pane(kPaneMessage);
+  message->setMinimumWidth(120);
+  message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // The "ZOOM" group: combo box 315 and slider 316 with its zoom buttons.
   auto* group = new QWidget(statusBar());
@@ -313,37 +322,44 @@ void CMainFrame::OnZoomSlider(int position) {
 }
 
 void CMainFrame::SetImageSize(int width, int height) {
-  panes_->SetPaneText(kPaneImageSize, qz::ui::Format("%d,%d", width, height));
+  ShowInPane(kPaneImageSize, qz::ui::Format("%d,%d", width, height));
 }
 
-void CMainFrame::SetCoordinate(int x, int y) { panes_->SetPaneText(kPaneCoordinate, qz::ui::Format("%d,%d", x, y)); }
+void CMainFrame::SetCoordinate(int x, int y) { ShowInPane(kPaneCoordinate, qz::ui::Format("%d,%d", x, y)); }
 
-void CMainFrame::SetImageSource() { panes_->SetPaneText(kPaneImageSource, qz::ui::Text(kIdsImageSourceEquipment)); }
+void CMainFrame::SetImageSource() { ShowInPane(kPaneImageSource, qz::ui::Text(kIdsImageSourceEquipment)); }
 
-void CMainFrame::SetFps(float fps, float shownFps) {
-  if (fps >= 0 && shownFps >= 0) {
-    panes_->SetPaneText(kPaneFps, qz::ui::Format("%s: %.1f FPS (%s %.1f)", qz::ui::Text(kIdsFrameRate), fps,
-                                                 qz::ui::Text(kTextShownRate), shownFps));
-  } else if (fps >= 0) {
-    panes_->SetPaneText(kPaneFps, qz::ui::Format("%s: %.1f FPS", qz::ui::Text(kIdsFrameRate), fps));
+void CMainFrame::SetFps(float fps) {
+  if (fps >= 0) {
+    ShowInPane(kPaneFps, qz::ui::Format("%s: %.1f FPS", qz::ui::Text(kIdsFrameRate), fps));
   } else {
-    panes_->SetPaneText(kPaneFps, qz::ui::Text(kIdsStaticImage));
+    ShowInPane(kPaneFps, qz::ui::Text(kIdsStaticImage));
   }
 }
 
 void CMainFrame::SetTriggerMode(int mode) {
   const uint32_t text = mode == 0 ? kIdsContinuous : mode == 1 ? kIdsSoftwareTrigger : kIdsHardwareTrigger;
-  panes_->SetPaneText(kPaneTriggerMode,
+  ShowInPane(kPaneTriggerMode,
                       qz::ui::Format("%s: %s", qz::ui::Text(kIdsTriggerMode), qz::ui::Text(text)));
 }
 
 void CMainFrame::SetFrameSpeed(int speed) {
   const uint32_t text = speed == 0 ? kIdsLowSpeed : speed == 1 ? kIdsMiddleSpeed : kIdsHighSpeed;
-  panes_->SetPaneText(kPaneFrameSpeed, qz::ui::Format("%s: %s", qz::ui::Text(kIdsFrameSpeed), qz::ui::Text(text)));
+  ShowInPane(kPaneFrameSpeed, qz::ui::Format("%s: %s", qz::ui::Text(kIdsFrameSpeed), qz::ui::Text(text)));
+}
+
+void CMainFrame::ShowInPane(uint32_t id, const QString& text) {
+  QLabel* label = panes_->Pane(id);
+  if (label == nullptr) return;
+  const auto minimum = paneMinimum_.find(id);
+  const int base = minimum != paneMinimum_.end() ? minimum->second : 0;
+  label->setMinimumWidth(std::max(base, label->fontMetrics().horizontalAdvance(text) + 8));
+  panes_->SetPaneText(id, text);
 }
 
 void CMainFrame::SetMessage(const QString& text) {
-  panes_->SetPaneText(kPaneMessage, text);
+  ShowInPane(kPaneMessage, text);
+  panes_->Pane(kPaneMessage)->setToolTip(text);
   if (text.isEmpty()) {
     messageTimer_.stop();
   } else {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   void SetImageSize(int width, int height);
   void SetCoordinate(int x, int y);
   void SetImageSource();
-  // The capture rate, and when given (not below 0) the rate of frames shown.
-  void SetFps(float fps, float shownFps = -1.0f);
+  void SetFps(float fps);
   void SetTriggerMode(int mode);
   void SetFrameSpeed(int speed);
   // The message pane (320). A message goes again after the message time (an
@@ -96,6 +96,8 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   void ShowUpgradeTool();
   void OpenManual();
   void Tell(const QString& text, int icon);
+  // A pane's text, the pane made wide enough for it (never narrower than sized).
+  void ShowInPane(uint32_t id, const QString& text);
 
   CQZCameraAppApp* app_;
   QMdiArea* mdi_;
@@ -107,6 +109,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   std::unique_ptr<qz::ui::CommandRouter> router_;
   QTimer probeTimer_;
   QTimer messageTimer_;
+  std::map<uint32_t, int> paneMinimum_;  // the widths the sizing texts give
   int look_ = 215;
   int fullScreen_ = 0;
   QRect savedGeometry_;

@@ -582,11 +582,7 @@ void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   if (!IsActiveView()) return;
   CMainFrame* frame = MainFrame();
   const float shown = freeze_ ? 0.0f : captureRate_;
-  if (freeze_) {
-    frame->SetFps(shown);
-  } else {
-    frame->SetFps(shown, displayRate_);
-  }
+  frame->SetFps(shown);
   frame->SetImageSize(ImageWidth(), ImageHeight());
   if (lostShown_) {
     // The message stays while the camera is away (the pane's messages time out).
@@ -595,7 +591,11 @@ void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
   if (GetDocument() != nullptr) {
     GetDocument()->SetTitle(
         lostShown_ ? qz::ui::Format(qz::strings::LoadString(kTextLostTitle).c_str(), friendlyName_).toStdString()
-                   : qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString());
+                   : freeze_ ? qz::ui::Format("%s    %.1fFPS", friendlyName_, shown).toStdString()
+                             // and the rate of the frames painted, beside the capture rate
+                             : qz::ui::Format("%s    %.1fFPS (%s %.1f)", friendlyName_, shown,
+                                              qz::ui::Text(kTextShownRate), displayRate_)
+                                   .toStdString());
   }
 }
 
@@ -645,11 +645,7 @@ void CQZCameraAppVideoView::focusInEvent(QFocusEvent* event) {
   if (frame == nullptr) return;
   frame->SetImageSize(ImageWidth(), ImageHeight());
   frame->SetImageSource();
-  if (freeze_) {
-    frame->SetFps(0.0f);
-  } else {
-    frame->SetFps(captureRate_, displayRate_);
-  }
+  frame->SetFps(freeze_ ? 0.0f : captureRate_);
   int mode = 0;
   Api().CameraGetTriggerMode(handle_, &mode);
   frame->SetTriggerMode(mode);

@@ -110,7 +110,8 @@ constexpr qz::strings::StringEntry kCommandTexts[] = {
     {kCmdViewClose, "Close(&C)", "关闭(&C)"},
 };
 
-// Names of the ribbon, and the texts the Parts leave to the program.
+// Names of the ribbon, then the viewer's own texts: frame title, about box, record
+// retry message, device pane and help menu.
 constexpr qz::strings::StringEntry kRibbonNames[] = {
     {kTextFileCategory, "File", "文件"},
     {kTextLanguageMenu, "Language", "语言"},
@@ -146,8 +147,8 @@ constexpr qz::strings::StringEntry kRibbonNames[] = {
      "在本程序旁未找到命令行升级工具 qzupgrade（%s）。"},
     {kTextManualMissing, "The manual is missing: %s was not found.", "缺少帮助文档：未找到 %s。"},
     {kTextManualFailed, "The manual %s could not be opened.", "无法打开帮助文档 %s。"},
-    {kTextCameraLost, "Camera %s lost: no frames; waiting for it to come back", "相机 %s 已断开：没有图像，等待重新连接"},
-    {kTextCameraBack, "Camera %s is back", "相机 %s 已重新连接"},
+    {kTextCameraLost, "%s lost: waiting for it to come back", "%s 已断开，等待重新连接"},
+    {kTextCameraBack, "%s is back", "%s 已重新连接"},
     {kTextLostTitle, "%s    Lost", "%s    已断开"},
     {kTextStatusLost, "Status:[Lost]", "状态:[已断开]"},
 };

@@ -41,7 +41,8 @@ enum RibbonNameId : uint32_t {
   kTextStatusLost,
 };
 
-// The string-table ids the Parts name.
+// Ids of the string table's entries the viewer looks up by name (status bar, image
+// source, trigger and speed menus, save messages).
 constexpr uint32_t kIdsDevice = 118;
 constexpr uint32_t kIdsImageSize = 119;
 constexpr uint32_t kIdsCoordinate = 120;

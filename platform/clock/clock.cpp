@@ -21,8 +21,8 @@ std::atomic<Clock*> g_clock{nullptr};
 }  // namespace
 
 Clock& SystemClock() {
-  // Never destroyed: the camera stack's threads keep sleeping on it while the
-  // process's static objects are torn down at exit.
+  // Never destroyed: a thread outside the camera stack (a simulator's, a test's)
+  // may still read the time while the process's static objects are torn down.
   static RealClock* const clock = new RealClock();
   return *clock;
 }

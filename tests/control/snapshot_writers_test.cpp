@@ -18,6 +18,7 @@
 #include "control/png_writer.h"
 #include "control/raw_writer.h"
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 class SnapshotWriters : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzsnap.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = qzt::TempPattern("qzsnap");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

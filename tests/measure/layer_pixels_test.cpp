@@ -328,10 +328,11 @@ TEST_F(LayerPixelsTest, ZoomWithTheCursorRestingOnAPenKeepsItVisible) {
   EXPECT_EQ(Differences(layer, Afresh()), 0);
 }
 
-// Every pen type with its label on one layer; with QZMEASURE_LAYER_PNG set the
-// layer is written there to be looked at, in the language QZCAM_LANGUAGE names.
+// Every pen type with its label on one layer; with QZCAM_SHOTS_DIR set the layer is
+// written there as layer_pixels.png to be looked at, in the language QZCAM_LANGUAGE names.
 TEST_F(LayerPixelsTest, EveryPenTypeOnOneLayer) {
-  if (std::getenv("QZMEASURE_LAYER_PNG") != nullptr) strings::ResetLanguage();
+  const char* shots = std::getenv("QZCAM_SHOTS_DIR");
+  if (shots != nullptr) strings::ResetLanguage();
   NewLayer(900, 640);
   SetCanvas(900, 640, 2.0, u"µm");
   const double dx[] = {0, 300, 600};
@@ -355,7 +356,7 @@ TEST_F(LayerPixelsTest, EveryPenTypeOnOneLayer) {
   }
   EXPECT_EQ(Cycle(1), DRAWGRAPH_STATUS_DRAWN);
   EXPECT_GT(NotKey(layer), 10000);
-  if (const char* path = std::getenv("QZMEASURE_LAYER_PNG")) layer.save(QString::fromUtf8(path));
+  if (shots != nullptr) layer.save(QString::fromUtf8(shots) + "/layer_pixels.png");
   for (MeasurePen* pen : std::vector<MeasurePen*>(ctx->mPens)) DrawGraphCanclePen(pen);
   Cycle();
   EXPECT_EQ(NotKey(layer), 0) << Where(layer);

@@ -25,7 +25,7 @@ class MeasureUiQtTest : public MeasureContextTest {
     qz::testing::TestApplication();
     MeasureContextTest::SetUp();
     // Pictures are taken in the language QZCAM_LANGUAGE names.
-    if (std::getenv("QZMEASURE_UI_PNG_DIR") != nullptr) strings::ResetLanguage();
+    if (std::getenv("QZCAM_SHOTS_DIR") != nullptr) strings::ResetLanguage();
     ASSERT_NE(QtMeasureUi(), nullptr);
     ASSERT_EQ(&CurrentMeasureUi(), QtMeasureUi());
   }
@@ -72,10 +72,10 @@ class MeasureUiQtTest : public MeasureContextTest {
   static bool English() { return strings::CurrentLanguage() == strings::Language::English; }
 
  private:
-  // With QZMEASURE_UI_PNG_DIR set, the first look of each window is written
+  // With QZCAM_SHOTS_DIR set, the first look of each window is written
   // there to be looked at.
   static void Picture(QWidget* window) {
-    const char* dir = std::getenv("QZMEASURE_UI_PNG_DIR");
+    const char* dir = std::getenv("QZCAM_SHOTS_DIR");
     if (dir == nullptr) return;
     const QString name = qobject_cast<QMessageBox*>(window) != nullptr ? "warning" : window->objectName();
     const QString path = QString::fromUtf8(dir) + "/" + name + ".png";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ std::vector<CallLine> ParseCalls(const std::string& out) {
 class ComhostOnSimulatedCamera : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qzcomhost-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    ASSERT_TRUE(temp_.Ok());
+    dir_ = temp_.Path();
+    // The test's folder is also the window system's runtime folder (private, as Qt
+    // wants it): otherwise Qt leaves one of its own in the temporary folder.
     env_ = "QZCAM_REGISTRY=" + ShellQuote(dir_ + "/registry") + " XDG_CONFIG_HOME=" + ShellQuote(dir_ + "/config") +
-           " QZCAM_GIGE_ADAPTERS= ";
+           " XDG_RUNTIME_DIR=" + ShellQuote(dir_) + " QZCAM_GIGE_ADAPTERS= ";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   qz::testing::ToolResult Regsvr(const std::string& flags) {
     return RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " " + flags + " " + ShellQuote(QZCAM_OCX_MODULE) +
@@ -80,6 +81,7 @@ class ComhostOnSimulatedCamera : public testing::Test {
                    ShellQuote(path))
         .out;
   }
+  qzt::ScopedTempDir temp_{"qzcomhost"};
   std::string dir_;
   std::string env_;
 };

@@ -12,14 +12,15 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/guids.h"
 #include "platform/registry/registry_store.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
 using namespace qz::com;
 
 TEST(InProcessActivation, TheModuleIsLoadedOnceCalledAndForgottenWhenUnused) {
-  char name[] = "/tmp/qzactivation-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string name = qzt::TempPattern("qzactivation");
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
   const std::string dir = name;
   setenv(qz::registry::kRegistrySetting, (dir + "/registry").c_str(), 1);
 

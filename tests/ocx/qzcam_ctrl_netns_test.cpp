@@ -23,6 +23,7 @@
 #include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 extern "C" qz::com::HRESULT DllCanUnloadNow();
 
@@ -266,7 +267,8 @@ TEST_F(ControlOnSimulatedCameras, DestroyingTheControlClosesItsRunningCamera) {
     Control control;
     ASSERT_TRUE(control->CameraInitEx(0));
     control->CameraPlay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Destroyed while frames flow: the first ones have reached its window.
+    ASSERT_TRUE(qzt::WaitUntil([&] { return control->OwnWindow().Presents() >= 2; }));
     EXPECT_EQ(OpenCameras(), 1u);
   }
   EXPECT_EQ(OpenCameras(), 0u);

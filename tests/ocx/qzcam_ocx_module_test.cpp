@@ -22,6 +22,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/strings/string_table.h"
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 extern "C" qz::com::HRESULT DllGetClassObject(const qz::com::CLSID&, const qz::com::IID&, void**);
 extern "C" qz::com::HRESULT DllCanUnloadNow();
@@ -339,8 +340,8 @@ TEST(QZCamOcxHelpers, SnapshotPathsThatDoNotFitAreRefusedNotCut) {
 class QZCamOcxRegistration : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qzocxreg-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = qzt::TempPattern("qzocxreg");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
     setenv(qz::registry::kRegistrySetting, (dir_ + "/registry").c_str(), 1);
   }

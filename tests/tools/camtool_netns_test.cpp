@@ -15,14 +15,27 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
 
 std::string Env(const std::string& sim) { return "QZCAM_SIM='" + sim + "' QZCAM_GIGE_ADAPTERS=lo "; }
 
-TEST(CamtoolStream, GigeCameraShowsItsSensor) {
-  const std::string log = ::testing::TempDir() + "camtool_gige_sim.log";
+// Everything the tools write (the daemon's log, the cameras' settings folder, the
+// outputs) lies in a folder of the test's own, removed with it; the tools inherit
+// HOME and XDG_CONFIG_HOME pointing into it.
+class CamtoolStream : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(temp_.Ok()); }
+  qzt::ScopedTempDir temp_{"qzcam-camtool"};
+  qzt::ScopedEnv home_{"HOME", temp_.Path().c_str()};
+  qzt::ScopedEnv configHome_{"XDG_CONFIG_HOME", (temp_.Path() + "/config").c_str()};
+};
+
+TEST_F(CamtoolStream, GigeCameraShowsItsSensor) {
+  const std::string log = temp_.File("gige_sim.log");
   qzt::BackgroundTool sim(qzt::ToolPath("qzcam-sim"), {"--camera", "gige:imx290:201:SIMG1", "--seconds", "120"},
                           log);
   ASSERT_TRUE(sim.WaitFor("at 127.0.0.2")) << sim.Log();
@@ -42,10 +55,8 @@ TEST(CamtoolStream, GigeCameraShowsItsSensor) {
 }
 
 // The save replaces its target by a rename: only a regular file may be replaced.
-// Everything here lies in a folder of the test's own, so a failure spoils nothing else.
-TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
-  const std::filesystem::path dir = ::testing::TempDir() + "camtool_outputs";
-  std::filesystem::remove_all(dir);
+TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+  const std::filesystem::path dir = temp_.File("outputs");
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "target.raw") << "keep";
   std::filesystem::create_symlink(dir / "target.raw", dir / "link.raw");
@@ -83,14 +94,13 @@ TEST(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
                                           " stream --frames 1 --output '" + (dir / "target.raw").string() + "'");
   EXPECT_EQ(ok.exitCode, 0) << ok.output;
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
-  std::filesystem::remove_all(dir);
 }
 
 // The camera's stored parameters hold a custom region of 1024 x 768 with a software
 // resize, saved by the camera control itself (the camera opened here in the test, on
 // the same simulated camera camtool then opens). A resize far beyond the sensor is
 // not made: camtool streams the region at its own size; one inside it is made.
-TEST(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
+TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
   qzt::TempConfigHome home;  // camtool inherits it
   const struct {
     int32_t width, height;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "sensors") == 0) return ListSensors();
-  if (std::strcmp(argv[1], "list") == 0) camtool::EndProcess(camtool::ListCameras());
+  if (std::strcmp(argv[1], "list") == 0) return camtool::EndSession(camtool::ListCameras());
   if (std::strcmp(argv[1], "stream") == 0) {
     camtool::StreamOptions options;
     std::string error;
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
-    camtool::EndProcess(camtool::RunStream(options));
+    return camtool::EndSession(camtool::RunStream(options));
   }
   Usage();
   return 2;

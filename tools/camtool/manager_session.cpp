@@ -68,9 +68,9 @@ int ListCameras() {
   return 0;
 }
 
-void EndProcess(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
+int EndSession(int code) {
+  ShutdownCameraStack();
+  return code;
 }
 
 }  // namespace camtool

@@ -37,9 +37,8 @@ class ToolCamera : public CameraObject {
 // camtool list: enumerates through the manager and prints one line per camera.
 int ListCameras();
 
-// Ends the process with the code once output is flushed. The camera manager lives
-// until the process ends, with its discovery and completion threads running, so
-// camtool leaves without running static destructors underneath them.
-[[noreturn]] void EndProcess(int code);
+// Ends the camera stack (open cameras closed, its threads joined) and hands back
+// code for main to return.
+int EndSession(int code);
 
 }  // namespace camtool

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,22 @@ class TempHome {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
   }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
   const std::string& Path() const { return path_; }
   std::string Documents() const { return path_ + "/Documents"; }
 
  private:
+  // A fresh folder under TMPDIR. Without one the test fails (GoogleTest reports the
+  // exception from the fixture); it never falls back to a shared folder, which the
+  // destructor would then remove.
   static std::string MakeTemp() {
-    char pattern[] = "/tmp/qzcam-apps-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "/tmp";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qzcam-apps-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("no temporary home could be made from " + pattern);
+    }
+    return pattern;
   }
   std::string path_;
   ScopedEnv home_;

@@ -46,6 +46,9 @@ class QuantoraViewTest : public testing::Test {
   CChildImageFrame* child = nullptr;
 
   void SetUp() override {
+    // The settings are the process's: what a test changes (the grid, the line width,
+    // the colours) is put back afterwards, so the next test starts from the same ones.
+    GetConfig()->Serialize(settings_);
     frame = new CMainFrame;
     ASSERT_TRUE(frame->Create());
     frame->resize(1000, 700);
@@ -54,6 +57,8 @@ class QuantoraViewTest : public testing::Test {
   void TearDown() override {
     delete frame;
     delete doc;
+    qz::app::ArchiveReader in(settings_.Data());
+    GetConfig()->Serialize(in);
   }
 
   // A picture document shown in a view whose client area is about clientW x clientH.
@@ -105,6 +110,9 @@ class QuantoraViewTest : public testing::Test {
   static std::string Utf8(const char16_t* text) {
     return QString::fromUtf16(text).toStdString();
   }
+
+ private:
+  qz::app::ArchiveWriter settings_;
 };
 
 TEST_F(QuantoraViewTest, FirstLayoutFitsThePictureAndComposesIt) {

@@ -16,7 +16,6 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/apps/measurement/shared_test_support.h"
-#include "tests/apps/viewer/process_manager_exit.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/wait_until.h"

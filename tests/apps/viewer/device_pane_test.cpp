@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <functional>
+#include <string>
+
 #include "apps/measurement/camera_info_dialogs.h"
 #include "apps/measurement/shared_controls.h"
 #include "apps/measurement/shared_strings.h"
@@ -88,6 +91,37 @@ TEST_F(DevicePaneTest, OpeningFromADetailItemOpensItsCameraAndMarksItOpened) {
   dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0));
   dlg.OpenSelectedCamera();
   EXPECT_EQ(host.opened.size(), 1u);
+}
+
+// Opening runs the new view's first update, which may hold a modal loop (the GigE
+// jumbo-frame tip); a camera plugged in meanwhile rebuilds the tree under the open.
+TEST_F(DevicePaneTest, ATreeRebuiltWhileOpeningShowsTheCameraOpenedOnce) {
+  struct RebuildingHost : FakeHost {
+    std::function<void()> whileOpening;
+    bool OpenDocument(const std::string& path) override {
+      if (whileOpening) whileOpening();
+      return FakeHost::OpenDocument(path);
+    }
+  } rebuilding;
+  auto& lib = FakeLibrary::Instance();
+  lib.devices = {Device("Left", "A12"), Device("Net", "G7", DEVICE_TYPE_GIGE)};
+  CDeviceViewDlg dlg(api, rebuilding);
+  dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(1));
+  rebuilding.whileOpening = [&] {
+    lib.devices = {Device("Added", "B1"), Device("Left", "A12"), Device("Net", "G7", DEVICE_TYPE_GIGE)};
+    lib.devices[2].mOpened = 1;
+    dlg.RefreshDeviceTree();
+  };
+  dlg.OpenSelectedCamera();
+  ASSERT_EQ(rebuilding.opened.size(), 1u);
+  EXPECT_TRUE(rebuilding.opened[0].ends_with("/G7.dev"));
+  QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 3);
+  EXPECT_EQ(Texts(root->child(0)).back(), QString("Status:[Closed]"));
+  EXPECT_EQ(Texts(root->child(1)).back(), QString("Status:[Closed]"));
+  EXPECT_EQ(Texts(root->child(2)), (QStringList{"Product Model:[U3-130M]", "Product Series:[QZ-U3]",
+                                                 "Sensor type:[CMOS_1.3M]", "Transmission bus:[GigE]",
+                                                 "IP:[192.168.1.20]", "Status:[Opened]"}));
 }
 
 // The cameras this program has open are listed and marked open, whether the

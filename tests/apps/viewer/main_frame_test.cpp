@@ -33,6 +33,7 @@
 #include "apps/viewer/viewer_strings.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/fake_services.h"
+#include "platform/ui/ui_text.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
@@ -40,6 +41,7 @@
 namespace {
 
 using namespace qzcameraapp;
+using qz::ui::Text;
 
 TEST(MainFrame, StatusPanesInOrderWithTheirTexts) {
   qz::testing::TestApplication();
@@ -209,17 +211,14 @@ TEST(MainFrame, UpgradeToolAndManualSayWhatHappened) {
   qz::strings::SetLanguage(qz::strings::Language::English);
 }
 
-// Messages go again after a while, and the rate of frames shown stands beside
-// the capture rate.
-TEST(MainFrame, MessagesTimeOutAndTheShownRateIsShown) {
+// Messages go again after a while.
+TEST(MainFrame, MessagesTimeOut) {
   qz::testing::TestApplication();
   RegisterViewerStrings();
   qz::strings::SetLanguage(qz::strings::Language::English);
   CMainFrame frame(nullptr);
   EXPECT_GE(frame.MessageTimeoutMs(), 5000);
   EXPECT_LE(frame.MessageTimeoutMs(), 60000);
-  frame.SetFps(10.94f, 3.62f);
-  EXPECT_EQ(frame.Panes().PaneText(kPaneFps), "Frame Rate: 10.9 FPS (shown 3.6)");
 
   frame.SetMessageTimeoutMs(50);
   frame.SetMessage("Save the picture successfully");
@@ -229,6 +228,32 @@ TEST(MainFrame, MessagesTimeOutAndTheShownRateIsShown) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), "");
+}
+
+// At the window's first size the status panes show their longest texts whole, in
+// both languages.
+TEST(MainFrame, StatusPanesShowTheirTextsWhole) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    qz::strings::SetLanguage(language);
+    CMainFrame frame(nullptr);
+    frame.show();
+    frame.SetImageSize(5472, 3648);
+    frame.SetImageSource();
+    frame.SetTriggerMode(1);
+    frame.SetFrameSpeed(1);
+    frame.SetFps(19.94f);
+    frame.SetMessage(Text(kIdsSaveOk));
+    QApplication::processEvents();
+    for (const uint32_t pane :
+         {kPaneImageSize, kPaneImageSource, kPaneTriggerMode, kPaneFrameSpeed, kPaneFps, kPaneMessage}) {
+      QLabel* label = frame.Panes().Pane(pane);
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
 }
 
 // Largest difference of one colour channel between two pixels.

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@
 #include "apps/viewer/viewer_commands.h"
 #include "camera/frame_bucket.h"
 #include "camera/status_codes.h"
+#include "camera/wq_camera_mgr.h"
 #include "platform/avi/avi_writer.h"
 #include "control/camera_control.h"
 #include "platform/ui/fake_services.h"
@@ -54,18 +56,34 @@ namespace fs = std::filesystem;
 
 // One folder per test program for the settings, the registry and the camera
 // parameter files; the simulated cameras are the same for every test.
+std::unique_ptr<qzt::ScopedTempDir>& HomeDir() {
+  static std::unique_ptr<qzt::ScopedTempDir> dir;
+  return dir;
+}
+
 const qzt::ScopedTempDir& Home() {
-  static qzt::ScopedTempDir* home = [] {
-    auto* dir = new qzt::ScopedTempDir("qzcam-viewer");
+  std::unique_ptr<qzt::ScopedTempDir>& dir = HomeDir();
+  if (!dir) {
+    dir = std::make_unique<qzt::ScopedTempDir>("qzcam-viewer");
     setenv("XDG_DATA_HOME", (dir->Path() + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir->Path() + "/config").c_str(), 1);
     setenv("QZCAM_REGISTRY", (dir->Path() + "/registry").c_str(), 1);
     setenv("QZCAM_SIM", "usb:5:3:VIEW1;usb:5:3:VIEW2", 1);
     unsetenv("QZCAM_GIGE_ADAPTERS");
-    return dir;
-  }();
-  return *home;
+  }
+  return *dir;
 }
+
+// After the last test the camera stack is ended (its threads are joined) and the
+// folder goes with everything written into it.
+class HomeRemoval : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    ShutdownCameraStack();
+    HomeDir().reset();
+  }
+};
+const ::testing::Environment* const kHomeRemoval = ::testing::AddGlobalTestEnvironment(new HomeRemoval);
 
 std::atomic<int> gDevInitBySnCalls{0};
 int CountingDevInitBySn(int* handle, const char* serial) {
@@ -236,7 +254,8 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= 2; }));
   ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneImageSize) == "752,480"; }))
       << viewer.Frame()->Panes().PaneText(kPaneImageSize).toStdString();
-  ASSERT_TRUE(Pump([&] { return viewer.Frame()->Panes().PaneText(kPaneFps).contains("(shown "); }));
+  // The title gives the rate of the frames painted beside the capture rate.
+  ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS (shown ") != std::string::npos; }));
   const std::string name = view->FriendlyName();
   std::vector<qz::app::OpenCamera> open = OpenCamerasOf(viewer.app.Docs());
   ASSERT_EQ(open.size(), 1u);
@@ -245,7 +264,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
 
   gCameraAway = true;
   ASSERT_TRUE(Pump([&] { return view->CameraLost(); }));
-  const QString lost = QString::fromStdString("Camera " + name + " lost: no frames; waiting for it to come back");
+  const QString lost = QString::fromStdString(name + " lost: waiting for it to come back");
   EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), lost);
   EXPECT_EQ(view->GetDocument()->Title(), name + "    Lost");
   EXPECT_TRUE(OpenCamerasOf(viewer.app.Docs())[0].lost);
@@ -258,7 +277,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   const uint64_t shown = view->GetStats().framesDisplayed;
   gCameraAway = false;
   ASSERT_TRUE(Pump([&] { return !view->CameraLost(); }));
-  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString("Camera " + name + " is back"));
+  EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString(name + " is back"));
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= shown + 3; }));
   ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS") != std::string::npos; }));
   EXPECT_FALSE(OpenCamerasOf(viewer.app.Docs())[0].lost);

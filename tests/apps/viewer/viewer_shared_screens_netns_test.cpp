@@ -3,7 +3,7 @@
 // in a private network namespace): a camera opened from the tree streams, the
 // tree shows it opened, the navigation and histogram pages fill from the active
 // view, and the frame, the pages and the shared dialogs are drawn. With
-// QZCAM_SCREENSHOT_DIR set, each picture is saved there as a PNG.
+// QZCAM_SHOTS_DIR set, each picture is saved there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "apps/measurement/camera_info_dialogs.h"
@@ -33,7 +34,6 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/apps/measurement/shared_test_support.h"
-#include "tests/apps/viewer/process_manager_exit.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
@@ -59,7 +59,7 @@ qzsim::SimUsbCameraConfig UsbCamera(const char* serial) {
 }
 
 void Save(const QImage& image, const std::string& name) {
-  if (const char* dir = std::getenv("QZCAM_SCREENSHOT_DIR")) {
+  if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) {
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
   }
 }
@@ -100,15 +100,21 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     QCoreApplication::processEvents();
     return QApplication::activeWindow() == frame;
   }));
-  QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
-  ASSERT_EQ(root->childCount(), 2);
-  dlg->Tree()->setCurrentItem(root->child(0)->child(1));
+  // The tree is rebuilt whenever a device comes or goes or a camera's document
+  // ends: its items are looked up afresh each time, never kept.
+  auto firstCamera = [&]() -> QTreeWidgetItem* {
+    QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
+    return root != nullptr && root->childCount() > 0 ? root->child(0) : nullptr;
+  };
+  ASSERT_EQ(dlg->Tree()->topLevelItem(0)->childCount(), 2);
+  dlg->Tree()->setCurrentItem(firstCamera()->child(1));
   dlg->OpenSelectedCamera();
-  QTreeWidgetItem* node = root->child(0);
+  QTreeWidgetItem* node = firstCamera();
+  ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->child(node->childCount() - 1)->text(0), openedText);
   ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
   // Opening it again activates its window.
-  dlg->Tree()->setCurrentItem(node);
+  dlg->Tree()->setCurrentItem(firstCamera());
   dlg->OpenSelectedCamera();
   EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 
@@ -133,7 +139,7 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
   // A refresh rebuilds the tree from a new enumeration, which cannot see the USB
   // camera held open: the tree still lists it, marked open, beside the other.
   dlg->RefreshDeviceTree();
-  root = dlg->Tree()->topLevelItem(0);
+  QTreeWidgetItem* root = dlg->Tree()->topLevelItem(0);
   ASSERT_EQ(root->childCount(), 2);
   node = root->child(0);
   EXPECT_EQ(node->child(node->childCount() - 1)->text(0), openedText);
@@ -173,7 +179,9 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     Save(record.grab().toImage(), "record_settings_" + suffix);
   }
   {
-    DeviceInfo usb = *CDeviceViewDlg::NodeRecord(node);
+    const std::optional<DeviceInfo> record = CDeviceViewDlg::NodeRecord(firstCamera());
+    ASSERT_TRUE(record.has_value());
+    DeviceInfo usb = *record;
     qz::app::CUsbCameraConfigDlg info(usb, frame);
     info.show();
     QCoreApplication::processEvents();
@@ -214,6 +222,11 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     return other != nullptr && other->child(other->childCount() - 1)->text(0) == openedText;
   }));
   Save(frame->grab().toImage(), "viewer_two_open_" + suffix);
+  // The Black look (216), for a person to look at, then the default Blue one (215).
+  ASSERT_TRUE(frame->Router().Execute(216));
+  QCoreApplication::processEvents();
+  Save(frame->grab().toImage(), "viewer_black_" + suffix);
+  ASSERT_TRUE(frame->Router().Execute(215));
   ASSERT_TRUE(qzt::WaitUntil([&] {
     QCoreApplication::processEvents();
     return frame->MdiArea()->subWindowList().size() == 2;
@@ -226,7 +239,7 @@ void RunViewer(const char* language, const std::string& suffix, const QString& o
     return frame->MdiArea()->subWindowList().size() == 1;
   }));
   // Closing from the tree closes the camera's window; the document's end rebuilds the tree.
-  dlg->Tree()->setCurrentItem(dlg->Tree()->topLevelItem(0)->child(0));
+  dlg->Tree()->setCurrentItem(firstCamera());
   dlg->CloseSelectedCamera();
   ASSERT_TRUE(qzt::WaitUntil([&] {
     QCoreApplication::processEvents();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/scoped_temp_dir.h"
+
 namespace qzt {
 
 inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
@@ -114,8 +116,8 @@ class PackageBuilder {
 class TempFile {
  public:
   explicit TempFile(const std::vector<uint8_t>& bytes) {
-    char name[] = "/tmp/qz_upgrade_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = TempPattern("qz_upgrade");
+    const int fd = mkstemp(name.data());
     path_ = name;
     if (fd >= 0) {
       size_t done = 0;

@@ -14,6 +14,7 @@
 #include "camera/usb/fpga_embedded_images.h"
 #include "camera/usb/fpga_image_store.h"
 #include "camera/usb/fpga_image_table.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 using qz::usb::FpgaImage;
 using qz::usb::FpgaImageInfoOf;
@@ -49,8 +50,8 @@ TEST(FpgaImageFolderSetting, OnlyAbsolutePathsWithoutParentSteps) {
 class FpgaImageStore : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qzcam_fpga_store_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = qzt::TempPattern("qzcam_fpga_store");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "camera/usb/fpga_image_table.h"
 #include "sim/usb/fpga_placeholder.h"
 #include "tests/camera/usb/fpga_rig.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 using qzt::FpgaRig;
 
@@ -312,8 +313,8 @@ TEST(FpgaLoader, NoImageFailsTheSensorStartUp) {
 class ImageFolder : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qzcam_fpga_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = qzt::TempPattern("qzcam_fpga");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     setenv(qz::usb::kFpgaImageDirSetting, dir_.c_str(), 1);
   }

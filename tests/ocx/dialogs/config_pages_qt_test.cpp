@@ -1,6 +1,6 @@
 // The configuration dialog with all ten pages on the Qt dialog host, offscreen, in
 // English and in Simplified Chinese: every page becomes the current tab, shows its
-// controls with the texts of its table and renders; with QZCAM_SCREENSHOT_DIR set
+// controls with the texts of its table and renders; with QZCAM_SHOTS_DIR set
 // each page is saved there as config_page_<n>_<language>.png.
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 
 #include "platform/clock/clock.h"
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace qz::avi {
 namespace {
@@ -25,8 +26,8 @@ using qz::testing::ShellQuote;
 class AviWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzavi.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = qzt::TempPattern("qzavi");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

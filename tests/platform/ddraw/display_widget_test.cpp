@@ -47,7 +47,7 @@ TEST(DisplayWidget, APresentFromAnotherThreadIsPaintedByTheGuiThread) {
   camera.join();
   QCoreApplication::processEvents();
   const QImage shown = widget.grab().toImage();
-  if (const char* dir = std::getenv("QZCAM_SCREENSHOT_DIR")) shown.save(QString(dir) + "/display_widget.png");
+  if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) shown.save(QString(dir) + "/display_widget.png");
   ASSERT_EQ(shown.width(), 160);
   const QRgb p = shown.pixel(21, 41);  // source pixel (10, 20)
   EXPECT_EQ(qBlue(p), 200);

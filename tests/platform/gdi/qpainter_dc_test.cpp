@@ -78,7 +78,7 @@ TEST_F(QPainterDcTest, DrawingAgainInTheColourKeyLeavesExactlyTheKey) {
     DrawLayer(dc, Rgb(255, 60, 20));
   }
   EXPECT_GT(CountNot(img, 0), 1000);
-  if (const char* dir = std::getenv("QZCAM_SCREENSHOT_DIR")) img.save(QString(dir) + "/qpainter_dc_layer.png");
+  if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) img.save(QString(dir) + "/qpainter_dc_layer.png");
   {
     QPainterDc dc(&img);
     DrawLayer(dc, 0);

@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry_store.h"
 #include "tests/fixtures/fifo_reader_guard.h"
+#include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ std::string ReadAll(const std::string& path) {
 class RegistryStore : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qzreg-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = qzt::TempPattern("qzreg");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
     path_ = dir_ + "/sub/registry";
     setenv(kRegistrySetting, path_.c_str(), 1);
