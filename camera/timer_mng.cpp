@@ -162,6 +162,12 @@ CTimerMng* GetTimerMng() {
   if (!mng) {
     mng = new CTimerMng();
     gTimerMng.store(mng, std::memory_order_release);
+    // The manager itself stays (callers keep its address), but its workers end with
+    // the process, also where no camera manager ran to end them: the last worker
+    // stopped waits to be joined, and one still running must not outlive the statics.
+    static struct WorkersEndAtExit {
+      ~WorkersEndAtExit() { StopTimerMngWorkers(); }
+    } endAtExit;
   }
   return mng;
 }
