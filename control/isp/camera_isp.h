@@ -77,8 +77,10 @@ class CameraISP {
 
   // Splits Bayer-to-colour conversions into horizontal bands on this many threads
   // (1 = the converting thread alone; at most 16, else -6). Bands give the same bytes
-  // as one pass; a frame whose hot pixels are repaired (which rewrites the input as it
-  // goes) is repaired whole first, on the converting thread, then converted in bands.
+  // as one pass, also when hot pixels are repaired: each band repairs the rows it
+  // reads into rows of its own (the input stays as it came while the bands read it)
+  // and the repaired samples are written back into the input once every band is done,
+  // so the input ends up as the one pass leaves it.
   int32_t SetConversionThreads(int32_t threads);
 
   // The three custom tables (R, G, B; 4096 entries each) as the parameter files keep
@@ -170,6 +172,9 @@ class CameraISP {
   std::vector<uint8_t> mPostTables;
   std::unique_ptr<qz::isp::IspWorkers> mWorkers;  // null: one thread
   std::vector<std::vector<uint8_t>> mBandBuffers;
+  // Per band of a frame with hot-pixel repair: the samples its repair changed, as
+  // (row, column, value) triples, written into the input after the bands.
+  std::vector<std::vector<uint32_t>> mBandRepairs;
   // LastKernelUse: added to by the bands of a frame, read under the lock.
   std::atomic<int32_t> mKernelLevel{0};
   std::atomic<uint64_t> mKernelVector[KernelUse::kStages] = {};

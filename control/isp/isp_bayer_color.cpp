@@ -61,13 +61,17 @@ struct ColorJob {
   const void* in = nullptr;
   int width = 0, height = 0, qw = 0, qh = 0;
   bool twelveBit = false;
-  bool repair = false;
+  bool repair = false;  // hot pixels are repaired in the input as the rows are read
+  // Hot pixels are repaired into each band's own rows, the input left as it is, and
+  // each band keeps the samples it changed.
+  bool repairPrivate = false;
   bool sharpOn = false;
   int32_t sharp = 0;
   bool contrastOn = false;
-  // Row-pair processing step chosen once per frame; returns how many quartets its
-  // vector kernel did.
-  int (*process)(const ColorJob&, int, Planes, int16_t*) = nullptr;
+  // Row-pair processing step chosen once per frame: reads the row pair's two rows
+  // (the second one row after the first) and returns how many quartets its vector
+  // kernel did.
+  int (*process)(const ColorJob&, const void*, Planes, int16_t*) = nullptr;
   bool pipelineOn = false;  // the step runs the colour pipeline (not a plain copy)
   const int32_t* matrix = nullptr;
   const int32_t* gain[3] = {};  // R, G, B: gain maps of the sample
@@ -119,8 +123,8 @@ enum { kSiteG = 0, kSiteR = 1, kSiteB = 2 };
 // The row pair's quartets into the four planes, without any processing: 8-bit samples
 // as they are, 12-bit samples reduced to 8 bits.
 template <typename In, int Shift>
-QZ_ISP_HOT int ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
-  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+QZ_ISP_HOT int ProcessCopy(const ColorJob& j, const void* pair, Planes d, int16_t*) {
+  const In* row0 = static_cast<const In*>(pair);
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
   uint8_t* __restrict dgr = d.gr;
@@ -143,8 +147,8 @@ QZ_ISP_HOT int ProcessCopy(const ColorJob& j, int rp, Planes d, int16_t*) {
 // the matrix as arithmetic, and brightness compensation, clamp and curve as one map of
 // the matrix result. Gives exactly PipelineQuartet followed by the curve.
 template <typename In, int Shift, int32_t Cap>
-QZ_ISP_HOT int ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
-  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+QZ_ISP_HOT int ProcessTables(const ColorJob& j, const void* pair, Planes d, int16_t*) {
+  const In* row0 = static_cast<const In*>(pair);
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
   const int32_t *tr = j.gain[0], *tg = j.gain[1], *tb = j.gain[2];
@@ -180,8 +184,8 @@ QZ_ISP_HOT int ProcessTables(const ColorJob& j, int rp, Planes d, int16_t*) {
 // 32-bit lanes hold them for every gain and coefficient the set-up lets through.
 constexpr int32_t kNarrowMaxGain = 256;
 template <typename In, int Shift, int32_t Cap, typename U, typename S>
-QZ_ISP_HOT int ProcessVector(const ColorJob& j, int rp, Planes d, int16_t* scratch) {
-  const In* row0 = reinterpret_cast<const In*>(j.in) + static_cast<size_t>(2 * rp) * j.width;
+QZ_ISP_HOT int ProcessVector(const ColorJob& j, const void* pair, Planes d, int16_t* scratch) {
+  const In* row0 = static_cast<const In*>(pair);
   const In* row1 = row0 + j.width;
   const int qw = j.qw;
   const U gR = static_cast<U>(j.gainValue[0]), gG = static_cast<U>(j.gainValue[1]);
@@ -468,7 +472,102 @@ inline void RepairInputRow(const ColorJob& j, int y) {
   }
 }
 
-void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
+// A band's own repaired rows, after its line buffer (RepairBufferBytes more): a ring
+// of four (row y at slot y & 3), four for finding the band's first repaired rows and
+// a row of zeros.
+constexpr int kRepairRows = 9;
+size_t RepairBufferOffset(int width) { return (ColorBufferBytes(width) + 63) / 64 * 64; }
+size_t RepairBufferBytes(int width) { return kRepairRows * 2 * static_cast<size_t>(width) + 64; }
+
+template <typename T>
+const T* InputRow(const ColorJob& j, int y) {
+  return static_cast<const T*>(j.in) + static_cast<size_t>(y) * static_cast<size_t>(j.width);
+}
+
+// Input row y, repaired into dst from up, the repaired row two above; the row two
+// below is read from the input (not repaired yet, as in the one pass).
+template <typename T>
+void RepairRowInto(const ColorJob& j, int y, const T* up, T* dst) {
+  std::memcpy(dst, InputRow<T>(j, y), static_cast<size_t>(j.width) * sizeof(T));
+  RepairHotRow(dst, up, InputRow<T>(j, y + 2), 2, j.width - 2, 2);
+}
+
+// Repaired row t as the one pass leaves it (top to bottom, each row repaired from the
+// repaired row two above), without repairing every row above it. A repair only lowers
+// a sample, and a repaired row is monotone in the row two above: lower samples there
+// give lower or equal samples here (a sample is then repaired sooner, and a repaired
+// sample is the lower of two maxima that take the above sample in). So the chain of
+// same-colour rows repaired from some row s on, once from the unrepaired row above s
+// (no lower than the repaired one) and once from a row of zeros (no higher), brackets
+// the one pass's rows; where the two agree they are its row, and every row after
+// follows from that row alone. Hot pixels are few and the two agree within a row or
+// two; when they do not by row t, s moves up, at the latest to the top, where the row
+// above is never repaired. work holds four rows, zeros one.
+template <typename T>
+void ExactRepairedRow(const ColorJob& j, int t, T* work, const T* zeros, T* dst) {
+  const size_t w = static_cast<size_t>(j.width), bytes = w * sizeof(T);
+  T* hi[2] = {work, work + w};
+  T* lo[2] = {work + 2 * w, work + 3 * w};
+  for (int steps = 4;; steps *= 2) {
+    int s = t - 2 * steps;
+    const bool top = s <= 3;
+    if (top) s = 2 + (t & 1);
+    RepairRowInto(j, s, InputRow<T>(j, s - 2), hi[0]);
+    bool same = top;
+    if (!same) {
+      RepairRowInto(j, s, zeros, lo[0]);
+      same = std::memcmp(hi[0], lo[0], bytes) == 0;
+    }
+    int cur = 0;
+    for (int y = s + 2; y <= t; y += 2) {
+      RepairRowInto<T>(j, y, hi[cur], hi[cur ^ 1]);
+      if (!same) {
+        RepairRowInto<T>(j, y, lo[cur], lo[cur ^ 1]);
+        same = std::memcmp(hi[cur ^ 1], lo[cur ^ 1], bytes) == 0;
+      }
+      cur ^= 1;
+    }
+    if (same) {
+      std::memcpy(dst, hi[cur], bytes);
+      return;
+    }
+  }
+}
+
+// Repairs the two rows of row pair rp into the band's ring and returns the first.
+// The rows two above come from the ring, or for the band's first repaired row pair
+// from ExactRepairedRow. Samples the repair changed in rows of the band's own row
+// pairs [first, last) are added to changes.
+template <typename T>
+const void* RepairPairPrivate(const ColorJob& j, int rp, uint8_t* rowBuffer, bool ringHoldsAbove, int first,
+                              int last, std::vector<uint32_t>* changes) {
+  const size_t w = static_cast<size_t>(j.width);
+  T* ring = reinterpret_cast<T*>(rowBuffer);
+  T* work = ring + 4 * w;
+  const T* zeros = work + 4 * w;
+  for (int y = 2 * rp; y < 2 * rp + 2; ++y) {
+    T* slot = ring + static_cast<size_t>(y & 3) * w;
+    T* above = ring + static_cast<size_t>((y - 2) & 3) * w;
+    const T* up = above;
+    if (y - 2 < 2) {
+      up = InputRow<T>(j, y - 2);  // the top rows are never repaired
+    } else if (!ringHoldsAbove) {
+      ExactRepairedRow(j, y - 2, work, zeros, above);
+    }
+    RepairRowInto(j, y, up, slot);
+    if (y >= 2 * first && y < 2 * last) {
+      const T* in = InputRow<T>(j, y);
+      if (std::memcmp(slot, in, w * sizeof(T)) != 0) {
+        for (size_t x = 0; x < w; ++x) {
+          if (slot[x] != in[x]) changes->insert(changes->end(), {static_cast<uint32_t>(y), static_cast<uint32_t>(x), slot[x]});
+        }
+      }
+    }
+  }
+  return ring + static_cast<size_t>((2 * rp) & 3) * w;
+}
+
+void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer, std::vector<uint32_t>* changes) {
   const size_t qw = static_cast<size_t>(j.qw);
   auto slot = [&](uint8_t* base, int i) {
     uint8_t* s = base + static_cast<size_t>(i) * 4 * qw;
@@ -491,19 +590,33 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   int nextProcessed = std::max(0, first - (j.sharpOn ? 2 : 1));
   int nextSharpened = std::max(0, first - 1);
   auto processed = [&](int rp) { return slot(processedBase, rp % kProcessedSlots); };
+  uint8_t* repairRows = buffer + RepairBufferOffset(j.width);
+  if (j.repairPrivate) {
+    const size_t rowBytes = w * (j.twelveBit ? 2 : 1);
+    std::memset(repairRows + 8 * rowBytes, 0, rowBytes);  // the row of zeros
+    changes->clear();
+  }
+  bool ringHoldsAbove = false;
   auto ensureProcessed = [&](int upTo) {
     for (; nextProcessed <= upTo; ++nextProcessed) {
       const int rp = nextProcessed;
-      if (j.repair && rp >= 1 && rp <= j.qh - 2 && j.qw >= 3) {
-        for (int y = 2 * rp; y < 2 * rp + 2; ++y) RepairInputRow(j, y);
+      const size_t bytes = 2 * w * (j.twelveBit ? 2 : 1);
+      const void* pair = static_cast<const char*>(j.in) + static_cast<size_t>(rp) * bytes;
+      if (rp >= 1 && rp <= j.qh - 2 && j.qw >= 3) {
+        if (j.repair) {
+          for (int y = 2 * rp; y < 2 * rp + 2; ++y) RepairInputRow(j, y);
+        } else if (j.repairPrivate) {
+          pair = j.twelveBit ? RepairPairPrivate<uint16_t>(j, rp, repairRows, ringHoldsAbove, first, last, changes)
+                             : RepairPairPrivate<uint8_t>(j, rp, repairRows, ringHoldsAbove, first, last, changes);
+          ringHoldsAbove = true;
+        }
       }
       if (rp + 1 < j.qh) {
         // The next row pair is on its way from memory while this one is processed.
-        const size_t bytes = 2 * w * (j.twelveBit ? 2 : 1);
         const auto* next = static_cast<const char*>(j.in) + static_cast<size_t>(rp + 1) * bytes;
         for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
       }
-      const int vectorQuartets = j.process(j, rp, processed(rp), scratch);
+      const int vectorQuartets = j.process(j, pair, processed(rp), scratch);
       if (j.pipelineOn) use.Add(Stage::kPipeline, vectorQuartets, j.qw);
     }
   };
@@ -598,7 +711,7 @@ size_t NeutralBufferBytes(int width) {
   return 3 * 4 * qw + 12 * qw + 4 * static_cast<size_t>(width);
 }
 
-void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
+void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer, std::vector<uint32_t>*) {
   const size_t qw = static_cast<size_t>(j.qw), w = static_cast<size_t>(j.width);
   auto planes = [&](int i) {
     uint8_t* s = buffer + static_cast<size_t>(i) * 4 * qw;
@@ -682,12 +795,18 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   use.Publish(j);
 }
 
-// The hot-pixel repair of a whole frame, top to bottom, as the one-pass conversion
-// does it row pair by row pair: each row is repaired from the rows two above
-// (repaired already) and two below (not yet).
-void RepairHotRows(const ColorJob& j) {
-  if (j.qw < 3) return;
-  for (int y = 2; y < 2 * (j.qh - 1); ++y) RepairInputRow(j, y);
+// Writes the samples the bands' repairs changed into the input.
+template <typename T>
+void ApplyRepairs(const ColorJob& j, const std::vector<uint32_t>& changes) {
+  T* in;
+  if constexpr (sizeof(T) == 2) {
+    in = j.in16;
+  } else {
+    in = j.in8;
+  }
+  for (size_t i = 0; i + 2 < changes.size(); i += 3) {
+    in[static_cast<size_t>(changes[i]) * static_cast<size_t>(j.width) + changes[i + 1]] = static_cast<T>(changes[i + 2]);
+  }
 }
 
 }  // namespace
@@ -793,26 +912,27 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
 
   // Only demosaicing and writing are left: the neutral path.
   const bool neutral = j.simd != nullptr && f.mNeutral && !f.mLutOn && !j.sharpOn && !j.contrastOn && !j.repair;
-  using BandFn = void (*)(const ColorJob&, int, int, uint8_t*);
+  using BandFn = void (*)(const ColorJob&, int, int, uint8_t*, std::vector<uint32_t>*);
   const BandFn run = neutral ? RunNeutralBand : RunColorBand;
-  const size_t need = std::max(ColorBufferBytes(j.width), NeutralBufferBytes(j.width));
+  size_t need = std::max(ColorBufferBytes(j.width), NeutralBufferBytes(j.width));
   // Several bands per thread, each of at least a few row pairs: a thread that
   // finishes early takes the next band, so one slow thread does not hold the frame
   // up, and the rows processed twice at the band edges stay a small part of the work.
   const int threads = mWorkers ? mWorkers->Threads() : 1;
   const int bands = threads > 1 ? std::min(4 * threads, j.qh / 32) : 1;
-  if (bands > 1 && j.repair) {
-    // Bands cannot repair as they go (a band's first rows would read rows another
-    // band is rewriting): the whole frame is repaired first, in the one pass's
-    // order, which leaves the input the one pass converts; the bands then only
-    // convert.
-    RepairHotRows(j);
-    j.repair = false;
-  }
   if (bands <= 1) {
     if (mLineBuffer.size() < need) mLineBuffer.resize(need);
-    run(j, 0, j.qh, mLineBuffer.data());
+    run(j, 0, j.qh, mLineBuffer.data(), nullptr);
     return;
+  }
+  if (j.repair) {
+    // Bands cannot repair the input as they go (a band's first rows would read rows
+    // another band is rewriting): each repairs into rows of its own and keeps what
+    // it changed, written into the input once every band has read it.
+    j.repair = false;
+    j.repairPrivate = true;
+    need = RepairBufferOffset(j.width) + RepairBufferBytes(j.width);
+    if (mBandRepairs.size() < static_cast<size_t>(bands)) mBandRepairs.resize(static_cast<size_t>(bands));
   }
   if (mBandBuffers.size() < static_cast<size_t>(threads)) mBandBuffers.resize(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) {
@@ -821,17 +941,32 @@ void CameraISP::ConvertBayerToColor(const FrameHead& inHead, uint8_t* inData, co
   struct BandContext {
     const ColorJob* job;
     std::vector<uint8_t>* buffers;  // one per thread
+    std::vector<uint32_t>* repairs;  // one per band
     int bands;
     BandFn run;
-  } context{&j, mBandBuffers.data(), bands, run};
+  } context{&j, mBandBuffers.data(), j.repairPrivate ? mBandRepairs.data() : nullptr, bands, run};
   mWorkers->Run(
       bands,
       [](void* c, int band, int thread) {
         const auto* ctx = static_cast<const BandContext*>(c);
         const int qh = ctx->job->qh;
-        ctx->run(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[thread].data());
+        ctx->run(*ctx->job, qh * band / ctx->bands, qh * (band + 1) / ctx->bands, ctx->buffers[thread].data(),
+                 ctx->repairs != nullptr ? &ctx->repairs[band] : nullptr);
       },
       &context);
+  if (j.repairPrivate) {
+    mWorkers->Run(
+        bands,
+        [](void* c, int band, int) {
+          const auto* ctx = static_cast<const BandContext*>(c);
+          if (ctx->job->twelveBit) {
+            ApplyRepairs<uint16_t>(*ctx->job, ctx->repairs[band]);
+          } else {
+            ApplyRepairs<uint8_t>(*ctx->job, ctx->repairs[band]);
+          }
+        },
+        &context);
+  }
 }
 
 CameraISP::KernelUse CameraISP::LastKernelUse() const {

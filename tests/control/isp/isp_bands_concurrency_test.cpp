@@ -31,7 +31,7 @@ TEST(IspBandsConcurrency, BandsGiveTheSameBytesAsOnePass) {
       {"contrast, mirror, flip", false, 150, 30, 70, 100, 1, 1, 0, CAMERA_MEDIA_TYPE_RGB8},
       {"grey", false, 0, 60, 40, 120, 0, 1, 0, CAMERA_MEDIA_TYPE_MONO8},
       {"12-bit curve", true, 140, 50, 60, 180, 1, 0, 0, CAMERA_MEDIA_TYPE_RGBA8},
-      {"hot pixels: repaired whole, then banded", false, 128, 50, 50, 100, 0, 0, 1, CAMERA_MEDIA_TYPE_BGR8},
+      {"hot pixels", false, 128, 50, 50, 100, 0, 0, 1, CAMERA_MEDIA_TYPE_BGR8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +63,51 @@ TEST(IspBandsConcurrency, BandsGiveTheSameBytesAsOnePass) {
   EXPECT_EQ(isp.SetConversionThreads(0), CAMERA_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(isp.SetConversionThreads(17), CAMERA_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(isp.SetConversionThreads(1), 0);
+}
+
+// A repaired hot pixel lowers the row two below's upper neighbour, which may make a
+// sample there hot in turn: a column of same-colour samples falling by 30 from the
+// top of the range is repaired sample by sample down the whole column, over 8 rows of
+// its colour at 8 bits and up to 136 at 12 bits. Columns like that start on every
+// row, so some run across each band edge (and, at 12 bits, over several bands): a band
+// has to find the repaired rows above its first row as the one pass leaves them.
+TEST(IspBandsConcurrency, HotPixelChainsAcrossBandEdgesGiveTheOnePassBytesAndInput) {
+  const int w = 240, h = 640;
+  auto chains = [&](bool twelve) {
+    const int top = twelve ? 4095 : 255;
+    std::vector<int> v(static_cast<size_t>(w) * h, 0);
+    for (int k = 0; 16 + 4 * k < w - 16; ++k) {
+      const int x = 16 + 4 * k + (k % 2);  // both colours of a row
+      const int y0 = 2 + (k * 7) % (h - 8);
+      for (int i = 0, y = y0; y < h && top - 30 * i >= 30; ++i, y += 2) v[static_cast<size_t>(y) * w + x] = top - 30 * i;
+    }
+    return twelve ? Frame16(w, h, [&](int x, int y) { return v[static_cast<size_t>(y) * w + x]; })
+                  : Frame8(w, h, [&](int x, int y) { return v[static_cast<size_t>(y) * w + x]; });
+  };
+  for (const bool twelve : {false, true}) {
+    SCOPED_TRACE(twelve ? "12-bit" : "8-bit");
+    const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
+    IspInitParams p = NeutralParams(CAMERA_MEDIA_TYPE_BGRA8);
+    p.mSettings.mSaturation = 140;
+    p.mSettings.mSharpness = 50;
+    p.mSettings.mDeadPixel = 1;
+    CameraISP one, many;
+    ASSERT_EQ(one.Init(p, 0, 0, raw), 0);
+    ASSERT_EQ(many.Init(p, 0, 0, raw), 0);
+    ASSERT_EQ(many.SetConversionThreads(4), 0);
+    const auto frame = chains(twelve);
+    for (int round = 0; round < 2; ++round) {  // the second with the band buffers as the first left them
+      auto a = frame;
+      auto b = frame;
+      Output oa = Convert(one, Head(w, h, raw), a, CAMERA_MEDIA_TYPE_BGRA8, 120, 100, 90);
+      Output ob = Convert(many, Head(w, h, raw), b, CAMERA_MEDIA_TYPE_BGRA8, 120, 100, 90);
+      ASSERT_EQ(oa.status, 0);
+      ASSERT_EQ(ob.status, 0);
+      EXPECT_NE(a, frame);  // hot pixels were repaired
+      EXPECT_TRUE(oa.data == ob.data);
+      EXPECT_TRUE(a == b);  // and the input is left as the one pass leaves it
+    }
+  }
 }
 
 TEST(IspBandsConcurrency, SettersWhileFramesAreConverted) {
