@@ -122,7 +122,8 @@ struct OurPath {
 
 // Neutral: gains 100, identity matrix, straight curve, no sharpening. Typical: gains
 // not 100, saturation 140, gamma curve, sharpness 50.
-void InitIsp(CameraISP& isp, bool typical, uint32_t outType, uint32_t rawType) {
+// With repair, hot pixels are repaired as well.
+void InitIsp(CameraISP& isp, bool typical, uint32_t outType, uint32_t rawType, bool repair = false) {
   IspInitParams p;
   p.mSettings.mOutputType = outType;
   if (typical) {
@@ -130,6 +131,7 @@ void InitIsp(CameraISP& isp, bool typical, uint32_t outType, uint32_t rawType) {
     p.mSettings.mGamma = 160;
     p.mSettings.mSharpness = 50;
   }
+  p.mSettings.mDeadPixel = repair ? 1 : 0;
   isp.Init(p, 0, 0, rawType);
 }
 constexpr int32_t kTypicalGains[3] = {125, 100, 140};
@@ -167,11 +169,11 @@ struct Outputs {
 
 // One of our conversions with its own component and input.
 void AddOurs(qzbench::Turns& turns, const std::string& name, Outputs& outputs, Scene scene, bool typical,
-             uint32_t outType, int threads = 1) {
+             uint32_t outType, int threads = 1, bool repair = false) {
   const bool twelve = scene == Scene::Smooth12;
   const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
   auto isp = std::make_shared<CameraISP>();
-  InitIsp(*isp, typical, outType, raw);
+  InitIsp(*isp, typical, outType, raw, repair);
   isp->SetConversionThreads(threads);
   auto in = std::make_shared<std::vector<uint8_t>>(SceneBytes(scene));
   std::vector<uint8_t>* out = &outputs.For(outType);
@@ -188,12 +190,12 @@ void AddOurs(qzbench::Turns& turns, const std::string& name, Outputs& outputs, S
 }
 
 // Whether the banded conversion gives the same bytes as one pass, for a path.
-bool BandsIdentical(Scene scene, bool typical, uint32_t outType) {
+bool BandsIdentical(Scene scene, bool typical, uint32_t outType, bool repair = false) {
   const uint32_t raw = scene == Scene::Smooth12 ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
   std::vector<uint8_t> results[2];
   for (int pass = 0; pass < 2; ++pass) {
     CameraISP isp;
-    InitIsp(isp, typical, outType, raw);
+    InitIsp(isp, typical, outType, raw, repair);
     isp.SetConversionThreads(pass == 0 ? 1 : kBandThreads);
     std::vector<uint8_t> in = SceneBytes(scene);
     results[pass].resize(static_cast<size_t>(kWidth) * kHeight * (MediaTypeBitsPerPixel(outType) / 8));
@@ -403,10 +405,12 @@ int main() {
 #else
   std::printf("OpenCV not installed: only our own numbers and the memory floor\n");
 #endif
-  std::printf("4 bands on 4 threads give the same bytes as one pass: neutral %s, typical %s, typical 12-bit %s\n",
+  std::printf("4 bands on 4 threads give the same bytes as one pass: neutral %s, typical %s, typical 12-bit %s, "
+              "typical with hot-pixel repair %s\n",
               BandsIdentical(Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8) ? "yes" : "NO",
               BandsIdentical(Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO",
-              BandsIdentical(Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO");
+              BandsIdentical(Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO",
+              BandsIdentical(Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8, true) ? "yes" : "NO");
   Outputs outputs;
 
   std::printf("\n");
@@ -458,6 +462,10 @@ int main() {
   AddOurs(banded, "ours/typical BGRA8 textured, 1 band", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8);
   AddOurs(banded, "ours/typical BGRA8 textured, 4 bands", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8,
           kBandThreads);
+  AddOurs(banded, "ours/typical BGRA8 textured, hot-pixel repair, 1 band", outputs, Scene::Textured, true,
+          CAMERA_MEDIA_TYPE_BGRA8, 1, true);
+  AddOurs(banded, "ours/typical BGRA8 textured, hot-pixel repair, 4 bands", outputs, Scene::Textured, true,
+          CAMERA_MEDIA_TYPE_BGRA8, kBandThreads, true);
   banded.Run(kRounds, 1, kIterations);
 #ifdef QZCAM_HAVE_OPENCV
   cv::setNumThreads(1);
@@ -497,7 +505,8 @@ int main() {
                 4 * banded.Median("machine/arithmetic on 1 thread") /
                     banded.Median("machine/the same arithmetic on each of 4 threads"));
   }
-  for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
+  for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured",
+                           "ours/typical BGRA8 textured, hot-pixel repair"}) {
     const std::string one = std::string(path) + ", 1 band", four = std::string(path) + ", 4 bands";
     const bool goal = std::string(path).find("typical") != std::string::npos;
     banded.Ratio(one, four, goal ? ">= 3.0 with 4 free cores" : "");

@@ -17,6 +17,9 @@ struct ImageBufferWrap {
   FrameHead head{};
   std::unique_ptr<uint8_t[]> buffer;
   uint32_t capacity = 0;
+  // The recording's writer still reads the pixels: the buffer stays out of use even
+  // when the display has given it back (under the view's queue lock).
+  bool beingRecorded = false;
 
   // Room for width x height x 4 bytes; false when the size is unusable or the
   // allocation failed (the old buffer is then gone as well).

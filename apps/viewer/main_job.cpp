@@ -111,7 +111,8 @@ void MainJob::StopRecording() {
     frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));
     frame->Router().Execute(kCmdStopRecord);
   }
-  // The grab threads close their files on their next frames.
+  // The recordings' writers close their files when they see the stop (within a
+  // write and a moment).
   QTimer::singleShot(500, this, [this] { Finish(); });
 }
 

@@ -1,5 +1,6 @@
 #include "apps/viewer/video_view.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +129,9 @@ CQZCameraAppVideoView::CQZCameraAppVideoView(QWidget* parent) : CQZCameraAppView
   OnUpdate(kCmdRecordSettings, [](qz::ui::CmdUI& ui) { ui.Enable(static_cast<bool>(showRecordConfig)); });
   OnCommand(kCmdStartRecord, [this] { recording_ = true; });
   OnUpdate(kCmdStartRecord, [this](qz::ui::CmdUI& ui) { ui.SetCheck(recording_); });
-  OnCommand(kCmdStopRecord, [this] { recording_ = false; });
+  OnCommand(kCmdStopRecord, [this] {
+    if (recording_.exchange(false)) ++recordingsStopped_;
+  });
   OnUpdate(kCmdStopRecord, [this](qz::ui::CmdUI& ui) { ui.SetCheck(!recording_); });
   OnCommandRange(kCmdChannel1, kCmdChannel4, [this](uint32_t id) {
     const int i = static_cast<int>(id - kCmdChannel1);
@@ -243,10 +246,14 @@ void CQZCameraAppVideoView::Settings(int firstPage) {
 
 std::shared_ptr<ImageBufferWrap> CQZCameraAppVideoView::TakeFree() {
   std::lock_guard<std::mutex> lock(queueMutex_);
-  if (free_.empty()) return nullptr;
-  std::shared_ptr<ImageBufferWrap> wrap = std::move(free_.front());
-  free_.pop_front();
-  return wrap;
+  // The first one the recording's writer is not reading.
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    if ((*it)->beingRecorded) continue;
+    std::shared_ptr<ImageBufferWrap> wrap = std::move(*it);
+    free_.erase(it);
+    return wrap;
+  }
+  return nullptr;
 }
 
 void CQZCameraAppVideoView::GiveBack(std::shared_ptr<ImageBufferWrap> wrap) {
@@ -329,13 +336,17 @@ void CQZCameraAppVideoView::GrabThreadProc() {
   const int handle = handle_;
   api.CameraPlay(handle);
   std::thread fetch([this] { FetchThreadProc(); });
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    recordStop_ = false;
+  }
+  std::thread recorder([this] { RecordThreadProc(); });
   bool firstTurn = true;
   uint64_t reportTick = 0;
   uint32_t baseCount = 0;
   uint32_t startCount = 0;
   uint32_t handed = 0;
   float rate = 0;
-  RecordState record;
   while (!stop_) {
     CameraFrameStatistic statistic{};
     api.CameraGetFrameStatistic(handle, &statistic);
@@ -391,11 +402,12 @@ void CQZCameraAppVideoView::GrabThreadProc() {
       continue;
     }
     api.CameraDrawOverlay(handle, wrap->buffer.get(), &wrap->head);
-    RecordStep(*wrap, rate, &record);
+    const bool notRecorded = recording_ && !OfferToRecorder(wrap, rate);
     if (snapshotRequest_) SnapshotStep(*wrap, raw, &rawHead);
     {
       std::lock_guard<std::mutex> lock(statsMutex_);
       ++stats_.framesProcessed;
+      if (notRecorded) ++stats_.framesNotRecorded;
     }
     if (!freeze_) {
       {
@@ -411,6 +423,12 @@ void CQZCameraAppVideoView::GrabThreadProc() {
   }
   rawRoom_.notify_all();
   fetch.join();
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    recordStop_ = true;
+  }
+  recordWake_.notify_one();
+  recorder.join();  // it closes a recording still open
   // Frames taken but not converted go back.
   for (void* frame : raw_) {
     api.CameraReleaseRawFrame(handle, frame);
@@ -418,8 +436,61 @@ void CQZCameraAppVideoView::GrabThreadProc() {
     ++stats_.framesReleased;
   }
   raw_.clear();
-  if (record.open) api.CameraStopRecord(handle);
   api.CameraPause(handle);
+}
+
+bool CQZCameraAppVideoView::OfferToRecorder(const std::shared_ptr<ImageBufferWrap>& wrap, float rate) {
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    if (recordBusy_ || recordFrame_) return false;
+    {
+      std::lock_guard<std::mutex> queueLock(queueMutex_);
+      wrap->beingRecorded = true;
+    }
+    recordFrame_ = wrap;
+    recordRate_ = rate;
+    recordBusy_ = true;
+  }
+  recordWake_.notify_one();
+  return true;
+}
+
+void CQZCameraAppVideoView::RecordThreadProc() {
+  // Where the processor is short, converting and showing frames come first: the
+  // writer takes what they leave (a frame it cannot take is only missing from the
+  // recording).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  RecordState record;
+  for (;;) {
+    std::shared_ptr<ImageBufferWrap> wrap;
+    float rate = 0;
+    {
+      std::unique_lock<std::mutex> lock(recordMutex_);
+      // Woken for a frame or the stop; the timeout closes a recording switched off
+      // while no frame comes (a frozen or lost camera).
+      recordWake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return recordFrame_ || recordStop_; });
+      wrap = std::move(recordFrame_);
+      rate = recordRate_;
+      if (recordStop_) {
+        recordBusy_ = false;
+        lock.unlock();
+        if (wrap) {
+          std::lock_guard<std::mutex> queueLock(queueMutex_);
+          wrap->beingRecorded = false;
+        }
+        break;
+      }
+    }
+    RecordStep(wrap.get(), rate, &record);
+    if (wrap) {
+      std::lock_guard<std::mutex> queueLock(queueMutex_);
+      wrap->beingRecorded = false;
+    }
+    wrap.reset();
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    recordBusy_ = false;
+  }
+  if (record.open) Api().CameraStopRecord(handle_);
 }
 
 void CQZCameraAppVideoView::ShowRecordFault(RecordState* record, uint32_t textId, const std::string& folder) {
@@ -432,17 +503,22 @@ void CQZCameraAppVideoView::ShowRecordFault(RecordState* record, uint32_t textId
   });
 }
 
-void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, RecordState* record) {
+void CQZCameraAppVideoView::RecordStep(ImageBufferWrap* wrap, float rate, RecordState* record) {
   const qz::app::QzCameraApi& api = Api();
-  if (!recording_) {
+  // A stop ends the recording even when the writer did not look while it was off (a
+  // stop and a start in quick succession): the next start opens a new file.
+  const uint64_t stops = recordingsStopped_.load();
+  if (!recording_ || stops != record->stops) {
+    record->stops = stops;
     if (record->open) {
       api.CameraStopRecord(handle_);
       record->open = false;
     }
     record->faultShown = false;
     record->nextTry = 0;
-    return;
+    if (!recording_) return;
   }
+  if (wrap == nullptr) return;
   if (!record->open) {
     const uint64_t now = qz::ui::Ui().clock->TickMs();
     // Needs a measured rate; after a failure, one new try a second.
@@ -472,7 +548,7 @@ void CQZCameraAppVideoView::RecordStep(ImageBufferWrap& wrap, float rate, Record
     stats_.lastRecording = path;
     stats_.recordedFrames = 0;
   }
-  if (api.CameraRecordFrame(handle_, wrap.buffer.get(), &wrap.head) == 0) {
+  if (api.CameraRecordFrame(handle_, wrap->buffer.get(), &wrap->head) == 0) {
     ++record->framesInFile;
     std::lock_guard<std::mutex> lock(statsMutex_);
     ++stats_.recordedFrames;

@@ -42,6 +42,7 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
     uint64_t framesLent = 0;       // frames the library lent
     uint64_t framesReleased = 0;   // and that were given back
     uint64_t recordedFrames = 0;   // written into the current (or last) recording
+    uint64_t framesNotRecorded = 0;  // converted while recording but left out: the writer was busy
     int snapshotsSaved = 0;
     int snapshotsFailed = 0;
     std::string lastSnapshot;   // file written last
@@ -105,8 +106,17 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
     uint64_t framesInFile = 0;  // frames it took
     uint64_t nextTry = 0;       // tick before which no new file is started
     bool faultShown = false;    // a failure was told since recording was switched on
+    uint64_t stops = 0;         // the view's count of stops this state has seen
   };
-  void RecordStep(ImageBufferWrap& wrap, float rate, RecordState* record);
+  // Writes a frame into the recording (opening a file first as needed), or with no
+  // frame closes a recording that was switched off.
+  void RecordStep(ImageBufferWrap* wrap, float rate, RecordState* record);
+  // The recording's writer thread, which the grab thread runs beside itself: it takes
+  // a converted frame when it is idle and writes it, so a write slower than the
+  // camera costs frames of the recording, never converted or shown ones.
+  void RecordThreadProc();
+  // Offers a converted frame to the writer; false when it is busy.
+  bool OfferToRecorder(const std::shared_ptr<ImageBufferWrap>& wrap, float rate);
   void ShowRecordFault(RecordState* record, uint32_t textId, const std::string& folder);
   void SnapshotStep(ImageBufferWrap& wrap, uint8_t* raw, FrameHead* rawHead);
   void Settings(int firstPage);
@@ -127,6 +137,15 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   std::condition_variable rawRoom_;
   std::deque<void*> raw_;
 
+  // The frame handed to the recording's writer (and its rate), and whether the writer
+  // is busy with one, under their own lock; the stop flag ends the writer.
+  std::mutex recordMutex_;
+  std::condition_variable recordWake_;
+  std::shared_ptr<ImageBufferWrap> recordFrame_;
+  float recordRate_ = 0;
+  bool recordBusy_ = false;
+  bool recordStop_ = false;
+
   mutable std::mutex queueMutex_;  // the free pool and the display queue
   std::deque<std::shared_ptr<ImageBufferWrap>> free_;
   std::deque<std::shared_ptr<ImageBufferWrap>> display_;
@@ -138,6 +157,7 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   std::atomic<bool> freeze_{false};
   int autoExposure_ = 0;
   std::atomic<bool> recording_{false};
+  std::atomic<uint64_t> recordingsStopped_{0};  // the stop command ended a recording
   std::atomic<bool> snapshotRequest_{false};
   int timedSnapshot_ = 0;
   std::atomic<int> remaining_{0};

@@ -15,10 +15,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -112,8 +114,26 @@ int NamedCameraInfo(int handle, CameraInfo* info) {
 // frames fail too (the size limit a test sets stands for the room left on the
 // disk, but it counts each file alone).
 std::atomic<bool> gDiskFull{false};
+// A disk that takes its time: while writes are held, a write waits until they are let
+// go, and notes whether the frame's pixels changed meanwhile (they must not: the
+// buffer is the writer's until the write returns).
+std::mutex gHoldLock;
+std::condition_variable gHoldChanged;
+bool gHoldWrites = false;
+bool gWriteHeld = false;
+std::atomic<bool> gHeldPixelsChanged{false};
+void HoldWrite(const uint8_t* image, const FrameHead* head) {
+  std::unique_lock<std::mutex> lock(gHoldLock);
+  if (!gHoldWrites) return;
+  const std::vector<uint8_t> before(image, image + head->mDataBytes);
+  gWriteHeld = true;
+  gHoldChanged.notify_all();
+  gHoldChanged.wait(lock, [] { return !gHoldWrites; });
+  if (!std::equal(before.begin(), before.end(), image)) gHeldPixelsChanged = true;
+}
 int DiskRecordFrame(int handle, uint8_t* image, FrameHead* head) {
   if (gDiskFull) return CAMERA_STATUS_FAILED;
+  HoldWrite(image, head);
   const int status = reinterpret_cast<CameraRecordFrameFn>(QZCameraGetProc(kOrdCameraRecordFrame))(handle, image, head);
   if (status == CAMERA_STATUS_FAILED) gDiskFull = true;
   return status;
@@ -488,6 +508,54 @@ TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnce
   limit.Lift();
   gDiskFull = false;
   EXPECT_EQ(Files(records).size(), 1u);
+}
+
+TEST(ViewerRecording, AWriteSlowerThanTheCameraCostsRecordedFramesNotConvertedOrShownOnes) {
+  Viewer viewer;
+  const std::string records = Home().Path() + "/slow-disk";
+  fs::remove_all(records);
+  GetConfig()->SetRecordFolder(records);
+  CQZCameraAppVideoView* view = viewer.Open("VIEW1.dev");
+  ASSERT_NE(view, nullptr);
+  // Writes are let go however the test ends (before the viewer joins its threads).
+  struct LetWritesGo {
+    static void Now() {
+      {
+        std::lock_guard<std::mutex> lock(gHoldLock);
+        gHoldWrites = false;
+      }
+      gHoldChanged.notify_all();
+    }
+    ~LetWritesGo() { Now(); }
+  } letGo;
+  {
+    std::lock_guard<std::mutex> lock(gHoldLock);
+    gHoldWrites = true;
+    gWriteHeld = false;
+  }
+  gHeldPixelsChanged = false;
+  ASSERT_TRUE(viewer.Run(view, kCmdStartRecord));
+  ASSERT_TRUE(Pump([&] {
+    std::lock_guard<std::mutex> lock(gHoldLock);
+    return gWriteHeld;
+  }));
+  // One write is held: frames go on being converted and shown, more than the five
+  // buffers hold, and are left out of the recording.
+  const auto held = view->GetStats();
+  ASSERT_TRUE(Pump([&] {
+    const auto s = view->GetStats();
+    return s.framesProcessed >= held.framesProcessed + 12 && s.framesDisplayed >= held.framesDisplayed + 12;
+  }));
+  EXPECT_GE(view->GetStats().framesNotRecorded, held.framesNotRecorded + 12);
+  EXPECT_EQ(view->GetStats().recordedFrames, held.recordedFrames);
+  LetWritesGo::Now();
+  ASSERT_TRUE(Pump([&] { return view->GetStats().recordedFrames >= held.recordedFrames + 3; }));
+  ASSERT_TRUE(viewer.Run(view, kCmdStopRecord));
+  view->StopGrabThread();
+  EXPECT_FALSE(gHeldPixelsChanged);
+  EXPECT_EQ(view->FreeWraps() + view->QueuedWraps(), kWrapCount);
+  const auto stats = view->GetStats();
+  EXPECT_EQ(MainJob::AviFrameCount(stats.lastRecording), static_cast<int64_t>(stats.recordedFrames));
 }
 
 TEST(ViewerRecording, ACameraSlowerThanAFrameASecondStillRecords) {
