@@ -56,6 +56,10 @@ struct QzCameraSdk::Camera {
   std::mutex lock;  // what follows
   std::vector<std::shared_ptr<CFrameBuffer>> lent;
   uint32_t handedOut = 0;
+
+  // The recording, under a lock of its own: a frame's write may take long (a large
+  // frame, a slow disk) and must not hold up the lending and giving back of frames.
+  std::mutex recordLock;
   std::unique_ptr<qz::avi::AviWriter> record;
   int recordWidth = 0;
   int recordHeight = 0;
@@ -190,6 +194,9 @@ void QzCameraSdk::Close(Camera& camera) {
   {
     std::lock_guard<std::mutex> lock(camera.lock);
     lent.swap(camera.lent);
+  }
+  {
+    std::lock_guard<std::mutex> lock(camera.recordLock);
     record = std::move(camera.record);
   }
   for (const auto& frame : lent) camera.control->CameraReleaseRawFrame(frame.get());
@@ -534,7 +541,7 @@ int QzCameraSdk::StartRecord(int handle, const char* path, int format, int quali
     int height = 0;
     const int status = ImageSize(*camera.control, &width, &height);
     if (status != CAMERA_STATUS_SUCCESS) return status;
-    std::lock_guard<std::mutex> lock(camera.lock);
+    std::lock_guard<std::mutex> lock(camera.recordLock);
     if (camera.record) camera.record->Close();
     camera.record.reset();
     auto writer = std::make_unique<qz::avi::AviWriter>();
@@ -555,7 +562,7 @@ int QzCameraSdk::StartRecord(int handle, const char* path, int format, int quali
 int QzCameraSdk::RecordFrame(int handle, uint8_t* image, FrameHead* head) {
   if (image == nullptr || head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT), [&](Camera& camera) {
-    std::lock_guard<std::mutex> lock(camera.lock);
+    std::lock_guard<std::mutex> lock(camera.recordLock);
     if (!camera.record) return static_cast<int>(CAMERA_STATUS_FAILED);
     if (head->mMediaType != CAMERA_MEDIA_TYPE_BGR8 || head->mWidth != camera.recordWidth ||
         head->mHeight != camera.recordHeight) {
@@ -576,7 +583,7 @@ int QzCameraSdk::StopRecord(int handle) {
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT), [&](Camera& camera) {
     std::unique_ptr<qz::avi::AviWriter> record;
     {
-      std::lock_guard<std::mutex> lock(camera.lock);
+      std::lock_guard<std::mutex> lock(camera.recordLock);
       record = std::move(camera.record);
     }
     if (!record) return static_cast<int>(CAMERA_STATUS_FAILED);
