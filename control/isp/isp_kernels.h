@@ -3,6 +3,7 @@
 // rule over a row, and the range limits that keep the integer arithmetic exact.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Marks the few loops that carry a frame's pixels: on x86-64 they are built twice, for
 // AVX2 and for the baseline, and the loader picks one. Not under ThreadSanitizer, whose
@@ -79,19 +80,37 @@ inline void RepairHotRow(T* row, const T* up, const T* down, int x0, int x1, int
   constexpr int kChunk = 64;
   for (int c = x0; c < x1; c += kChunk) {
     const int e = std::min(c + kChunk, x1);
-    // A repair only lowers a sample, so leaving out the left neighbour (the only one
-    // that may already be repaired) gives a test that misses no candidate.
+    // The candidates: every test but the one against the left neighbour, the only
+    // neighbour that may already be repaired when the sample's turn comes. A sample
+    // and its right neighbour are not repaired before that turn, so these tests give
+    // then what they give now, and a sample that fails one is never repaired; the
+    // candidates alone are then looked at in reading order, against the left
+    // neighbour as it is by then.
+    uint8_t candidate[kChunk + 8] = {};
     int any = 0;
     for (int x = c; x < e; ++x) {
       const int32_t v = row[x];
       const int32_t m = std::max<int32_t>(std::max<int32_t>(row[x + d], up[x]), down[x]);
-      any |= static_cast<int>(v - m >= 30) & static_cast<int>(v >= 30);
+      const int hot = static_cast<int>(v - m >= 30) & static_cast<int>(v >= 30);
+      candidate[x - c] = static_cast<uint8_t>(hot);
+      any |= hot;
     }
     if (!any) continue;
-    for (int x = c; x < e; ++x) {
+    for (int i = 0; i < e - c; ++i) {
+      if ((i & 7) == 0) {
+        uint64_t eight;
+        std::memcpy(&eight, candidate + i, sizeof(eight));
+        if (eight == 0) {
+          i += 7;
+          continue;
+        }
+      }
+      if (!candidate[i]) continue;
+      const int x = c + i;
       const int32_t v = row[x];
-      const int32_t l = row[x - d], r = row[x + d], u = up[x], dn = down[x];
-      if (v >= 30 && v - l >= 30 && v - r >= 30 && v - u >= 30 && v - dn >= 30) {
+      const int32_t l = row[x - d];
+      if (v - l >= 30) {
+        const int32_t r = row[x + d], u = up[x], dn = down[x];
         row[x] = static_cast<T>(std::min(std::max(l, r), std::max(u, dn)));
       }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/status_codes.h"
+#include "control/isp/isp_kernels.h"
 #include "control/isp/isp_tables.h"
 #include "isp_test_util.h"
 
@@ -302,6 +303,46 @@ TEST(IspColor, HotPixelRepair) {
   EXPECT_TRUE(CameraISP::RepairHotPixel12(frame, head, 5 * w, 6, 0));
   EXPECT_EQ(frame[5 * w + 6], 1029);
   EXPECT_FALSE(CameraISP::RepairHotPixel12(frame, head, 1 * w, 6, 0));  // neighbours outside the frame
+}
+
+// The rule sample by sample, in reading order (each sample sees its left neighbour as
+// repaired already).
+template <typename T>
+void RepairRowModel(std::vector<T>& row, const std::vector<T>& up, const std::vector<T>& down, int x0, int x1,
+                    int d) {
+  for (int x = x0; x < x1; ++x) {
+    const int v = row[x], l = row[x - d], r = row[x + d], u = up[x], dn = down[x];
+    if (v >= 30 && v - l >= 30 && v - r >= 30 && v - u >= 30 && v - dn >= 30) {
+      row[x] = static_cast<T>(std::min(std::max(l, r), std::max(u, dn)));
+    }
+  }
+}
+
+// The row kernel looks at candidates only; rows full of them (runs of bright samples,
+// where a repaired sample makes its right neighbour hot) give what the rule gives.
+TEST(IspColor, HotPixelRowKernelGivesTheRuleSampleBySample) {
+  std::mt19937 rng(11);
+  const int w = 333;
+  for (int round = 0; round < 200; ++round) {
+    const int d = 1 + round % 2;
+    const int top = round % 3 == 0 ? 4095 : 255;
+    auto sample = [&] { return static_cast<int>(rng() % 4 == 0 ? rng() % (top + 1) : rng() % 40); };
+    std::vector<uint16_t> row(w), up(w), down(w);
+    for (int x = 0; x < w; ++x) row[x] = static_cast<uint16_t>(sample()), up[x] = static_cast<uint16_t>(sample()),
+                                down[x] = static_cast<uint16_t>(sample());
+    // A falling run: each repair lowers the next sample's left neighbour.
+    for (int i = 0, x = 40; i < 6 && x < w - 2; ++i, x += d) row[x] = static_cast<uint16_t>(std::min(top, 200 - 30 * i));
+    auto want = row;
+    RepairRowModel(want, up, down, 2, w - 2, d);
+    if (top == 255) {
+      std::vector<uint8_t> row8(row.begin(), row.end()), up8(up.begin(), up.end()), down8(down.begin(), down.end());
+      qz::isp::RepairHotRow(row8.data(), up8.data(), down8.data(), 2, w - 2, d);
+      ASSERT_EQ(std::vector<uint16_t>(row8.begin(), row8.end()), want) << "round " << round;
+    } else {
+      qz::isp::RepairHotRow(row.data(), up.data(), down.data(), 2, w - 2, d);
+      ASSERT_EQ(row, want) << "round " << round;
+    }
+  }
 }
 
 TEST(IspColor, TwelveBitEqualsEightBitShiftedWithoutCurve) {
