@@ -459,16 +459,24 @@ size_t ColorBufferBytes(int width) {
          4 * qw * sizeof(int16_t) + alignof(int16_t);
 }
 
-// The hot-pixel repair of input row y from the same-colour rows two above and two
+// The hot-pixel repair of a mosaic row from the same-colour rows two above and two
 // below; the two outer columns on either side stay as they are.
+QZ_ISP_HOT void RepairMosaicRow(uint8_t* row, const uint8_t* up, const uint8_t* down, int width) {
+  RepairHotRow(row, up, down, 2, width - 2, 2);
+}
+QZ_ISP_HOT void RepairMosaicRow(uint16_t* row, const uint16_t* up, const uint16_t* down, int width) {
+  RepairHotRow(row, up, down, 2, width - 2, 2);
+}
+
+// The repair of input row y in place.
 inline void RepairInputRow(const ColorJob& j, int y) {
   const size_t w = static_cast<size_t>(j.width);
   if (j.twelveBit) {
     uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
-    RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    RepairMosaicRow(row, row - 2 * w, row + 2 * w, j.width);
   } else {
     uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
-    RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+    RepairMosaicRow(row, row - 2 * w, row + 2 * w, j.width);
   }
 }
 
@@ -489,7 +497,7 @@ const T* InputRow(const ColorJob& j, int y) {
 template <typename T>
 void RepairRowInto(const ColorJob& j, int y, const T* up, T* dst) {
   std::memcpy(dst, InputRow<T>(j, y), static_cast<size_t>(j.width) * sizeof(T));
-  RepairHotRow(dst, up, InputRow<T>(j, y + 2), 2, j.width - 2, 2);
+  RepairMosaicRow(dst, up, InputRow<T>(j, y + 2), j.width);
 }
 
 // Repaired row t as the one pass leaves it (top to bottom, each row repaired from the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Marks the few loops that carry a frame's pixels: on x86-64 they are built twice, for
 // AVX2 and for the baseline, and the loader picks one. Not under ThreadSanitizer, whose
@@ -86,13 +87,16 @@ inline void RepairHotRow(T* row, const T* up, const T* down, int x0, int x1, int
     // then what they give now, and a sample that fails one is never repaired; the
     // candidates alone are then looked at in reading order, against the left
     // neighbour as it is by then.
+    // (v >= 30 and v - m >= 30 is v >= m + 30, m being at least 0; lanes twice the
+    // sample's width hold m + 30.)
+    using Wide = std::conditional_t<sizeof(T) == 1, uint16_t, uint32_t>;
     uint8_t candidate[kChunk + 8] = {};
-    int any = 0;
+    uint8_t any = 0;
     for (int x = c; x < e; ++x) {
-      const int32_t v = row[x];
-      const int32_t m = std::max<int32_t>(std::max<int32_t>(row[x + d], up[x]), down[x]);
-      const int hot = static_cast<int>(v - m >= 30) & static_cast<int>(v >= 30);
-      candidate[x - c] = static_cast<uint8_t>(hot);
+      const Wide v = row[x];
+      const Wide m = std::max<Wide>(std::max<Wide>(row[x + d], up[x]), down[x]);
+      const uint8_t hot = static_cast<Wide>(m + 30) <= v ? 1 : 0;
+      candidate[x - c] = hot;
       any |= hot;
     }
     if (!any) continue;
