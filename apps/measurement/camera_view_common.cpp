@@ -7,14 +7,14 @@
 #include <cstdio>
 
 #include "apps/measurement/app_services.h"
-#include "apps/measurement/capture_config_dialogs.h"
+#include "apps/shared/capture_config_dialogs.h"
 #include "apps/measurement/capture_file_names.h"
 #include "apps/measurement/child_frame.h"
 #include "apps/measurement/config.h"
 #include "apps/measurement/main_frame.h"
 #include "apps/measurement/quantora_strings.h"
-#include "apps/measurement/shared_resources.h"
-#include "apps/measurement/shared_settings.h"
+#include "apps/shared/shared_resources.h"
+#include "apps/shared/shared_settings.h"
 #include "measure/drawgraph.h"
 #include "platform/strings/string_table.h"
 

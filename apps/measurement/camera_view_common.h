@@ -9,7 +9,7 @@
 #include <string>
 
 #include "apps/measurement/quantora_view.h"
-#include "apps/measurement/shared_ui_host.h"
+#include "apps/shared/shared_ui_host.h"
 #include "apps/measurement/video_grab.h"
 
 namespace quantora {

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "apps/measurement/camera_search_dlg.h"
+#include "apps/shared/camera_search_dlg.h"
 #include "apps/measurement/camera_view_common.h"
 #include "apps/measurement/device_view.h"
 #include "apps/measurement/quantora_dsvideo_view.h"
 #include "apps/measurement/quantora_video_doc.h"
 #include "apps/measurement/quantora_strings.h"
 #include "apps/measurement/quantora_video_view.h"
-#include "apps/measurement/shared_resources.h"
+#include "apps/shared/shared_resources.h"
 #include "apps/measurement/view_slots.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/ribbon.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "apps/measurement/qz_camera_api.h"
-#include "apps/measurement/shared_ui_host.h"
+#include "apps/shared/qz_camera_api.h"
+#include "apps/shared/shared_ui_host.h"
 
 namespace quantora {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "apps/measurement/file_name_text.h"
-#include "apps/measurement/unique_file_name.h"
+#include "apps/shared/file_name_text.h"
+#include "apps/shared/unique_file_name.h"
 
 namespace quantora {
 

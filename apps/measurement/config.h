@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/capture_settings.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/capture_settings.h"
 #include "apps/measurement/unit.h"
 
 namespace quantora {

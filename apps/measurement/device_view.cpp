@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "apps/measurement/camera_info_dialogs.h"
-#include "apps/measurement/device_texts.h"
-#include "apps/measurement/pseudo_path.h"
-#include "apps/measurement/shared_strings.h"
+#include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/device_texts.h"
+#include "apps/shared/pseudo_path.h"
+#include "apps/shared/shared_strings.h"
 #include "platform/strings/string_table.h"
 
 namespace quantora {

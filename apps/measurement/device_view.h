@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "apps/measurement/qz_camera_api.h"
-#include "apps/measurement/shared_ui_host.h"
+#include "apps/shared/qz_camera_api.h"
+#include "apps/shared/shared_ui_host.h"
 #include "apps/measurement/video_camera.h"
-#include "apps/measurement/view_tree.h"
+#include "apps/shared/view_tree.h"
 #include "platform/devnotify/qt/device_notification_hub.h"
 
 namespace quantora {

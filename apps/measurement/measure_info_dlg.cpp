@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "apps/measurement/color_list_ctrl.h"
-#include "apps/measurement/hist_display_dlg.h"
-#include "apps/measurement/pic_navigation_dlg.h"
+#include "apps/shared/hist_display_dlg.h"
+#include "apps/shared/pic_navigation_dlg.h"
 #include "apps/measurement/measure_view_link.h"
 #include "apps/measurement/record_text.h"
 #include "apps/measurement/result_strings.h"

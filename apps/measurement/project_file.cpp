@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/atomic_file_writer.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/atomic_file_writer.h"
 #include "apps/measurement/bmp_codec.h"
 #include "measure/measure_out_codec.h"
 #include "measure/pen_records.h"

@@ -6,10 +6,10 @@
 #include "apps/measurement/main_frame.h"
 #include "apps/measurement/quantora_app.h"
 #include "apps/measurement/result_slots.h"
-#include "apps/measurement/shared_resources.h"
-#include "apps/measurement/shared_strings.h"
+#include "apps/shared/shared_resources.h"
+#include "apps/shared/shared_strings.h"
 #include "apps/measurement/view_slots.h"
-#include "apps/measurement/windows_manager_dialog.h"
+#include "apps/shared/windows_manager_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

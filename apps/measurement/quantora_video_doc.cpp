@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/measurement/quantora_strings.h"
 #include "apps/measurement/video_document_open.h"
 

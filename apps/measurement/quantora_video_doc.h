@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 #include "apps/measurement/quantora_doc.h"
 #include "platform/capture/capture_device.h"
 

@@ -1,13 +1,13 @@
 #include "apps/measurement/quantora_video_view.h"
 
 #include "apps/measurement/app_services.h"
-#include "apps/measurement/camera_info_dialogs.h"
+#include "apps/shared/camera_info_dialogs.h"
 #include "apps/measurement/child_frame.h"
 #include "apps/measurement/config.h"
-#include "apps/measurement/device_texts.h"
+#include "apps/shared/device_texts.h"
 #include "apps/measurement/main_frame.h"
 #include "apps/measurement/quantora_video_doc.h"
-#include "apps/measurement/shared_settings.h"
+#include "apps/shared/shared_settings.h"
 #include "platform/strings/string_table.h"
 
 namespace quantora {

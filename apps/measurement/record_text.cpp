@@ -1,6 +1,6 @@
 #include "apps/measurement/record_text.h"
 
-#include "apps/measurement/archive_string.h"
+#include "apps/shared/archive_string.h"
 
 namespace quantora {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "apps/measurement/file_name_text.h"
+#include "apps/shared/file_name_text.h"
 #include "platform/capture/capture_system.h"
 
 namespace quantora {

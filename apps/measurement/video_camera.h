@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 #include "platform/capture/capture_types.h"
 
 namespace quantora {

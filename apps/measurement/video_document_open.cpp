@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/measurement/video_camera.h"
 #include "platform/capture/capture_system.h"
 

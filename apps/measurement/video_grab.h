@@ -14,7 +14,7 @@
 
 #include "apps/measurement/avi_recorder.h"
 #include "apps/measurement/buffer_wrap.h"
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 
 namespace quantora {
 

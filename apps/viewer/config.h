@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/capture_settings.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/capture_settings.h"
 
 namespace qzcameraapp {
 

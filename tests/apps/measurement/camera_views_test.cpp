@@ -17,7 +17,7 @@
 #include "apps/measurement/config.h"
 #include "apps/measurement/language_setting.h"
 #include "apps/measurement/main_frame.h"
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/measurement/quantora_app.h"
 #include "apps/measurement/quantora_commands.h"
 #include "apps/measurement/quantora_dsvideo_view.h"

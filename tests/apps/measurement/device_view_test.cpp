@@ -11,17 +11,17 @@
 #include <cstring>
 #include <filesystem>
 
-#include "apps/measurement/camera_search_dlg.h"
+#include "apps/shared/camera_search_dlg.h"
 #include "apps/measurement/device_view.h"
-#include "apps/measurement/shared_resources.h"
-#include "apps/measurement/shared_strings.h"
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/shared_resources.h"
+#include "apps/shared/shared_strings.h"
+#include "apps/shared/pseudo_path.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
 #include "platform/capture/qt/capture_property_dialog.h"
 #include "platform/strings/string_table.h"
 #include "tests/apps/measurement/fake_camera_api.h"
-#include "tests/apps/measurement/shared_test_support.h"
+#include "tests/apps/shared/shared_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
 

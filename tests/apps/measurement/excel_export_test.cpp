@@ -11,7 +11,7 @@
 #include "apps/measurement/excel_dispatch.h"
 #include "apps/measurement/excel_export.h"
 #include "platform/strings/string_table.h"
-#include "tests/apps/measurement/app_test_support.h"
+#include "tests/apps/shared/app_test_support.h"
 #include "tests/apps/measurement/results_test_support.h"
 #include "tests/fixtures/external_tool.h"
 #include "tests/fixtures/scoped_temp_dir.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 #include "apps/measurement/video_grab.h"
 #include "platform/avi/avi_writer.h"
 

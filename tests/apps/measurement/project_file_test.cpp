@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/atomic_file_writer.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/atomic_file_writer.h"
 #include "apps/measurement/bmp_codec.h"
 #include "apps/measurement/project_file.h"
-#include "tests/apps/measurement/app_test_support.h"
+#include "tests/apps/shared/app_test_support.h"
 #include "tests/apps/measurement/results_test_support.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 

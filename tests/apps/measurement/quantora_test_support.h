@@ -15,7 +15,7 @@
 #include "apps/measurement/app_services.h"
 #include "apps/measurement/quantora_strings.h"
 #include "platform/strings/string_table.h"
-#include "tests/apps/measurement/app_test_support.h"
+#include "tests/apps/shared/app_test_support.h"
 #include "tests/fixtures/qt_app.h"
 
 namespace qzt {

@@ -20,7 +20,7 @@
 #include "apps/measurement/capture_file_names.h"
 #include "apps/measurement/ds_capture.h"
 #include "apps/measurement/frame_rate.h"
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/measurement/video_camera.h"
 #include "apps/measurement/video_document_open.h"
 #include "apps/measurement/video_grab.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/measurement/video_document_open.h"
 #include "apps/measurement/video_grab.h"
 #include "tests/control/control_test_support.h"

@@ -1,0 +1,84 @@
+#include "apps/shared/atomic_file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace qz::app {
+namespace {
+
+std::atomic<AtomicFileWriteFn> gWriteHook{nullptr};
+std::atomic<uint32_t> gTempCounter{0};
+
+ssize_t RealWrite(int fd, const void* data, size_t length) { return write(fd, data, length); }
+
+bool WriteAll(int fd, const uint8_t* data, size_t length) {
+  AtomicFileWriteFn writeFn = gWriteHook.load();
+  if (writeFn == nullptr) writeFn = &RealWrite;
+  while (length > 0) {
+    const ssize_t n = writeFn(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new file beside path, created exclusively (so the umask applies and no other
+// writer's temporary is reused); -1 when none can be made.
+int CreateTemporary(const std::string& path, std::string* tempPath) {
+  for (int tries = 0; tries < 100; ++tries) {
+    *tempPath = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1));
+    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // the rename itself reaches the disk; a failure here changes nothing already done
+  close(fd);
+}
+
+}  // namespace
+
+AtomicFileWriteFn SetAtomicFileWriteHook(AtomicFileWriteFn hook) { return gWriteHook.exchange(hook); }
+
+int WriteFileAtomically(const std::string& path, const void* data, size_t length) {
+  if (data == nullptr && length > 0) return -1;
+  const FilePiece piece{data, length};
+  return WriteFileAtomically(path, &piece, 1);
+}
+
+int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count) {
+  if (path.empty() || (pieces == nullptr && count > 0)) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].data == nullptr && pieces[i].length > 0) return -1;
+  }
+  std::string tempPath;
+  const int fd = CreateTemporary(path, &tempPath);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; ++i) {
+    ok = WriteAll(fd, static_cast<const uint8_t*>(pieces[i].data), pieces[i].length);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(tempPath.c_str());
+    return -1;
+  }
+  SyncFolderOf(path);
+  return 0;
+}
+
+}  // namespace qz::app

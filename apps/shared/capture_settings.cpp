@@ -1,0 +1,76 @@
+#include "apps/shared/capture_settings.h"
+
+#include <vector>
+
+#include "apps/shared/atomic_file_writer.h"
+#include "apps/shared/file_bytes.h"
+#include "apps/shared/file_name_text.h"
+#include "apps/shared/known_folders.h"
+
+namespace qz::app {
+
+CaptureSettings::CaptureSettings() : mDocumentsFolder(qz::app::DocumentsFolder()) {
+  mSnapshotFolder = mDocumentsFolder;
+  mRecordFolder = mDocumentsFolder;
+}
+
+void CaptureSettings::FixUpCaptureTexts() {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  if (mSnapshotFolder.empty()) mSnapshotFolder = mDocumentsFolder;
+  if (mRecordFolder.empty()) mRecordFolder = mDocumentsFolder;
+  mSnapshotFormat = UsableSnapshotFormat(mSnapshotFormat);
+}
+
+std::string CaptureSettings::SnapshotFolder() const {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  return mSnapshotFolder;
+}
+
+std::string CaptureSettings::SnapshotFormat() const {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  return mSnapshotFormat;
+}
+
+std::string CaptureSettings::RecordFolder() const {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  return mRecordFolder;
+}
+
+void CaptureSettings::SetSnapshotFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  mSnapshotFolder = folder;
+}
+
+void CaptureSettings::SetSnapshotFormat(const std::string& format) {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  mSnapshotFormat = UsableSnapshotFormat(format);
+}
+
+void CaptureSettings::SetRecordFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mTextLock);
+  mRecordFolder = folder;
+}
+
+void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<void(ArchiveReader&)>& load) {
+  std::vector<uint8_t> bytes;
+  if (path.empty() || !ReadFileBytes(path, maxBytes, &bytes)) return;
+  ArchiveReader in(bytes);
+  load(in);
+}
+
+int SaveArchiveFile(const std::string& path, const std::function<void(ArchiveWriter&)>& store) {
+  if (path.empty()) return -1;
+  ArchiveWriter out;
+  store(out);
+  return WriteFileAtomically(path, out.Data().data(), out.Data().size());
+}
+
+std::string AppDataSubfolder(const char* folder, bool create) {
+  const std::string base = LocalAppDataFolder();
+  if (base.empty()) return {};
+  std::string path = base + "/" + folder;
+  if (create && !MakeFolders(path)) return {};
+  return path;
+}
+
+}  // namespace qz::app
