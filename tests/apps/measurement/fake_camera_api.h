@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apps/shared/qz_camera_api.h"
-#include "apps/measurement/video_grab.h"
+#include "apps/measurement/video/video_grab.h"
 #include "platform/avi/avi_writer.h"
 
 namespace fakecam {
