@@ -51,6 +51,26 @@ void CaptureSettings::SetRecordFolder(const std::string& folder) {
   mRecordFolder = folder;
 }
 
+void CaptureSettings::WriteCaptureFields(ArchiveWriter& out, int32_t interval, int32_t timed) const {
+  out.String(SnapshotFolder());
+  out.String(SnapshotFormat());
+  out.I32(interval);
+  out.I32(timed);
+  out.String(RecordFolder());
+}
+
+bool CaptureSettings::ReadCaptureFields(ArchiveReader& in, int32_t* interval, int32_t* timed) {
+  std::string text;
+  if (!in.String(&text)) return false;
+  SetSnapshotFolder(text);
+  if (!in.String(&text)) return false;
+  SetSnapshotFormat(text);
+  if (!in.I32(interval) || !in.I32(timed)) return false;
+  if (!in.String(&text)) return false;
+  SetRecordFolder(text);
+  return true;
+}
+
 void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<void(ArchiveReader&)>& load) {
   std::vector<uint8_t> bytes;
   if (path.empty() || !ReadFileBytes(path, maxBytes, &bytes)) return;
@@ -71,6 +91,11 @@ std::string AppDataSubfolder(const char* folder, bool create) {
   std::string path = base + "/" + folder;
   if (create && !MakeFolders(path)) return {};
   return path;
+}
+
+std::string SettingsFilePath(const char* folder, const char* file, bool create) {
+  const std::string path = AppDataSubfolder(folder, create);
+  return path.empty() ? std::string() : path + "/" + file;
 }
 
 }  // namespace qz::app

@@ -1,4 +1,4 @@
-#include "apps/shared/atomic_file_writer.h"
+#include "platform/file/atomic_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
-namespace qz::app {
+namespace qz::file {
 namespace {
 
 std::atomic<AtomicFileWriteFn> gWriteHook{nullptr};
@@ -28,8 +29,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
   return true;
 }
 
-// A new file beside path, created exclusively (so the umask applies and no other
-// writer's temporary is reused); -1 when none can be made.
+// A new file beside path, open for writing; -1 when none can be made.
 int CreateTemporary(const std::string& path, std::string* tempPath) {
   for (int tries = 0; tries < 100; ++tries) {
     *tempPath = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1));
@@ -48,9 +48,36 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
+bool FlushToDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 AtomicFileWriteFn SetAtomicFileWriteHook(AtomicFileWriteFn hook) { return gWriteHook.exchange(hook); }
+
+bool ReserveTemporaryBeside(const std::string& path, std::string* tempPath) {
+  if (path.empty() || tempPath == nullptr) return false;
+  const int fd = CreateTemporary(path, tempPath);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool CommitTemporary(const std::string& tempPath, const std::string& path) {
+  if (!FlushToDisk(tempPath) || rename(tempPath.c_str(), path.c_str()) != 0) {
+    unlink(tempPath.c_str());
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
+}
+
+void AbandonTemporary(const std::string& tempPath) { unlink(tempPath.c_str()); }
 
 int WriteFileAtomically(const std::string& path, const void* data, size_t length) {
   if (data == nullptr && length > 0) return -1;
@@ -81,4 +108,4 @@ int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t
   return 0;
 }
 
-}  // namespace qz::app
+}  // namespace qz::file
