@@ -10,15 +10,17 @@ jobs="$(nproc)"
 step() { local label="$1" start=$SECONDS; shift; "$@"; echo "test.sh: $label took $((SECONDS - start)) s"; }
 
 # Sanitizer builds keep line tables only, so every test program stays small on disk.
-# The stack is optimised lightly (the suite runs its image processing on full frames);
-# the test sources are not optimised at all, which halves what they cost to compile.
+# Only the camera stack's library is optimised, lightly: the suite runs its image
+# processing and simulated cameras on full frames. The rest (the tests, the programs'
+# windows, dialogs and the drawing library) runs briefly and costs more to optimise
+# than to run, so it is compiled unoptimised.
 # The Qt and GoogleTest headers are precompiled (cmake/QzcamPrecompiled.cmake).
 # lld links the test programs (each links the whole stack) several times faster than
 # the default linker. Benchmarks and libFuzzer binaries are not built: the suite
 # replays the fuzz corpora through the replay programs instead. Each test program is
 # one ctest entry running all its cases in one process.
-flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-  "-DQZCAM_TEST_COMPILE_OPTIONS=-O0" -DQZCAM_TEST_PER_CASE=OFF
+flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1"
+  "-DQZCAM_STACK_COMPILE_OPTIONS=-O1" -DQZCAM_TEST_PER_CASE=OFF
   -DQZCAM_BUILD_BENCH=OFF -DQZCAM_BUILD_FUZZERS=OFF -DQZCAM_PRECOMPILED_HEADERS=ON
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 

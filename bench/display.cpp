@@ -4,7 +4,7 @@
 // headless window) and of AVI recording, which should both be none.
 //
 // Fairness: input and output buffers are allocated and touched before timing, on
-// both sides; the sides take turns within every round (turn_timing.h), each warmed
+// both sides; the sides take turns within every round (bench/turns.h), each warmed
 // first, every turn timing 3 conversions; the summary gives medians with the fastest
 // and slowest round beside them. cvtColor runs single-threaded (cv::setNumThreads(1))
 // like ours.
@@ -13,12 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "bench/turn_timing.h"
+#include "bench/turns.h"
 #include "camera/media_types.h"
 #include "control/camera_control.h"
 #include "control/display.h"
@@ -77,17 +76,23 @@ FrameHead ImageHead(uint32_t type) {
   return head;
 }
 
-qzbench::TurnCase Ours(const std::string& name, uint32_t type) {
+void AddOurs(qzbench::Turns& turns, const std::string& name, uint32_t type) {
   const uint8_t* in = type == CAMERA_MEDIA_TYPE_MONO8 ? g_mono.data() : g_bgr.data();
-  return qzbench::Timed(name, [in, type] { CameraControl::ConvertForDisplay(g_out.data(), in, ImageHead(type)); });
+  turns.Add(name, [in, type] {
+    CameraControl::ConvertForDisplay(g_out.data(), in, ImageHead(type));
+    return true;
+  });
 }
 
 #ifdef QZCAM_HAVE_OPENCV
-qzbench::TurnCase Cv(const std::string& name, bool mono) {
+void AddCv(qzbench::Turns& turns, const std::string& name, bool mono) {
   cv::Mat out(kHeight, kWidth, CV_8UC4, g_out.data());
   const cv::Mat in = mono ? cv::Mat(kHeight, kWidth, CV_8UC1, g_mono.data()) : cv::Mat(kHeight, kWidth, CV_8UC3, g_bgr.data());
   const int code = mono ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA;
-  return qzbench::Timed(name, [in, out, code]() mutable { cv::cvtColor(in, out, code); });
+  turns.Add(name, [in, out, code]() mutable {
+    cv::cvtColor(in, out, code);
+    return true;
+  });
 }
 #endif
 
@@ -142,20 +147,17 @@ int main() {
 #ifdef QZCAM_HAVE_OPENCV
   cv::setNumThreads(1);
 #endif
-  std::printf("\nmedian per conversion over 11 rounds taking turns (fastest .. slowest round)\n");
-  qzbench::TurnTable table;
-  table.Run(
-      {
-          Ours("ours/ConvertForDisplay BGR8", CAMERA_MEDIA_TYPE_BGR8),
-          Ours("ours/ConvertForDisplay Mono8", CAMERA_MEDIA_TYPE_MONO8),
+  std::printf("\n");
+  qzbench::Turns turns;
+  AddOurs(turns, "ours/ConvertForDisplay BGR8", CAMERA_MEDIA_TYPE_BGR8);
+  AddOurs(turns, "ours/ConvertForDisplay Mono8", CAMERA_MEDIA_TYPE_MONO8);
 #ifdef QZCAM_HAVE_OPENCV
-          Cv("opencv/cvtColor BGR2BGRA", false),
-          Cv("opencv/cvtColor GRAY2BGRA", true),
+  AddCv(turns, "opencv/cvtColor BGR2BGRA", false);
+  AddCv(turns, "opencv/cvtColor GRAY2BGRA", true);
 #endif
-      },
-      11, 3);
-  std::printf("\n%-86s %6s  %-14s %s\n", "time ratio of medians (same rounds)", "ratio", "(spread)", "goal");
-  table.PrintRatio("ours/ConvertForDisplay BGR8", "opencv/cvtColor BGR2BGRA", "<= 1.0");
-  table.PrintRatio("ours/ConvertForDisplay Mono8", "opencv/cvtColor GRAY2BGRA", "<= 1.0");
+  turns.Run(11, 1, 3);
+  turns.Print("conversion for display");
+  turns.Ratio("ours/ConvertForDisplay BGR8", "opencv/cvtColor BGR2BGRA", "<= 1.0");
+  turns.Ratio("ours/ConvertForDisplay Mono8", "opencv/cvtColor GRAY2BGRA", "<= 1.0");
   return 0;
 }

@@ -14,7 +14,7 @@
 //   applies the matrix (gains and the G mean folded in), the curve and the same-colour
 //   3 x 3 sharpening there, scatters the quartets back into a mosaic and converts that
 //   to BGRA;
-// - the sides take turns within every round (turn_timing.h), each side warmed first;
+// - the sides take turns within every round (bench/turns.h), each side warmed first;
 //   every turn times kIterations conversions back to back, and the tables give the
 //   median of kRounds rounds with the fastest and slowest round beside it;
 // - single-thread rows run OpenCV with cv::setNumThreads(1) and our conversion on the
@@ -29,17 +29,15 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/turn_timing.h"
+#include "bench/turns.h"
 #include "camera/media_types.h"
 #include "control/isp/camera_isp.h"
 
@@ -168,8 +166,8 @@ struct Outputs {
 };
 
 // One of our conversions with its own component and input.
-qzbench::TurnCase Ours(const std::string& name, Outputs& outputs, Scene scene, bool typical, uint32_t outType,
-                       int threads = 1) {
+void AddOurs(qzbench::Turns& turns, const std::string& name, Outputs& outputs, Scene scene, bool typical,
+             uint32_t outType, int threads = 1) {
   const bool twelve = scene == Scene::Smooth12;
   const uint32_t raw = twelve ? CAMERA_MEDIA_TYPE_BAYGR12 : CAMERA_MEDIA_TYPE_BAYGR8;
   auto isp = std::make_shared<CameraISP>();
@@ -177,7 +175,7 @@ qzbench::TurnCase Ours(const std::string& name, Outputs& outputs, Scene scene, b
   isp->SetConversionThreads(threads);
   auto in = std::make_shared<std::vector<uint8_t>>(SceneBytes(scene));
   std::vector<uint8_t>* out = &outputs.For(outType);
-  return qzbench::Timed(name, [isp, in, out, typical, raw] {
+  turns.Add(name, [isp, in, out, typical, raw] {
     const int32_t* g = kTypicalGains;
     FrameHead outHead{};
     const int32_t status = typical ? isp->ProcessFrame(Head(raw), in->data(), &outHead, out->data(), out->size(),
@@ -185,6 +183,7 @@ qzbench::TurnCase Ours(const std::string& name, Outputs& outputs, Scene scene, b
                                    : isp->ProcessFrame(Head(raw), in->data(), &outHead, out->data(), out->size(),
                                                        100, 100, 100);
     if (status != 0) std::printf("conversion failed: %d\n", status);
+    return status == 0;
   });
 }
 
@@ -208,13 +207,14 @@ bool BandsIdentical(Scene scene, bool typical, uint32_t outType) {
   return results[0] == results[1];
 }
 
-qzbench::TurnCase Memcpy(const std::string& name, size_t bytesPerPixel) {
+void AddMemcpy(qzbench::Turns& turns, const std::string& name, size_t bytesPerPixel) {
   const size_t n = static_cast<size_t>(kWidth) * kHeight * bytesPerPixel;
   auto src = std::make_shared<std::vector<uint8_t>>(n, 1);
   auto dst = std::make_shared<std::vector<uint8_t>>(n, 0);
-  return qzbench::Timed(name, [src, dst] {
+  turns.Add(name, [src, dst] {
     std::memcpy(dst->data(), src->data(), src->size());
     asm volatile("" : : "r"(dst->data()) : "memory");
+    return true;
   });
 }
 
@@ -228,10 +228,13 @@ const uint8_t* SceneData(Scene scene) {
   return scene == Scene::Smooth ? f.smooth8.data() : f.textured8.data();
 }
 
-qzbench::TurnCase CvNeutral(const std::string& name, Outputs& outputs, Scene scene) {
+void AddCvNeutral(qzbench::Turns& turns, const std::string& name, Outputs& outputs, Scene scene) {
   cv::Mat in(kHeight, kWidth, CV_8UC1, const_cast<uint8_t*>(SceneData(scene)));
   cv::Mat out(kHeight, kWidth, CV_8UC3, outputs.bgr.data());
-  return qzbench::Timed(name, [in, out]() mutable { cv::cvtColor(in, out, kCvBayerToBgr); });
+  turns.Add(name, [in, out]() mutable {
+    cv::cvtColor(in, out, kCvBayerToBgr);
+    return true;
+  });
 }
 
 // The same work as our typical path (see the top of the file): quartets gathered into a
@@ -278,9 +281,12 @@ struct CvChain {
   }
 };
 
-qzbench::TurnCase CvChainCase(const std::string& name, Outputs& outputs, Scene scene) {
+void AddCvChain(qzbench::Turns& turns, const std::string& name, Outputs& outputs, Scene scene) {
   auto chain = std::make_shared<CvChain>(scene, outputs);
-  return qzbench::Timed(name, [chain] { (*chain)(); });
+  turns.Add(name, [chain] {
+    (*chain)();
+    return true;
+  });
 }
 
 // PSNR of our neutral BGR8 output against OpenCV's on the smooth scene, inner pixels.
@@ -315,8 +321,8 @@ double NeutralPsnr() {
 
 // What the machine gives 4 threads right now: the same arithmetic on 1 thread and on
 // each of 4 threads, so the bands' speed-up can be read against it on a shared machine.
-qzbench::TurnCase Spin(const std::string& name, int threads) {
-  return qzbench::Timed(name, [threads] {
+void AddSpin(qzbench::Turns& turns, const std::string& name, int threads) {
+  turns.Add(name, [threads] {
     auto work = [] {
       uint64_t x = 1;
       for (int k = 0; k < 20000000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -326,6 +332,7 @@ qzbench::TurnCase Spin(const std::string& name, int threads) {
     for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& t : helpers) t.join();
+    return true;
   });
 }
 
@@ -353,7 +360,9 @@ __attribute__((target("avx"), noinline)) void DirtyUpperHalves() {
 
 enum class Before { Clean, OurConversion, Dirty };
 
-qzbench::TurnCase SseAfter(const std::string& name, Before before) {
+// The conversion and the register state it leaves are set up untimed before every
+// call; only the SSE loop is timed.
+void AddSseAfter(qzbench::Turns& turns, const std::string& name, Before before) {
   // A small BGR8 frame through the three-byte AVX2 kernels, the case the issue names.
   constexpr int w = 640, h = 480;
   auto isp = std::make_shared<CameraISP>();
@@ -362,26 +371,25 @@ qzbench::TurnCase SseAfter(const std::string& name, Before before) {
   for (size_t i = 0; i < in->size(); ++i) (*in)[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
   auto out = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 3, 0);
   auto buffer = std::make_shared<std::vector<uint8_t>>(256 * 1024, 7);
-  return qzbench::TurnCase{name, [=](int iterations) {
-                             double ms = 0;
-                             for (int i = 0; i < iterations; ++i) {
-                               FrameHead ih{}, oh{};
-                               ih.mWidth = w;
-                               ih.mHeight = h;
-                               ih.mMediaType = CAMERA_MEDIA_TYPE_BAYGR8;
-                               ih.mDataBytes = w * h;
-                               isp->ProcessFrame(ih, in->data(), &oh, out->data(), out->size(), 100, 100, 100);
-                               if (before == Before::Clean) CleanUpperHalves();
-                               if (before == Before::Dirty) DirtyUpperHalves();
-                               const auto t0 = std::chrono::steady_clock::now();
-                               const uint64_t sum = SseLoop(*buffer);
-                               ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                                         .count();
-                               asm volatile("" : : "r"(sum));
-                               CleanUpperHalves();
-                             }
-                             return ms;
-                           }};
+  turns.Add(
+      name,
+      [buffer] {
+        const uint64_t sum = SseLoop(*buffer);
+        asm volatile("" : : "r"(sum));
+        return true;
+      },
+      [=] {
+        // Whatever the last timed loop left (dirtied on purpose) is cleaned first.
+        CleanUpperHalves();
+        FrameHead ih{}, oh{};
+        ih.mWidth = w;
+        ih.mHeight = h;
+        ih.mMediaType = CAMERA_MEDIA_TYPE_BAYGR8;
+        ih.mDataBytes = w * h;
+        isp->ProcessFrame(ih, in->data(), &oh, out->data(), out->size(), 100, 100, 100);
+        if (before == Before::Clean) CleanUpperHalves();
+        if (before == Before::Dirty) DirtyUpperHalves();
+      });
 }
 
 }  // namespace
@@ -400,96 +408,99 @@ int main() {
               BandsIdentical(Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO",
               BandsIdentical(Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8) ? "yes" : "NO");
   Outputs outputs;
-  qzbench::TurnTable table;
 
-  std::printf("\nsingle thread (median per conversion over the rounds, fastest .. slowest round)\n");
+  std::printf("\n");
 #ifdef QZCAM_HAVE_OPENCV
   cv::setNumThreads(1);
 #endif
-  table.Run(
-      {
-          Memcpy("memcpy/BGR8 bytes", 3),
-          Memcpy("memcpy/BGRA8 bytes", 4),
+  qzbench::Turns single;
+  AddMemcpy(single, "memcpy/BGR8 bytes", 3);
+  AddMemcpy(single, "memcpy/BGRA8 bytes", 4);
 #ifdef QZCAM_HAVE_OPENCV
-          CvNeutral("opencv/cvtColor BayerGB2BGR smooth", outputs, Scene::Smooth),
-          CvNeutral("opencv/cvtColor BayerGB2BGR textured", outputs, Scene::Textured),
-          CvChainCase("opencv/equal-work chain to BGRA smooth", outputs, Scene::Smooth),
-          CvChainCase("opencv/equal-work chain to BGRA textured", outputs, Scene::Textured),
+  AddCvNeutral(single, "opencv/cvtColor BayerGB2BGR smooth", outputs, Scene::Smooth);
+  AddCvNeutral(single, "opencv/cvtColor BayerGB2BGR textured", outputs, Scene::Textured);
+  AddCvChain(single, "opencv/equal-work chain to BGRA smooth", outputs, Scene::Smooth);
+  AddCvChain(single, "opencv/equal-work chain to BGRA textured", outputs, Scene::Textured);
 #endif
-          Ours("ours/neutral BGR8 smooth", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8),
-          Ours("ours/neutral BGR8 textured", outputs, Scene::Textured, false, CAMERA_MEDIA_TYPE_BGR8),
-          Ours("ours/neutral BGR8 12-bit", outputs, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8),
-          Ours("ours/typical BGRA8 smooth", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8),
-          Ours("ours/typical BGRA8 textured", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8),
-          Ours("ours/typical BGRA8 12-bit", outputs, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8),
-          Ours("ours/raw Bayer8 to Bayer8 neutral", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BAYGR8),
-      },
-      kRounds, kIterations);
+  AddOurs(single, "ours/neutral BGR8 smooth", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8);
+  AddOurs(single, "ours/neutral BGR8 textured", outputs, Scene::Textured, false, CAMERA_MEDIA_TYPE_BGR8);
+  AddOurs(single, "ours/neutral BGR8 12-bit", outputs, Scene::Smooth12, false, CAMERA_MEDIA_TYPE_BGR8);
+  AddOurs(single, "ours/typical BGRA8 smooth", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8);
+  AddOurs(single, "ours/typical BGRA8 textured", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8);
+  AddOurs(single, "ours/typical BGRA8 12-bit", outputs, Scene::Smooth12, true, CAMERA_MEDIA_TYPE_BGRA8);
+  AddOurs(single, "ours/raw Bayer8 to Bayer8 neutral", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BAYGR8);
+  single.Run(kRounds, 1, kIterations);
+  single.Print("single thread");
+  single.Ratio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth", "<= 1.0");
+  single.Ratio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured", "<= 1.0");
+  single.Ratio("ours/typical BGRA8 smooth", "opencv/equal-work chain to BGRA smooth", "<= 0.6");
+  single.Ratio("ours/typical BGRA8 textured", "opencv/equal-work chain to BGRA textured", "<= 0.6");
+  single.Ratio("ours/neutral BGR8 12-bit", "ours/neutral BGR8 smooth", "<= 1.3");
+  single.Ratio("ours/typical BGRA8 12-bit", "ours/typical BGRA8 smooth", "<= 1.3");
 
-  std::printf("\n%d threads (our 1-band rows again, in the same rounds as the banded ones)\n", kBandThreads);
+  std::printf("\n");
 #ifdef QZCAM_HAVE_OPENCV
   cv::setNumThreads(kBandThreads);
 #endif
-  table.Run(
-      {
+  qzbench::Turns banded;
 #ifdef QZCAM_HAVE_OPENCV
-          CvNeutral("opencv/cvtColor BayerGB2BGR smooth, 4 threads", outputs, Scene::Smooth),
-          CvChainCase("opencv/equal-work chain to BGRA smooth, 4 threads", outputs, Scene::Smooth),
+  AddCvNeutral(banded, "opencv/cvtColor BayerGB2BGR smooth, 4 threads", outputs, Scene::Smooth);
+  AddCvChain(banded, "opencv/equal-work chain to BGRA smooth, 4 threads", outputs, Scene::Smooth);
 #endif
-          Spin("machine/arithmetic on 1 thread", 1),
-          Spin("machine/the same arithmetic on each of 4 threads", 4),
-          Ours("ours/neutral BGR8 smooth, 1 band", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8),
-          Ours("ours/neutral BGR8 smooth, 4 bands", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8,
-               kBandThreads),
-          Ours("ours/typical BGRA8 smooth, 1 band", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8),
-          Ours("ours/typical BGRA8 smooth, 4 bands", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8,
-               kBandThreads),
-          Ours("ours/typical BGRA8 textured, 1 band", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8),
-          Ours("ours/typical BGRA8 textured, 4 bands", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8,
-               kBandThreads),
-      },
-      kRounds, kIterations);
+  AddSpin(banded, "machine/arithmetic on 1 thread", 1);
+  AddSpin(banded, "machine/the same arithmetic on each of 4 threads", 4);
+  AddOurs(banded, "ours/neutral BGR8 smooth, 1 band", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8);
+  AddOurs(banded, "ours/neutral BGR8 smooth, 4 bands", outputs, Scene::Smooth, false, CAMERA_MEDIA_TYPE_BGR8,
+          kBandThreads);
+  AddOurs(banded, "ours/typical BGRA8 smooth, 1 band", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8);
+  AddOurs(banded, "ours/typical BGRA8 smooth, 4 bands", outputs, Scene::Smooth, true, CAMERA_MEDIA_TYPE_BGRA8,
+          kBandThreads);
+  AddOurs(banded, "ours/typical BGRA8 textured, 1 band", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8);
+  AddOurs(banded, "ours/typical BGRA8 textured, 4 bands", outputs, Scene::Textured, true, CAMERA_MEDIA_TYPE_BGRA8,
+          kBandThreads);
+  banded.Run(kRounds, 1, kIterations);
 #ifdef QZCAM_HAVE_OPENCV
   cv::setNumThreads(1);
 #endif
+  banded.Print(std::to_string(kBandThreads) + " threads, our 1-band rows again in the same rounds as the banded ones");
+  banded.Ratio("ours/neutral BGR8 smooth, 4 bands", "opencv/cvtColor BayerGB2BGR smooth, 4 threads");
+  banded.Ratio("ours/typical BGRA8 smooth, 4 bands", "opencv/equal-work chain to BGRA smooth, 4 threads");
 
-  std::printf("\nSSE loop on the converting thread, after ...\n");
-  table.Run({SseAfter("sse loop/after a clean state", Before::Clean),
-             SseAfter("sse loop/after our BGR8 conversion", Before::OurConversion),
-             SseAfter("sse loop/after dirtied upper halves", Before::Dirty)},
-            kRounds, 10);
+  std::printf("\n");
+  qzbench::Turns sse;
+  AddSseAfter(sse, "sse loop/after a clean state", Before::Clean);
+  AddSseAfter(sse, "sse loop/after our BGR8 conversion", Before::OurConversion);
+  AddSseAfter(sse, "sse loop/after dirtied upper halves", Before::Dirty);
+  sse.Run(kRounds, 1, 10);
+  CleanUpperHalves();
+  sse.Print("SSE loop on the converting thread, after ...");
+  sse.Ratio("sse loop/after our BGR8 conversion", "sse loop/after a clean state", "<= 1.1");
+  sse.Ratio("sse loop/after dirtied upper halves", "sse loop/after a clean state",
+            "none, it shows what a dirty state costs on this processor");
 
   std::printf("\nmemory floor: x memcpy of the output bytes\n");
-  for (const auto& [name, r] : table.All()) {
-    if (name.rfind("ours/", 0) != 0 || name.find("Bayer8") != std::string::npos) continue;
-    const bool four = name.find("BGRA") != std::string::npos;
-    const double floor = table.Median(four ? "memcpy/BGRA8 bytes" : "memcpy/BGR8 bytes");
-    if (floor > 0) std::printf("%-52s %6.2f\n", name.c_str(), r.median / floor);
+  for (const qzbench::Turns* turns : {&single, &banded}) {
+    for (const qzbench::Turns::Side& side : turns->Sides()) {
+      const std::string& name = side.name;
+      if (name.rfind("ours/", 0) != 0 || name.find("Bayer8") != std::string::npos) continue;
+      const bool four = name.find("BGRA") != std::string::npos;
+      const double floor = single.Median(four ? "memcpy/BGRA8 bytes" : "memcpy/BGR8 bytes");
+      if (floor > 0) std::printf("  %-52s %6.2f\n", name.c_str(), turns->Median(name) / floor);
+    }
   }
 
-  std::printf("\n%-86s %6s  %-14s %s\n", "time ratio of medians (same rounds)", "ratio", "(spread)", "goal");
-  table.PrintRatio("ours/neutral BGR8 smooth", "opencv/cvtColor BayerGB2BGR smooth", "<= 1.0");
-  table.PrintRatio("ours/neutral BGR8 textured", "opencv/cvtColor BayerGB2BGR textured", "<= 1.0");
-  table.PrintRatio("ours/typical BGRA8 smooth", "opencv/equal-work chain to BGRA smooth", "<= 0.6");
-  table.PrintRatio("ours/typical BGRA8 textured", "opencv/equal-work chain to BGRA textured", "<= 0.6");
-  table.PrintRatio("ours/neutral BGR8 12-bit", "ours/neutral BGR8 smooth", "<= 1.3");
-  table.PrintRatio("ours/typical BGRA8 12-bit", "ours/typical BGRA8 smooth", "<= 1.3");
-  table.PrintRatio("ours/neutral BGR8 smooth, 4 bands", "opencv/cvtColor BayerGB2BGR smooth, 4 threads", "");
-  table.PrintRatio("ours/typical BGRA8 smooth, 4 bands", "opencv/equal-work chain to BGRA smooth, 4 threads", "");
-  table.PrintRatio("sse loop/after our BGR8 conversion", "sse loop/after a clean state", "<= 1.1");
-  table.PrintRatio("sse loop/after dirtied upper halves", "sse loop/after a clean state",
-                   "(what a dirty state costs on this processor)");
   std::printf("\nwall-clock speed-up of 4 bands over 1 band (1-band time / 4-band time, same rounds)\n");
-  if (table.Median("machine/the same arithmetic on each of 4 threads") > 0) {
+  if (banded.Median("machine/the same arithmetic on each of 4 threads") > 0) {
     // Four times the work in the time of the 4-thread turn: what four free cores give is 4.
-    std::printf("%-86s %6.2f  (4 x 1-thread time / 4-thread time of equal work per thread)\n",
-                "machine: cores this process got for 4 threads", 4 * table.Median("machine/arithmetic on 1 thread") /
-                    table.Median("machine/the same arithmetic on each of 4 threads"));
+    std::printf("  machine: cores this process got for 4 threads %.2f (4 x 1-thread time / 4-thread time of equal "
+                "work per thread)\n",
+                4 * banded.Median("machine/arithmetic on 1 thread") /
+                    banded.Median("machine/the same arithmetic on each of 4 threads"));
   }
   for (const char* path : {"ours/neutral BGR8 smooth", "ours/typical BGRA8 smooth", "ours/typical BGRA8 textured"}) {
     const std::string one = std::string(path) + ", 1 band", four = std::string(path) + ", 4 bands";
     const bool goal = std::string(path).find("typical") != std::string::npos;
-    table.PrintRatio(one, four, goal ? ">= 3.0 with 4 free cores" : "", (std::string(path) + ", speed-up").c_str());
+    banded.Ratio(one, four, goal ? ">= 3.0 with 4 free cores" : "");
   }
   return 0;
 }

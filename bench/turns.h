@@ -3,9 +3,10 @@
 // that is reversed from one repetition to the next (A B, B A, A B, ...), so that
 // whatever else a shared machine does during a stretch of time falls on every
 // side alike instead of on one side's block of repetitions. Untimed warm-up
-// rounds run first. The summary gives each side's median with its spread (the
-// lowest and the highest time, and the range as a share of the median), and the
-// ratio of two medians.
+// rounds run first. A turn may make several calls of a side back to back; its
+// time is then the mean per call. The summary gives each side's median with its
+// spread (the lowest and the highest time, and the range as a share of the
+// median), and the ratio of two medians with the range the extremes allow.
 //
 //   qzbench::Turns turns;
 //   turns.Add("ours", [&] { return Ours(); }, [&] { Reset(); });
@@ -48,7 +49,7 @@ class Turns {
     std::string name;
     std::function<bool()> run;       // timed; false when it failed
     std::function<void()> prepare;   // untimed, before every run of the side
-    std::vector<double> ms;          // one time per repetition
+    std::vector<double> ms;          // one time per repetition (per call)
     bool failed = false;
   };
 
@@ -57,9 +58,12 @@ class Turns {
     sides_.push_back(Side{std::move(name), std::move(run), std::move(prepare), {}, false});
   }
 
-  // warmups untimed rounds, then repetitions timed rounds taking turns. False
-  // when a side failed (its times are kept for the rounds before).
-  bool Run(int repetitions, int warmups = 1) {
+  // warmups untimed rounds of one call per side, then repetitions timed rounds
+  // taking turns, each turn making callsPerTurn calls of its side (prepare before
+  // every call) and recording their mean time per call. False when a side failed
+  // (its times are kept for the rounds before).
+  bool Run(int repetitions, int warmups = 1, int callsPerTurn = 1) {
+    callsPerTurn_ = std::max(callsPerTurn, 1);
     for (int w = 0; w < warmups; ++w) {
       for (Side& side : sides_) {
         if (side.prepare) side.prepare();
@@ -73,20 +77,22 @@ class Turns {
       for (size_t k = 0; k < sides_.size(); ++k) {
         Side& side = sides_[r % 2 == 0 ? k : sides_.size() - 1 - k];
         if (side.failed) continue;
-        if (side.prepare) side.prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = side.run();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!ok) {
-          side.failed = true;
-          continue;
+        double ms = 0;
+        for (int c = 0; c < callsPerTurn_ && !side.failed; ++c) {
+          if (side.prepare) side.prepare();
+          const auto t0 = std::chrono::steady_clock::now();
+          const bool ok = side.run();
+          const auto t1 = std::chrono::steady_clock::now();
+          side.failed = !ok;
+          ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
         }
-        side.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (!side.failed) side.ms.push_back(ms / callsPerTurn_);
       }
     }
     return std::none_of(sides_.begin(), sides_.end(), [](const Side& s) { return s.failed; });
   }
 
+  const std::vector<Side>& Sides() const { return sides_; }
   const Side* Find(const std::string& name) const {
     for (const Side& side : sides_) {
       if (side.name == name) return &side;
@@ -99,33 +105,42 @@ class Turns {
   }
   double Median(const std::string& name) const { return Of(name).median; }
 
-  // One line per side: median, lowest, highest and range, in milliseconds.
+  // One line per side: median, lowest, highest and range, in milliseconds (per
+  // call when a turn makes several).
   void Print(const std::string& title) const {
     const size_t repetitions = sides_.empty() ? size_t{0} : sides_.front().ms.size();
+    char calls[64] = "";
+    if (callsPerTurn_ > 1) std::snprintf(calls, sizeof calls, ", %d calls per turn, times per call", callsPerTurn_);
     if (sides_.size() == 1) {
-      std::printf("%s (%zu repetitions)\n", title.c_str(), repetitions);
+      std::printf("%s (%zu repetitions%s)\n", title.c_str(), repetitions, calls);
     } else {
-      std::printf("%s (%zu sides taking turns, %zu repetitions)\n", title.c_str(), sides_.size(), repetitions);
+      std::printf("%s (%zu sides taking turns, %zu repetitions%s)\n", title.c_str(), sides_.size(), repetitions, calls);
     }
-    std::printf("  %-34s %10s %10s %10s %8s\n", "side", "median ms", "lowest", "highest", "range");
+    int width = 34;
+    for (const Side& side : sides_) width = std::max(width, static_cast<int>(side.name.size()));
+    std::printf("  %-*s %10s %10s %10s %8s\n", width, "side", "median ms", "lowest", "highest", "range");
     for (const Side& side : sides_) {
       const Spread s = SpreadOf(side.ms);
-      std::printf("  %-34s %10.3f %10.3f %10.3f %7.1f%%%s\n", side.name.c_str(), s.median, s.low, s.high,
+      std::printf("  %-*s %10.3f %10.3f %10.3f %7.1f%%%s\n", width, side.name.c_str(), s.median, s.low, s.high,
                   s.RangePercent(), side.failed ? "  FAILED" : "");
     }
   }
 
-  // The ratio of the two medians, a / b.
+  // The ratio of the two medians, a / b, with the lowest and highest ratio their
+  // extremes allow (a's lowest over b's highest, a's highest over b's lowest).
   void Ratio(const std::string& a, const std::string& b, const std::string& goal = "") const {
-    const double ma = Median(a);
-    const double mb = Median(b);
-    if (ma <= 0 || mb <= 0) return;
-    std::printf("  ratio of medians %.2f (%s / %s)%s%s\n", ma / mb, a.c_str(), b.c_str(), goal.empty() ? "" : "; goal ",
-                goal.c_str());
+    const Spread sa = Of(a);
+    const Spread sb = Of(b);
+    if (sa.median <= 0 || sb.median <= 0) return;
+    char extremes[64] = "";
+    if (sb.low > 0) std::snprintf(extremes, sizeof extremes, ", extremes %.2f .. %.2f", sa.low / sb.high, sa.high / sb.low);
+    std::printf("  ratio of medians %.2f (%s / %s)%s%s%s\n", sa.median / sb.median, a.c_str(), b.c_str(), extremes,
+                goal.empty() ? "" : "; goal ", goal.c_str());
   }
 
  private:
   std::vector<Side> sides_;
+  int callsPerTurn_ = 1;
 };
 
 }  // namespace qzbench

@@ -19,7 +19,6 @@ foreach(src ${qzcam_fuzz_sources})
   string(REGEX REPLACE "_fuzz$" "" name ${stem})
   add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_replay_main.cpp)
   target_link_libraries(fuzz_replay_${name} PRIVATE qzcam::core)
-  target_compile_options(fuzz_replay_${name} PRIVATE ${QZCAM_TEST_COMPILE_OPTIONS})
   add_dependencies(qzcam_tests fuzz_replay_${name})
   # NAME_fuzz.libs may list further link libraries, one per line (as for tests).
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/${stem}.libs)

@@ -24,8 +24,6 @@ endif()
 # `ctest -R Case` picks one; with it OFF each program is one entry that runs all its
 # cases in one process, which saves a process start and a test listing per case
 # (what the test script does).
-# QZCAM_TEST_COMPILE_OPTIONS are added to the test sources only (the test script
-# compiles them unoptimised: they run briefly and cost more to optimise than to run).
 function(qzcam_add_test name)
   cmake_parse_arguments(T "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   list(FIND T_LABELS concurrency is_concurrency)
@@ -39,7 +37,6 @@ function(qzcam_add_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE qzcam::core qzcam_test_fixtures ${T_LIBS} GTest::gmock ${main})
-  target_compile_options(${name} PRIVATE ${QZCAM_TEST_COMPILE_OPTIONS})
   add_dependencies(qzcam_tests ${name})
   if(QZCAM_PRECOMPILED_HEADERS)
     qzcam_precompile_test(${name})

@@ -322,7 +322,7 @@ class SensorDriverBase : public SensorInf {
   int32_t mAnalogGain = 0;  // 1/1000 units
   int32_t mBlackLevel = 0;
 
-  // Parts of the data-format word most families keep (0 where a family has none).
+  // Fields of the data-format word most families keep (0 where a family has none).
   uint16_t mBitDepthMode = 0;
   uint16_t mFormatExtraBits = 0;
 

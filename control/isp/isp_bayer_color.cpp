@@ -455,6 +455,19 @@ size_t ColorBufferBytes(int width) {
          4 * qw * sizeof(int16_t) + alignof(int16_t);
 }
 
+// The hot-pixel repair of input row y from the same-colour rows two above and two
+// below; the two outer columns on either side stay as they are.
+inline void RepairInputRow(const ColorJob& j, int y) {
+  const size_t w = static_cast<size_t>(j.width);
+  if (j.twelveBit) {
+    uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
+    RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+  } else {
+    uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
+    RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
+  }
+}
+
 void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
   const size_t qw = static_cast<size_t>(j.qw);
   auto slot = [&](uint8_t* base, int i) {
@@ -482,15 +495,7 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
     for (; nextProcessed <= upTo; ++nextProcessed) {
       const int rp = nextProcessed;
       if (j.repair && rp >= 1 && rp <= j.qh - 2 && j.qw >= 3) {
-        for (int y = 2 * rp; y < 2 * rp + 2; ++y) {
-          if (j.twelveBit) {
-            uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
-            RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
-          } else {
-            uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
-            RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
-          }
-        }
+        for (int y = 2 * rp; y < 2 * rp + 2; ++y) RepairInputRow(j, y);
       }
       if (rp + 1 < j.qh) {
         // The next row pair is on its way from memory while this one is processed.
@@ -682,16 +687,7 @@ void RunNeutralBand(const ColorJob& j, int first, int last, uint8_t* buffer) {
 // (repaired already) and two below (not yet).
 void RepairHotRows(const ColorJob& j) {
   if (j.qw < 3) return;
-  const size_t w = static_cast<size_t>(j.width);
-  for (int y = 2; y < 2 * (j.qh - 1); ++y) {
-    if (j.twelveBit) {
-      uint16_t* row = j.in16 + static_cast<size_t>(y) * w;
-      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
-    } else {
-      uint8_t* row = j.in8 + static_cast<size_t>(y) * w;
-      RepairHotRow(row, row - 2 * w, row + 2 * w, 2, j.width - 2, 2);
-    }
-  }
+  for (int y = 2; y < 2 * (j.qh - 1); ++y) RepairInputRow(j, y);
 }
 
 }  // namespace
