@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera/join_unless_self.h"
 #include "camera/wq_device.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
@@ -20,19 +21,6 @@ int CDevKeepAliveMgr::EnumLiveDevices(LiveDeviceList* /*out*/) { return 0; }
 void CDevKeepAliveMgr::OnMonitorStart() {}
 void CDevKeepAliveMgr::OnMonitorStop() {}
 
-namespace {
-
-void JoinUnlessSelf(std::unique_ptr<std::thread>& thread) {
-  if (!thread || !thread->joinable()) return;
-  if (thread->get_id() == std::this_thread::get_id()) {
-    thread->detach();
-  } else {
-    thread->join();
-  }
-  thread.reset();
-}
-
-}  // namespace
 
 void CDevKeepAliveMgr::StopMonitor() {
   std::unique_ptr<std::thread> current, retired;
@@ -42,8 +30,8 @@ void CDevKeepAliveMgr::StopMonitor() {
     current = std::move(mThread);
     retired = std::move(mRetired);
   }
-  JoinUnlessSelf(retired);
-  JoinUnlessSelf(current);
+  qz::JoinUnlessSelf(retired);
+  qz::JoinUnlessSelf(current);
 }
 
 // Under the registry lock.

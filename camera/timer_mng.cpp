@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "camera/join_unless_self.h"
 #include "camera/startup_locks.h"
 #include "platform/clock/clock.h"
 
@@ -45,18 +46,6 @@ constexpr std::chrono::milliseconds kTick{10};
 
 int64_t NowNs() { return qz::CurrentClock().Now().count(); }
 
-// A worker cannot wait for itself (the timer service ended from one of its own
-// callbacks): that one is let go; it holds the shared state until it ends.
-void JoinUnlessSelf(std::unique_ptr<std::thread>& thread) {
-  if (!thread || !thread->joinable()) return;
-  if (thread->get_id() == std::this_thread::get_id()) {
-    thread->detach();
-  } else {
-    thread->join();
-  }
-  thread.reset();
-}
-
 std::atomic<CTimerMng*> gTimerMng{nullptr};
 
 }  // namespace
@@ -81,7 +70,7 @@ void CTimerMng::StopWorkers() {
   }
   mState->tick.notify_all();
   // Joined outside the lock: a worker ends only after taking it once more.
-  for (auto& worker : workers) JoinUnlessSelf(worker);
+  for (auto& worker : workers) qz::JoinUnlessSelf(worker);
 }
 
 void CTimerMng::Run(std::shared_ptr<State> s, std::shared_ptr<std::atomic<bool>> stop) {
@@ -122,7 +111,7 @@ TimerHandle CTimerMng::AddTimer(const TimerSetting& setting) {
     auto previous = std::make_shared<std::vector<std::unique_ptr<std::thread>>>(std::move(mState->retired));
     mState->retired.clear();
     mState->thread = std::make_unique<std::thread>([state = mState, stop = mState->stop, previous] {
-      for (auto& worker : *previous) JoinUnlessSelf(worker);
+      for (auto& worker : *previous) qz::JoinUnlessSelf(worker);
       Run(state, stop);
     });
   }
@@ -162,6 +151,12 @@ CTimerMng* GetTimerMng() {
   if (!mng) {
     mng = new CTimerMng();
     gTimerMng.store(mng, std::memory_order_release);
+    // The manager itself stays (callers keep its address), but its workers end with
+    // the process, also where no camera manager ran to end them: the last worker
+    // stopped waits to be joined, and one still running must not outlive the statics.
+    static struct WorkersEndAtExit {
+      ~WorkersEndAtExit() { StopTimerMngWorkers(); }
+    } endAtExit;
   }
   return mng;
 }

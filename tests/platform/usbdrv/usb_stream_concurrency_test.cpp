@@ -68,14 +68,18 @@ class Receiver {
   std::atomic<int> frames{0};
   std::atomic<int> cancelled{0};
   std::atomic<int> failed{0};
+  std::atomic<int> refused{0};  // reads the pipe would not take (after an unplug)
   std::atomic<int> wrongLength{0};
   uint32_t expectedBytes = 0;
 
  private:
   void PostLocked(Request& r) {
-    if (!pipe_.Read(r.buffer.data(), static_cast<uint32_t>(r.buffer.size()), &r.ov) &&
-        LastError() == ERROR_IO_PENDING) {
-      ++outstanding;
+    if (!pipe_.Read(r.buffer.data(), static_cast<uint32_t>(r.buffer.size()), &r.ov)) {
+      if (LastError() == ERROR_IO_PENDING) {
+        ++outstanding;
+      } else {
+        ++refused;
+      }
     }
   }
   void Work() {
@@ -185,7 +189,9 @@ TEST(UsbStreamConcurrency, UnplugWhileStreamingFailsEveryPendingRead) {
   std::thread unplugger([&] { rig.bus.Unplug(rig.camera->Config().serial); });
   unplugger.join();
   EXPECT_TRUE(receiver.WaitFor([&] { return receiver.outstanding == 0; }));
-  EXPECT_GT(receiver.failed, 0);
+  // Reads pending at the unplug fail; where every read had already completed (a slow
+  // receiver still taking them from the port), the reads it posts again are refused.
+  EXPECT_GT(receiver.failed + receiver.refused, 0);
   EXPECT_FALSE(rig.Vendor(0xB9, 0, 0, 1, reply));
   receiver.Stop();
 }
