@@ -16,8 +16,7 @@
 //                                   qz::app::MeasurementSharedSettings(), host, view);
 //   qz::app::CCameraSearchDlg search(qz::app::kMeasurementResources, api, host, frame,
 //                                    [] { return VideoDeviceNames(); });
-// and links qzcam_shared_ui_measurement (with the property QZCAM_WITHOUT_STACK on
-// a program that does not link the camera stack).
+// and links qzcam_shared_ui_measurement.
 #include <cstdint>
 
 namespace qz::app {

@@ -30,10 +30,10 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
 }
 
 // A new file beside path, open for writing; -1 when none can be made.
-int CreateTemporary(const std::string& path, std::string* tempPath) {
+int CreateTemporary(const std::string& path, std::string* tempPath, mode_t mode) {
   for (int tries = 0; tries < 100; ++tries) {
     *tempPath = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1));
-    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -62,7 +62,7 @@ AtomicFileWriteFn SetAtomicFileWriteHook(AtomicFileWriteFn hook) { return gWrite
 
 bool ReserveTemporaryBeside(const std::string& path, std::string* tempPath) {
   if (path.empty() || tempPath == nullptr) return false;
-  const int fd = CreateTemporary(path, tempPath);
+  const int fd = CreateTemporary(path, tempPath, 0666);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -79,19 +79,19 @@ bool CommitTemporary(const std::string& tempPath, const std::string& path) {
 
 void AbandonTemporary(const std::string& tempPath) { unlink(tempPath.c_str()); }
 
-int WriteFileAtomically(const std::string& path, const void* data, size_t length) {
+int WriteFileAtomically(const std::string& path, const void* data, size_t length, mode_t mode) {
   if (data == nullptr && length > 0) return -1;
   const FilePiece piece{data, length};
-  return WriteFileAtomically(path, &piece, 1);
+  return WriteFileAtomically(path, &piece, 1, mode);
 }
 
-int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count) {
+int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count, mode_t mode) {
   if (path.empty() || (pieces == nullptr && count > 0)) return -1;
   for (size_t i = 0; i < count; ++i) {
     if (pieces[i].data == nullptr && pieces[i].length > 0) return -1;
   }
   std::string tempPath;
-  const int fd = CreateTemporary(path, &tempPath);
+  const int fd = CreateTemporary(path, &tempPath, mode);
   if (fd < 0) return -1;
   bool ok = true;
   for (size_t i = 0; ok && i < count; ++i) {

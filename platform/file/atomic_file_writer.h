@@ -11,8 +11,10 @@
 
 namespace qz::file {
 
-// 0, or -1 when the file could not be written (nothing changed on disk).
-int WriteFileAtomically(const std::string& path, const void* data, size_t length);
+// 0, or -1 when the file could not be written (nothing changed on disk). The new
+// file gets mode (less the umask): 0666 as open(2) gives, 0600 for a file only
+// its owner may read.
+int WriteFileAtomically(const std::string& path, const void* data, size_t length, mode_t mode = 0666);
 
 // The same for a file made of pieces written one after the other (a large
 // picture goes from its own rows to the file, without a copy of the whole).
@@ -20,7 +22,7 @@ struct FilePiece {
   const void* data;
   size_t length;
 };
-int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count);
+int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t count, mode_t mode = 0666);
 
 // A new empty file beside path, created exclusively (so the umask applies and no
 // other writer's temporary is reused); false when none can be made.
