@@ -22,8 +22,7 @@ void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
 }
 
 bool CConfig::Serialize(qz::app::ArchiveReader& in) {
-  int32_t magic = 0;
-  if (in.I32(&magic) && magic != kConfigMagic) return false;
+  if (OtherMagic(in, kConfigMagic)) return false;
   // One pass in the file's order; the first field that cannot be read ends it.
   [&] {
     for (int32_t* value : {&mFrameFlag1, &mFrameFlag2, &mShowDeviceList, &mShowFileBrowser, &mShowWindowList,
@@ -57,15 +56,10 @@ bool CConfig::Serialize(qz::app::ArchiveReader& in) {
 }
 
 void CConfig::FixUp() {
-  FixUpCaptureTexts();
-  if (mSnapshotInterval < kMinSnapshotInterval) mSnapshotInterval = kMinSnapshotInterval;
+  FixUpCaptureFields(&mSnapshotInterval);
   mLineWidth = std::clamp(mLineWidth, 1, 4);
   for (uint32_t* colour : {&mGridColor, &mRulerColor, &mScaleBarColor, &mPenColor}) *colour &= 0x00FFFFFFu;
 }
-
-void CConfig::LoadFile(const std::string& path) { qz::app::LoadSettingsFile(this, path, kConfigFileMaxBytes); }
-
-int CConfig::SaveFile(const std::string& path) const { return qz::app::SaveSettingsFile(*this, path); }
 
 // <app data>/Quantora/Quantora.dat
 std::string ConfigFilePath() { return qz::app::SettingsFilePath("Quantora", "Quantora.dat", false); }

@@ -14,11 +14,19 @@ CaptureSettings::CaptureSettings() : mDocumentsFolder(qz::app::DocumentsFolder()
   mRecordFolder = mDocumentsFolder;
 }
 
-void CaptureSettings::FixUpCaptureTexts() {
-  std::lock_guard<std::mutex> lock(mTextLock);
-  if (mSnapshotFolder.empty()) mSnapshotFolder = mDocumentsFolder;
-  if (mRecordFolder.empty()) mRecordFolder = mDocumentsFolder;
-  mSnapshotFormat = UsableSnapshotFormat(mSnapshotFormat);
+void CaptureSettings::FixUpCaptureFields(int32_t* interval) {
+  {
+    std::lock_guard<std::mutex> lock(mTextLock);
+    if (mSnapshotFolder.empty()) mSnapshotFolder = mDocumentsFolder;
+    if (mRecordFolder.empty()) mRecordFolder = mDocumentsFolder;
+    mSnapshotFormat = UsableSnapshotFormat(mSnapshotFormat);
+  }
+  if (*interval < kMinSnapshotInterval) *interval = kMinSnapshotInterval;
+}
+
+bool CaptureSettings::OtherMagic(ArchiveReader& in, int32_t magic) {
+  int32_t found = 0;
+  return in.I32(&found) && found != magic;
 }
 
 std::string CaptureSettings::SnapshotFolder() const {

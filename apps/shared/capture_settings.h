@@ -2,8 +2,9 @@
 // The part of a program's settings that its capture threads read: the snapshot
 // folder, the snapshot format and the recording folder. The user-interface thread
 // writes them; the capture threads copy them under a lock while they build file
-// names. Both programs' CConfig derive from it, and keep the rest of their
-// settings as plain members.
+// names. Both programs' CConfig derive from it (through SettingsFile, which
+// reads and writes their file), and keep the rest of their settings as plain
+// members.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,11 @@
 #include "apps/shared/archive_stream.h"
 
 namespace qz::app {
+
+// The shortest snapshot interval either program takes, in milliseconds.
+inline constexpr int32_t kMinSnapshotInterval = 10;
+// A settings file is a few hundred bytes; a larger one is read only this far.
+inline constexpr size_t kSettingsFileMaxBytes = 16u << 20;
 
 class CaptureSettings {
  public:
@@ -33,8 +39,14 @@ class CaptureSettings {
   CaptureSettings();
   ~CaptureSettings() = default;
 
-  // Empty folders become the documents folder, an empty or unusable format "bmp".
-  void FixUpCaptureTexts();
+  // Empty folders become the documents folder, an empty or unusable format "bmp",
+  // an interval below kMinSnapshotInterval that minimum.
+  void FixUpCaptureFields(int32_t* interval);
+
+  // True when the file starts with a magic number other than magic: its reader
+  // then stops at once and keeps every default. A file too short to hold one
+  // reads on (its first field fails).
+  static bool OtherMagic(ArchiveReader& in, int32_t magic);
 
   // The capture fields both programs' settings files hold, in this order: snapshot
   // folder, snapshot format, snapshot interval, timed snapshot, record folder.
@@ -64,16 +76,28 @@ std::string AppDataSubfolder(const char* folder, bool create);
 // create is set; "" when there is none.
 std::string SettingsFilePath(const char* folder, const char* file, bool create);
 
-// A settings object's file read whole (at most maxBytes) into it, or written
-// atomically from it (0, or -1 when nothing was written).
+// A program's settings object with its file. Settings derives from it and gives
+// Serialize for both directions (ArchiveWriter, and ArchiveReader returning false
+// for a file of another kind).
 template <typename Settings>
-void LoadSettingsFile(Settings* settings, const std::string& path, size_t maxBytes) {
-  LoadArchiveFile(path, maxBytes, [settings](ArchiveReader& in) { settings->Serialize(in); });
-}
-template <typename Settings>
-int SaveSettingsFile(const Settings& settings, const std::string& path) {
-  return SaveArchiveFile(path, [&settings](ArchiveWriter& out) { settings.Serialize(out); });
-}
+class SettingsFile : public CaptureSettings {
+ public:
+  // The file at path into this object (a missing or unreadable file keeps the
+  // defaults; at most kSettingsFileMaxBytes are read); and this object into the
+  // file, replaced whole: 0 or -1 (the old file stays). Both are silent: the
+  // programs report nothing.
+  void LoadFile(const std::string& path) {
+    LoadArchiveFile(path, kSettingsFileMaxBytes,
+                    [this](ArchiveReader& in) { static_cast<Settings*>(this)->Serialize(in); });
+  }
+  int SaveFile(const std::string& path) const {
+    return SaveArchiveFile(path, [this](ArchiveWriter& out) { static_cast<const Settings*>(this)->Serialize(out); });
+  }
+
+ protected:
+  SettingsFile() = default;
+  ~SettingsFile() = default;
+};
 
 // The program's one settings object, built and loaded from path() once, by
 // whichever thread comes first; the others wait for the load and then see the

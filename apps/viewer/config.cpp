@@ -12,8 +12,7 @@ void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
 }
 
 bool CConfig::Serialize(qz::app::ArchiveReader& in) {
-  int32_t magic = 0;
-  if (in.I32(&magic) && magic != kConfigMagic) return false;
+  if (OtherMagic(in, kConfigMagic)) return false;
   // One pass in the file's order; the first field that cannot be read ends it.
   [&] {
     if (!in.I32(&mReserved1) || !in.I32(&mReserved2)) return;
@@ -26,14 +25,9 @@ bool CConfig::Serialize(qz::app::ArchiveReader& in) {
 }
 
 void CConfig::FixUp() {
-  FixUpCaptureTexts();
-  if (mSnapshotInterval < kMinSnapshotInterval) mSnapshotInterval = kMinSnapshotInterval;
+  FixUpCaptureFields(&mSnapshotInterval);
   if (mSnapshotCount <= 0) mSnapshotCount = kDefaultSnapshotCount;
 }
-
-void CConfig::LoadFile(const std::string& path) { qz::app::LoadSettingsFile(this, path, kConfigFileMaxBytes); }
-
-int CConfig::SaveFile(const std::string& path) const { return qz::app::SaveSettingsFile(*this, path); }
 
 // <app data>/QZCameraApp/QZCameraApp.dat
 std::string ConfigFilePath() { return qz::app::SettingsFilePath("QZCameraApp", "QZCameraApp.dat", false); }

@@ -93,7 +93,7 @@ void CCameraViewCommon::PostUpdateFps(float captureFps, float displayFps) {
 }
 
 void CCameraViewCommon::StartSnapshotTimer() {
-  snapshotTimer_.start(std::max(GetConfig()->mSnapshotInterval, kMinSnapshotInterval));
+  snapshotTimer_.start(std::max(GetConfig()->mSnapshotInterval, qz::app::kMinSnapshotInterval));
 }
 
 void CCameraViewCommon::OnNewFrame() {
