@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/avi_recorder.h"
+#include "apps/measurement/video/avi_recorder.h"
 #include "bench/turns.h"
 
 namespace {

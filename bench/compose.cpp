@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/layer_compose.h"
+#include "apps/measurement/shell/layer_compose.h"
 #include "bench/turns.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "apps/measurement/hist_wnd.h"
-#include "apps/measurement/histogram_worker.h"
+#include "apps/shared/hist_wnd.h"
+#include "apps/shared/histogram_worker.h"
 #include "bench/turns.h"
 
 #ifdef QZCAM_HAVE_OPENCV

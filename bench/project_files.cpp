@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/excel_export.h"
-#include "apps/measurement/project_file.h"
+#include "apps/measurement/results/excel_export.h"
+#include "apps/measurement/results/project_file.h"
 #include "bench/turns.h"
 
 namespace {

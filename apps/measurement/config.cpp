@@ -3,13 +3,6 @@
 #include <algorithm>
 
 namespace quantora {
-namespace {
-
-constexpr const char* kFolderName = "Quantora";
-constexpr const char* kFileName = "Quantora.dat";
-
-}  // namespace
-
 void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
   out.I32(mMagic);
   for (int32_t value : {mFrameFlag1, mFrameFlag2, mShowDeviceList, mShowFileBrowser, mShowWindowList, mShowAttachment,
@@ -21,11 +14,7 @@ void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
   out.I32(static_cast<int32_t>(mUnits.size()));
   for (const CUnit& unit : mUnits) unit.Serialize(out);
   out.I32(mReservedIndex);
-  out.String(SnapshotFolder());
-  out.String(SnapshotFormat());
-  out.I32(mSnapshotInterval);
-  out.I32(mTimedSnapshot);
-  out.String(RecordFolder());
+  WriteCaptureFields(out, mSnapshotInterval, mTimedSnapshot);
   out.I32(mMeasureTextEnabled);
   out.I32(mShowMeasureText);
   mCurUnit.Serialize(out);
@@ -33,8 +22,7 @@ void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
 }
 
 bool CConfig::Serialize(qz::app::ArchiveReader& in) {
-  int32_t magic = 0;
-  if (in.I32(&magic) && magic != kConfigMagic) return false;
+  if (OtherMagic(in, kConfigMagic)) return false;
   // One pass in the file's order; the first field that cannot be read ends it.
   [&] {
     for (int32_t* value : {&mFrameFlag1, &mFrameFlag2, &mShowDeviceList, &mShowFileBrowser, &mShowWindowList,
@@ -56,14 +44,7 @@ bool CConfig::Serialize(qz::app::ArchiveReader& in) {
       mUnits.push_back(std::move(unit));
     }
     if (!in.I32(&mReservedIndex)) return;
-    std::string text;
-    if (!in.String(&text)) return;
-    SetSnapshotFolder(text);
-    if (!in.String(&text)) return;
-    SetSnapshotFormat(text);
-    if (!in.I32(&mSnapshotInterval) || !in.I32(&mTimedSnapshot)) return;
-    if (!in.String(&text)) return;
-    SetRecordFolder(text);
+    if (!ReadCaptureFields(in, &mSnapshotInterval, &mTimedSnapshot)) return;
     if (!in.I32(&mMeasureTextEnabled) || !in.I32(&mShowMeasureText)) return;
     CUnit current;
     if (!current.Serialize(in)) return;
@@ -75,41 +56,20 @@ bool CConfig::Serialize(qz::app::ArchiveReader& in) {
 }
 
 void CConfig::FixUp() {
-  FixUpCaptureTexts();
-  if (mSnapshotInterval < kMinSnapshotInterval) mSnapshotInterval = kMinSnapshotInterval;
+  FixUpCaptureFields(&mSnapshotInterval);
   mLineWidth = std::clamp(mLineWidth, 1, 4);
   for (uint32_t* colour : {&mGridColor, &mRulerColor, &mScaleBarColor, &mPenColor}) *colour &= 0x00FFFFFFu;
 }
 
-void CConfig::LoadFile(const std::string& path) {
-  qz::app::LoadArchiveFile(path, kConfigFileMaxBytes, [this](qz::app::ArchiveReader& in) { Serialize(in); });
-}
+// <app data>/Quantora/Quantora.dat
+std::string ConfigFilePath() { return qz::app::SettingsFilePath("Quantora", "Quantora.dat", false); }
 
-int CConfig::SaveFile(const std::string& path) const {
-  return qz::app::SaveArchiveFile(path, [this](qz::app::ArchiveWriter& out) { Serialize(out); });
-}
-
-std::string ConfigFilePath() {
-  const std::string folder = qz::app::AppDataSubfolder(kFolderName, false);
-  return folder.empty() ? std::string() : folder + "/" + kFileName;
-}
-
-CConfig* GetConfig() {
-  // Built and loaded once, by whichever thread comes first; the others wait for
-  // the load and then see the loaded object.
-  static CConfig* const config = [] {
-    static CConfig instance;
-    instance.LoadFile(ConfigFilePath());
-    return &instance;
-  }();
-  return config;
-}
+CConfig* GetConfig() { return qz::app::LoadedOnce<CConfig>(&ConfigFilePath); }
 
 int SaveConfig(CConfig* config) {
   if (config == nullptr) return -1;
-  const std::string folder = qz::app::AppDataSubfolder(kFolderName, true);
-  if (folder.empty()) return -1;
-  return config->SaveFile(folder + "/" + kFileName);
+  const std::string path = qz::app::SettingsFilePath("Quantora", "Quantora.dat", true);
+  return path.empty() ? -1 : config->SaveFile(path);
 }
 
 }  // namespace quantora

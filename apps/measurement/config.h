@@ -18,24 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/capture_settings.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/capture_settings.h"
 #include "apps/measurement/unit.h"
 
 namespace quantora {
 
 constexpr int32_t kConfigMagic = 0x34333231;
-constexpr int32_t kMinSnapshotInterval = 10;  // milliseconds
-// A settings file is a few hundred bytes; a larger one is read only this far.
-constexpr size_t kConfigFileMaxBytes = 16u << 20;
 
-class CConfig : public qz::app::CaptureSettings {
+// The defaults on construction (the documents folder is looked up then); LoadFile
+// and SaveFile come with qz::app::SettingsFile.
+class CConfig : public qz::app::SettingsFile<CConfig> {
  public:
-  // The defaults; the documents folder is looked up now.
-  CConfig() = default;
-  CConfig(const CConfig&) = delete;
-  CConfig& operator=(const CConfig&) = delete;
-
   // Stores the members in the file's order.
   void Serialize(qz::app::ArchiveWriter& out) const;
   // Loads in the file's order. A magic number other than kConfigMagic stops at
@@ -43,12 +37,6 @@ class CConfig : public qz::app::CaptureSettings {
   // happened: members read so far keep their new values, the rest their defaults,
   // and the fix-ups run (true).
   bool Serialize(qz::app::ArchiveReader& in);
-
-  // The file at path into this object (a missing or unreadable file keeps the
-  // defaults); and this object into the file, replaced whole: 0 or -1 (the old
-  // file stays). Both are silent: the program reports nothing.
-  void LoadFile(const std::string& path);
-  int SaveFile(const std::string& path) const;
 
   int32_t mMagic = kConfigMagic;
   int32_t mFrameFlag1 = 0;

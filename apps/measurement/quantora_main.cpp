@@ -1,15 +1,15 @@
 // quantora: the measurement program.
 #include <QApplication>
 
-#include "apps/measurement/app_services.h"
-#include "apps/measurement/camera_windows.h"
-#include "apps/measurement/main_frame.h"
-#include "apps/measurement/quantora_app.h"
-#include "apps/measurement/result_slots.h"
-#include "apps/measurement/shared_resources.h"
-#include "apps/measurement/shared_strings.h"
-#include "apps/measurement/view_slots.h"
-#include "apps/measurement/windows_manager_dialog.h"
+#include "apps/measurement/shell/app_services.h"
+#include "apps/measurement/video/camera_windows.h"
+#include "apps/measurement/shell/main_frame.h"
+#include "apps/measurement/shell/quantora_app.h"
+#include "apps/measurement/results/result_slots.h"
+#include "apps/shared/shared_resources.h"
+#include "apps/shared/shared_strings.h"
+#include "apps/measurement/shell/view_slots.h"
+#include "apps/shared/windows_manager_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

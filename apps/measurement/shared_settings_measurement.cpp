@@ -1,5 +1,5 @@
 #include "apps/measurement/config.h"
-#include "apps/measurement/shared_settings.h"
+#include "apps/shared/shared_settings.h"
 
 namespace qz::app {
 namespace {

@@ -1,6 +1,6 @@
 // The measurement program's strings that the shared dialogs, the device pane and
 // the histogram and navigation pages show.
-#include "apps/measurement/shared_strings.h"
+#include "apps/shared/shared_strings.h"
 
 #include "platform/strings/string_table.h"
 

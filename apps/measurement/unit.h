@@ -5,7 +5,7 @@
 // length, string unit, float64 PPU.
 #include <string>
 
-#include "apps/measurement/archive_stream.h"
+#include "apps/shared/archive_stream.h"
 
 namespace quantora {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/measurement/file_name_text.h"
+#include "apps/shared/file_name_text.h"
 #include "camera/frame_bucket.h"
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"

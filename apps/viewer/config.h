@@ -17,32 +17,22 @@
 #include <cstdint>
 #include <string>
 
-#include "apps/measurement/archive_stream.h"
-#include "apps/measurement/capture_settings.h"
+#include "apps/shared/archive_stream.h"
+#include "apps/shared/capture_settings.h"
 
 namespace qzcameraapp {
 
 constexpr int32_t kConfigMagic = 0x34333233;
-constexpr int32_t kMinSnapshotInterval = 10;  // milliseconds
 constexpr int32_t kDefaultSnapshotCount = 10;
-constexpr size_t kConfigFileMaxBytes = 16u << 20;
 
-class CConfig : public qz::app::CaptureSettings {
+// The defaults on construction (the documents folder is looked up then); LoadFile
+// and SaveFile come with qz::app::SettingsFile.
+class CConfig : public qz::app::SettingsFile<CConfig> {
  public:
-  // The defaults; the documents folder is looked up now.
-  CConfig() = default;
-  CConfig(const CConfig&) = delete;
-  CConfig& operator=(const CConfig&) = delete;
-
   void Serialize(qz::app::ArchiveWriter& out) const;
   // A tag other than kConfigMagic stops at once with every default kept (false,
   // no fix-ups); a read error stops where it happened, the fix-ups run (true).
   bool Serialize(qz::app::ArchiveReader& in);
-
-  // Silent, as the program wants: a missing file keeps the defaults; a failed
-  // save (-1) leaves the old file.
-  void LoadFile(const std::string& path);
-  int SaveFile(const std::string& path) const;
 
   int32_t mMagic = kConfigMagic;
   int32_t mReserved1 = 0;

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "apps/measurement/shared_controls.h"
+#include "apps/shared/shared_controls.h"
 
 namespace qzcameraapp {
 

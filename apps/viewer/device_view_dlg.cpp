@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "apps/measurement/camera_info_dialogs.h"
-#include "apps/measurement/camera_search_dlg.h"
-#include "apps/measurement/device_texts.h"
-#include "apps/measurement/pseudo_path.h"
-#include "apps/measurement/shared_controls.h"
-#include "apps/measurement/shared_resources.h"
+#include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/camera_search_dlg.h"
+#include "apps/shared/device_texts.h"
+#include "apps/shared/pseudo_path.h"
+#include "apps/shared/shared_controls.h"
+#include "apps/shared/shared_resources.h"
 #include "apps/viewer/viewer_strings.h"
 
 namespace qzcameraapp {

@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "apps/measurement/hist_display_dlg.h"
-#include "apps/measurement/pic_navigation_dlg.h"
-#include "apps/measurement/qz_camera_api.h"
-#include "apps/measurement/shared_settings.h"
-#include "apps/measurement/shared_ui_host.h"
-#include "apps/measurement/view_tree.h"
+#include "apps/shared/hist_display_dlg.h"
+#include "apps/shared/pic_navigation_dlg.h"
+#include "apps/shared/qz_camera_api.h"
+#include "apps/shared/shared_settings.h"
+#include "apps/shared/shared_ui_host.h"
+#include "apps/shared/view_tree.h"
 #include "camera/device_records.h"
 #include "platform/devnotify/qt/device_notification_hub.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/viewer/config.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"

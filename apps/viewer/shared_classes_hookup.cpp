@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
-#include "apps/measurement/camera_info_dialogs.h"
-#include "apps/measurement/camera_search_dlg.h"
-#include "apps/measurement/capture_config_dialogs.h"
-#include "apps/measurement/shared_resources.h"
-#include "apps/measurement/shared_settings.h"
-#include "apps/measurement/shared_strings.h"
-#include "apps/measurement/shared_ui_host.h"
-#include "apps/measurement/windows_manager_dialog.h"
+#include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/camera_search_dlg.h"
+#include "apps/shared/capture_config_dialogs.h"
+#include "apps/shared/shared_resources.h"
+#include "apps/shared/shared_settings.h"
+#include "apps/shared/shared_strings.h"
+#include "apps/shared/shared_ui_host.h"
+#include "apps/shared/windows_manager_dialog.h"
 #include "apps/viewer/device_view.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"

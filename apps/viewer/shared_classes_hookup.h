@@ -8,7 +8,7 @@
 // jumbo-frame advice out, since nobody would close it.
 #include <vector>
 
-#include "apps/measurement/shared_ui_host.h"
+#include "apps/shared/shared_ui_host.h"
 #include "platform/ui/doc_manager.h"
 
 namespace qzcameraapp {

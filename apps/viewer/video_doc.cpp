@@ -1,6 +1,6 @@
 #include "apps/viewer/video_doc.h"
 
-#include "apps/measurement/pseudo_path.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/viewer_api.h"
 

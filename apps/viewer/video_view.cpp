@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "apps/measurement/file_name_text.h"
-#include "apps/measurement/unique_file_name.h"
+#include "apps/shared/file_name_text.h"
+#include "apps/shared/unique_file_name.h"
 #include "apps/viewer/back_buffer_copy.h"
 #include "apps/viewer/config.h"
 #include "apps/viewer/main_frame.h"

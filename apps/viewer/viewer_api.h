@@ -2,7 +2,7 @@
 // The camera SDK library as the viewer calls it: one table for the process, bound
 // at start (the program loads libQZCameraDLL.so; tests bind the library linked
 // into them). Read from any thread once bound.
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 
 namespace qzcameraapp {
 

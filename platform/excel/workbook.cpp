@@ -1,12 +1,10 @@
 #include "platform/excel/workbook.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <atomic>
-#include <cstdio>
 #include <tuple>
+
+#include "platform/file/atomic_file_writer.h"
 
 namespace qz::excel {
 namespace {
@@ -26,30 +24,6 @@ bool RangeInSheet(const CellRange& r) {
 bool Overlap(const CellRange& a, const CellRange& b) {
   return a.firstRow <= b.lastRow && b.firstRow <= a.lastRow && a.firstColumn <= b.lastColumn &&
          b.firstColumn <= a.lastColumn;
-}
-
-std::atomic<uint32_t> gTempCounter{0};
-
-// A new empty file beside path, created exclusively; the writer then fills it.
-bool ReserveTemporary(const std::string& path, std::string* tempPath) {
-  for (int tries = 0; tries < 100; ++tries) {
-    *tempPath = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1));
-    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-bool FlushToDisk(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -147,10 +121,10 @@ bool Workbook::ParseCell(const std::string& name, int32_t* row, int32_t* column)
 int Workbook::Save(const std::string& path) const {
   if (path.empty()) return EXCEL_BAD_ARGUMENT;
   std::string tempPath;
-  if (!ReserveTemporary(path, &tempPath)) return EXCEL_CANNOT_CREATE;
+  if (!qz::file::ReserveTemporaryBeside(path, &tempPath)) return EXCEL_CANNOT_CREATE;
   lxw_workbook* book = workbook_new(tempPath.c_str());
   if (book == nullptr) {
-    unlink(tempPath.c_str());
+    qz::file::AbandonTemporary(tempPath);
     return EXCEL_CANNOT_CREATE;
   }
   bool ok = true;
@@ -211,11 +185,12 @@ int Workbook::Save(const std::string& path) const {
   }
   // The workbook is closed (and its memory freed) whether or not a step failed.
   const lxw_error closed = workbook_close(book);
-  ok = ok && closed == LXW_NO_ERROR && FlushToDisk(tempPath) && rename(tempPath.c_str(), path.c_str()) == 0;
+  ok = ok && closed == LXW_NO_ERROR;
   if (!ok) {
-    unlink(tempPath.c_str());
+    qz::file::AbandonTemporary(tempPath);
     return EXCEL_WRITE_FAILED;
   }
+  if (!qz::file::CommitTemporary(tempPath, path)) return EXCEL_WRITE_FAILED;
   return EXCEL_OK;
 }
 

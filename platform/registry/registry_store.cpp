@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file/atomic_file_writer.h"
 #include "platform/file/regular_file.h"
 
 namespace qz::registry {
@@ -99,28 +100,12 @@ std::string FollowLinks(const std::string& path) {
   return path;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
+// Only its user reads or writes the registry file (0600).
 int32_t WriteFileAtomically(const std::string& path, const Hive& hive) {
   if (TakeWriteFailure()) return ERROR_ACCESS_DENIED;
-  std::string name = path + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return ERROR_ACCESS_DENIED;
-  const bool ok = WriteAll(fd, hive.Serialize()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(name.c_str(), path.c_str()) != 0) {
-    ::unlink(name.c_str());
-    return ERROR_ACCESS_DENIED;
-  }
-  return ERROR_SUCCESS;
+  const std::string text = hive.Serialize();
+  return qz::file::WriteFileAtomically(path, text.data(), text.size(), 0600) == 0 ? ERROR_SUCCESS
+                                                                                  : ERROR_ACCESS_DENIED;
 }
 
 // An exclusive lock on "<file>.lock", held while it lives.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "apps/measurement/project_file.h"
+#include "apps/measurement/results/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quantora::Picture picture;

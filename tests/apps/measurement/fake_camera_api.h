@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/qz_camera_api.h"
-#include "apps/measurement/video_grab.h"
+#include "apps/shared/qz_camera_api.h"
+#include "apps/measurement/video/video_grab.h"
 #include "platform/avi/avi_writer.h"
 
 namespace fakecam {

@@ -22,13 +22,13 @@
 #include <cstdlib>
 
 #include "apps/measurement/config.h"
-#include "apps/measurement/language_setting.h"
-#include "apps/measurement/main_frame.h"
-#include "apps/measurement/quantora_app.h"
-#include "apps/measurement/quantora_commands.h"
-#include "apps/measurement/quantora_view.h"
-#include "apps/measurement/result_slots.h"
-#include "apps/measurement/unit_dlg.h"
+#include "apps/measurement/shell/language_setting.h"
+#include "apps/measurement/shell/main_frame.h"
+#include "apps/measurement/shell/quantora_app.h"
+#include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/shell/quantora_view.h"
+#include "apps/measurement/results/result_slots.h"
+#include "apps/measurement/shell/unit_dlg.h"
 #include "measure/drawgraph.h"
 #include "tests/apps/measurement/quantora_test_support.h"
 

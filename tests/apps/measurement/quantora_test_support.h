@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/app_services.h"
-#include "apps/measurement/quantora_strings.h"
+#include "apps/measurement/shell/app_services.h"
+#include "apps/measurement/shell/quantora_strings.h"
 #include "platform/strings/string_table.h"
-#include "tests/apps/measurement/app_test_support.h"
+#include "tests/apps/shared/app_test_support.h"
 #include "tests/fixtures/qt_app.h"
 
 namespace qzt {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/owned_measure_out.h"
-#include "apps/measurement/picture.h"
+#include "apps/measurement/results/owned_measure_out.h"
+#include "apps/measurement/results/picture.h"
 #include "apps/measurement/unit.h"
 
 namespace qzt {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/external_tool.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/measurement/qz_camera_api.h"
+#include "apps/shared/qz_camera_api.h"
 #include "apps/qzcameradll/qz_camera_sdk.h"
 #include "camera/frame_bucket.h"
 #include "camera/status_codes.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/measurement/atomic_file_writer.h"
-#include "tests/apps/measurement/app_test_support.h"
+#include "apps/shared/atomic_file_writer.h"
+#include "tests/apps/shared/app_test_support.h"
 #include "tests/fixtures/fifo_reader_guard.h"
 
 namespace qzcameraapp {

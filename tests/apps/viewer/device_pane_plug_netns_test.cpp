@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 
-#include "apps/measurement/camera_search_dlg.h"
-#include "apps/measurement/shared_strings.h"
+#include "apps/shared/camera_search_dlg.h"
+#include "apps/shared/shared_strings.h"
 #include "apps/qzcameradll/qz_camera_dll.h"
 #include "apps/viewer/device_view_dlg.h"
 #include "platform/devnotify/qt/device_notification_hub.h"
@@ -15,7 +15,7 @@
 #include "platform/strings/string_table.h"
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
-#include "tests/apps/measurement/shared_test_support.h"
+#include "tests/apps/shared/shared_test_support.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/wait_until.h"

@@ -11,14 +11,14 @@
 #include <functional>
 #include <string>
 
-#include "apps/measurement/camera_info_dialogs.h"
-#include "apps/measurement/shared_controls.h"
-#include "apps/measurement/shared_strings.h"
-#include "apps/measurement/camera_search_dlg.h"
+#include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/shared_controls.h"
+#include "apps/shared/shared_strings.h"
+#include "apps/shared/camera_search_dlg.h"
 #include "apps/viewer/device_view.h"
 #include "apps/viewer/viewer_strings.h"
 #include "platform/strings/string_table.h"
-#include "tests/apps/measurement/shared_test_support.h"
+#include "tests/apps/shared/shared_test_support.h"
 #include "tests/fixtures/qt_app.h"
 
 namespace qzcameraapp {

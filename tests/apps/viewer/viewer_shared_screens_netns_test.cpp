@@ -17,12 +17,12 @@
 #include <optional>
 #include <string>
 
-#include "apps/measurement/camera_info_dialogs.h"
-#include "apps/measurement/camera_search_dlg.h"
-#include "apps/measurement/capture_config_dialogs.h"
-#include "apps/measurement/shared_controls.h"
-#include "apps/measurement/shared_settings.h"
-#include "apps/measurement/windows_manager_dialog.h"
+#include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/camera_search_dlg.h"
+#include "apps/shared/capture_config_dialogs.h"
+#include "apps/shared/shared_controls.h"
+#include "apps/shared/shared_settings.h"
+#include "apps/shared/windows_manager_dialog.h"
 #include "apps/qzcameradll/qz_camera_dll.h"
 #include "apps/viewer/device_view.h"
 #include "apps/viewer/main_frame.h"
@@ -33,7 +33,7 @@
 #include "platform/net/adapter_allow_list.h"
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
-#include "tests/apps/measurement/shared_test_support.h"
+#include "tests/apps/shared/shared_test_support.h"
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"

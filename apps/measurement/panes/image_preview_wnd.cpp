@@ -1,0 +1,51 @@
+#include "apps/measurement/panes/image_preview_wnd.h"
+
+#include <sys/stat.h>
+
+#include <QImageReader>
+#include <QPainter>
+
+#include "apps/measurement/panes/file_tree_filter.h"
+#include "apps/measurement/panes/picture_qimage.h"
+#include "apps/measurement/results/project_file.h"
+
+namespace quantora {
+
+CImagePreviewWnd::CImagePreviewWnd(QWidget* parent) : QWidget(parent) {
+  setObjectName("imagePreview");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool CImagePreviewWnd::SetFile(const std::string& path) {
+  path_ = path;
+  image_ = QImage();
+  loaded_ = false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxPreviewBytes) {
+    if (IsProjectPath(path)) {
+      // The hardened project reader: a preview opens files nobody chose to open.
+      Picture picture;
+      if (LoadProjectImage(path, &picture)) image_ = ToQImage(picture);
+    } else {
+      QImageReader reader(QString::fromStdString(path));
+      reader.setAutoTransform(false);
+      image_ = reader.read();
+    }
+    loaded_ = !image_.isNull();
+  }
+  update();
+  return loaded_;
+}
+
+void CImagePreviewWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (loaded_) {
+    // Stretched to the whole window, the aspect ratio not kept, without smoothing.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(rect(), image_);
+  } else {
+    painter.fillRect(rect(), Qt::white);
+  }
+}
+
+}  // namespace quantora

@@ -1,0 +1,278 @@
+#include "apps/measurement/shell/quantora_app.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "apps/measurement/shell/about_dlg.h"
+#include "apps/measurement/shell/app_services.h"
+#include "apps/measurement/shell/child_frame.h"
+#include "apps/measurement/shell/language_setting.h"
+#include "apps/measurement/shell/main_frame.h"
+#include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/shell/quantora_doc.h"
+#include "apps/measurement/shell/quantora_image_view.h"
+#include "apps/measurement/shell/quantora_strings.h"
+#include "apps/measurement/shell/view_slots.h"
+#include "platform/strings/string_table.h"
+
+namespace quantora {
+namespace {
+
+CQuantoraApp* gApp = nullptr;
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  if (end.empty() || text.size() < end.size()) return false;
+  return std::equal(end.rbegin(), end.rend(), text.rbegin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+const std::vector<QuantoraTemplate>& Templates() {
+  static const std::vector<QuantoraTemplate> templates = {
+      {101, "\nVideo\nVideo Device\nVideo Files (*.dev)\n.dev\nQuantoraVideo.Document\nQuantoraVideo.Document",
+       DocKind::Camera},
+      {102, "\nImage\nImage File\nBitmap Files (*.bmp)\n.bmp\nQuantoraImage.Document\nQuantoraImage.Document",
+       DocKind::Image},
+      {103, "\nJPEG Image\nJPEG Image File\nJPEG Files (*.jpg)\n.jpg\nQuantoraImage.Document\nQuantoraImage.Document",
+       DocKind::Image},
+      {105, "\nPNG Image\nPNG Image File\nPNG Files (*.png)\n.png\nQuantoraImage.Document\nQuantoraImage.Document",
+       DocKind::Image},
+      {106,
+       "\nMeasure Project\nMeasure Project File\nProject Files (*.mea)\n.mea\nQuantoraProject.Document\n"
+       "QuantoraProject.Document",
+       DocKind::Project},
+      {107,
+       "\nDirectShow Video\nDirectShow Video Device\nDirectShow Video Files (*.dsv)\n.dsv\nQuantoraVideo.Document\n"
+       "QuantoraVideo.Document",
+       DocKind::DirectShowCamera},
+  };
+  return templates;
+}
+
+std::string DocStringField(const char* docString, int index) {
+  std::string s = docString != nullptr ? docString : "";
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    size_t next = s.find('\n', start);
+    if (next == std::string::npos) return std::string();
+    start = next + 1;
+  }
+  size_t end = s.find('\n', start);
+  return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const QuantoraTemplate* TemplateForPath(const std::string& path) {
+  for (const QuantoraTemplate& t : Templates()) {
+    if (EndsWithNoCase(path, DocStringField(t.docString, 4))) return &t;
+  }
+  return nullptr;
+}
+
+struct CQuantoraApp::OpenDocument {
+  std::unique_ptr<CQuantoraDoc> doc;
+  QPointer<QMdiSubWindow> frame;
+};
+
+CQuantoraApp::CQuantoraApp() {
+  gApp = this;
+  for (int id : {ID_OPEN_CAMERA, ID_OPEN_FILE, ID_FILE_OPEN, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH}) {
+    OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
+    OnUpdate(static_cast<uint32_t>(id), [this, id](qz::ui::CmdUI& ui) {
+      ui.Enable(IsCommandEnabled(id));
+      ui.SetCheck(IsCommandChecked(id));
+    });
+  }
+}
+
+CQuantoraApp::~CQuantoraApp() {
+  delete frame_;
+  documents_.clear();
+  if (gApp == this) gApp = nullptr;
+}
+
+CQuantoraApp* CQuantoraApp::Instance() { return gApp; }
+
+bool CQuantoraApp::InitInstance(int argc, char** argv) {
+  RegisterQuantoraStrings();
+  english_ = LoadLanguageSetting();
+  // Published to the modules of this process too: the measurement library keeps
+  // its own texts and speaks the program's language.
+  qz::strings::SetLanguage(english_ ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
+  QCoreApplication::setOrganizationName("QZCamera");
+  QCoreApplication::setApplicationName("Quantora");
+  frame_ = new CMainFrame;
+  frame_->SetApplicationTarget(this);
+  frame_->SetOpenDocument([this](const std::string& path) { return OpenDocumentFile(path) != nullptr; });
+  if (!frame_->Create()) {
+    delete frame_;
+    frame_ = nullptr;
+    return false;
+  }
+  // Without a file name nothing is opened (no empty document).
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.empty() || arg[0] == '-') continue;
+    if (OpenDocumentFile(arg) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
+    break;
+  }
+  frame_->show();
+  return true;
+}
+
+int CQuantoraApp::ExitInstance() {
+  if (frame_ != nullptr) frame_->close();
+  return 0;
+}
+
+CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
+  // Documents are known by their full path (a camera's pseudo path lies in the
+  // current folder): a relative name is taken in the current folder.
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (!error) path = full.lexically_normal().string();
+  }
+  lastOpenFailure_.clear();
+  const QuantoraTemplate* t = TemplateForPath(path);
+  if (t == nullptr || frame_ == nullptr) return nullptr;
+  std::unique_ptr<CQuantoraDoc> doc;
+  switch (t->kind) {
+    case DocKind::Image:
+      doc = std::make_unique<CQuantoraImageDoc>();
+      break;
+    case DocKind::Project:
+      doc = std::make_unique<CQuantoraProjectDoc>();
+      break;
+    case DocKind::Camera:
+    case DocKind::DirectShowCamera:
+      if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
+      break;
+  }
+  if (doc == nullptr) return nullptr;
+  if (!doc->OnOpenDocument(path)) {
+    // Pictures and projects tell their failure themselves; a camera's reason
+    // is kept for the caller (the device pane has a message of its own).
+    lastOpenFailure_ = doc->OpenFailureText();
+    return nullptr;
+  }
+  CQuantoraView* view = nullptr;
+  CChildFrame* child = nullptr;
+  switch (t->kind) {
+    case DocKind::Image:
+      view = new CQuantoraImageView(frame_);
+      child = new CChildImageFrame;
+      break;
+    case DocKind::Project:
+      view = new CQuantoraProjectView(frame_);
+      child = new CChildImageFrame;
+      break;
+    case DocKind::Camera:
+    case DocKind::DirectShowCamera:
+      if (Slots().createCameraView) view = Slots().createCameraView(t->resourceId, frame_);
+      child = new CChildVideoFrame;
+      break;
+  }
+  if (view == nullptr) {
+    delete child;
+    return nullptr;
+  }
+  view->SetDocument(doc.get());
+  child->setWidget(view);
+  frame_->AddChild(child);
+  child->UpdateTitle(QString::fromStdString(doc->Title()));
+  QApplication::processEvents();
+  view->OnInitialUpdate();
+  view->setFocus();
+  // The zoom box shows the zoom the document opened at (a project's own), not
+  // the one the view had while it was being laid out.
+  frame_->SetZoom(view->Zoom());
+  auto entry = std::make_unique<OpenDocument>();
+  entry->doc = std::move(doc);
+  entry->frame = child;
+  CQuantoraDoc* result = entry->doc.get();
+  QObject::connect(child, &QObject::destroyed, frame_, [this, result] {
+    std::erase_if(documents_, [result](const std::unique_ptr<OpenDocument>& d) { return d->doc.get() == result; });
+  });
+  documents_.push_back(std::move(entry));
+  return result;
+}
+
+std::vector<CQuantoraDoc*> CQuantoraApp::Documents() const {
+  std::vector<CQuantoraDoc*> docs;
+  for (const auto& d : documents_) docs.push_back(d->doc.get());
+  return docs;
+}
+
+bool CQuantoraApp::ExecuteCommand(int id) {
+  switch (id) {
+    case ID_OPEN_CAMERA:
+      if (Slots().openCameraDialog) Slots().openCameraDialog(frame_);
+      return true;
+    case ID_OPEN_FILE:
+    case ID_FILE_OPEN: {
+      auto path = Services().openFile(frame_, Text(IDS_OPEN_FILTER));
+      if (!path) return true;
+      // A picture or project that cannot be read reports itself; a name no
+      // template takes is reported here.
+      if (TemplateForPath(*path) == nullptr) ShowError(frame_, Text(IDS_OPEN_FILE_FAILED));
+      else if (OpenDocumentFile(*path) == nullptr && !lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
+      return true;
+    }
+    case ID_APP_ABOUT: {
+      CAboutDlg about([this] {
+        if (frame_ != nullptr) frame_->ExecuteCommand(ID_HELP_MANUAL);
+      }, frame_);
+      Services().runDialog(about);
+      return true;
+    }
+    case ID_LANGUAGE_CHINESE:
+      SwitchLanguage(false);
+      return true;
+    case ID_LANGUAGE_ENGLISH:
+      SwitchLanguage(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CQuantoraApp::IsCommandChecked(int id) const {
+  if (id == ID_LANGUAGE_CHINESE) return !english_;
+  if (id == ID_LANGUAGE_ENGLISH) return english_;
+  return false;
+}
+
+bool CQuantoraApp::IsCommandEnabled(int id) const {
+  if (id == ID_OPEN_CAMERA) return static_cast<bool>(Slots().openCameraDialog);
+  return true;
+}
+
+void CQuantoraApp::SwitchLanguage(bool english) {
+  if (english == english_) return;
+  english_ = english;
+  SaveLanguageSetting(english ? 1 : 0);
+  Restart();
+}
+
+void CQuantoraApp::Restart() {
+  ++restarts_;
+  if (frame_ != nullptr) {
+    QPointer<CMainFrame> frame(frame_);
+    QTimer::singleShot(0, frame_, [frame] {
+      if (frame) frame->close();
+    });
+  }
+  Services().startProgram(QCoreApplication::applicationFilePath().toStdString());
+}
+
+}  // namespace quantora

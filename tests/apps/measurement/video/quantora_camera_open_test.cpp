@@ -1,0 +1,112 @@
+// A camera named on the measurement program's command line: a relative
+// "SERIAL.dev" is the camera's pseudo path in the current folder and opens it;
+// an unknown serial, a camera that refuses to open, or a video device that is
+// not there is said, in the interface language, instead of nothing happening.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "apps/measurement/video/camera_windows.h"
+#include "apps/measurement/shell/language_setting.h"
+#include "apps/measurement/shell/main_frame.h"
+#include "apps/shared/pseudo_path.h"
+#include "apps/measurement/shell/quantora_app.h"
+#include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/video/quantora_video_doc.h"
+#include "platform/capture/capture_system.h"
+#include "platform/capture/pattern_backend.h"
+#include "tests/apps/measurement/fake_camera_api.h"
+#include "tests/apps/measurement/quantora_test_support.h"
+
+namespace {
+
+using namespace quantora;
+
+class QuantoraCameraOpenTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    setenv("QZCAM_NO_UDEV", "1", 1);
+    fake.state.devices = {fakecam::FakeCameraApi::Device("SN1", "Bench Cam")};
+    backends = std::make_unique<qz::capture::ScopedCaptureBackends>(
+        std::vector<std::shared_ptr<qz::capture::CaptureBackend>>{
+            std::make_shared<qz::capture::PatternBackend>(std::vector<qz::capture::PatternDeviceConfig>{})});
+    host = std::make_unique<QuantoraUiHost>([this](const std::string& p) { return app.OpenDocumentFile(p) != nullptr; },
+                                            [this] { return app.MainFrame() ? app.MainFrame()->MdiArea() : nullptr; });
+    InstallCameraWindows(&fake.api, host.get());
+    // The program's documents are looked for from the folder it runs in.
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(home.Path());
+    ASSERT_TRUE(SaveLanguageSetting(GetParam() ? 1 : 0));
+  }
+  void TearDown() override {
+    if (app.MainFrame() != nullptr) app.MainFrame()->MdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::filesystem::current_path(previous);
+    qz::strings::SetLanguage(qz::strings::Language::English);
+  }
+  void Start(std::string arg) {
+    char name[] = "quantora";
+    char* argv[] = {name, arg.data(), nullptr};
+    ASSERT_TRUE(app.InitInstance(2, argv));
+  }
+
+  qzt::QuantoraHome home;
+  qzt::ScriptedServices services;
+  fakecam::FakeCameraApi fake;
+  std::unique_ptr<qz::capture::ScopedCaptureBackends> backends;
+  std::unique_ptr<QuantoraUiHost> host;
+  std::filesystem::path previous;
+  CQuantoraApp app;
+};
+
+TEST_P(QuantoraCameraOpenTest, ARelativeDevicePathOpensTheCamera) {
+  Start("SN1.dev");
+  ASSERT_EQ(app.Documents().size(), 1u);
+  auto* doc = dynamic_cast<CQuantoraVideoDoc*>(app.Documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->PathName(), qz::app::DevicePseudoPath("SN1"));
+  EXPECT_TRUE(services.messages.empty());
+}
+
+TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
+  const bool english = GetParam();
+  Start("SN2.dev");
+  EXPECT_TRUE(app.Documents().empty());
+  ASSERT_EQ(services.messages.size(), 1u);
+  const qzt::ShownMessage& m = services.messages[0];
+  EXPECT_EQ(m.icon, MessageIcon::Error);
+  EXPECT_EQ(m.caption, english ? "Error" : "错误");
+  EXPECT_NE(m.text.find("SN2"), std::string::npos) << m.text;
+  EXPECT_NE(m.text.find(english ? "No camera" : "未找到"), std::string::npos) << m.text;
+
+  // Found, but the library refuses to open it (open elsewhere); a name typed
+  // into the Open command.
+  fake.api.CameraDevInit = [](int*, int) { return -18; };
+  services.openPath = "SN1.dev";
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_OPEN_FILE));
+  EXPECT_TRUE(app.Documents().empty());
+  ASSERT_EQ(services.messages.size(), 2u);
+  EXPECT_NE(services.messages[1].text.find("SN1"), std::string::npos) << services.messages[1].text;
+  EXPECT_NE(services.messages[1].text.find("-18"), std::string::npos) << services.messages[1].text;
+
+  // A video device by a name nobody has.
+  services.openPath = "Nobody's webcam.dsv";
+  EXPECT_TRUE(app.MainFrame()->ExecuteCommand(ID_OPEN_FILE));
+  ASSERT_EQ(services.messages.size(), 3u);
+  EXPECT_NE(services.messages[2].text.find("Nobody's webcam"), std::string::npos) << services.messages[2].text;
+  // Opened from elsewhere (the device pane, which has a message of its own),
+  // the reason is kept and nothing is shown twice.
+  EXPECT_EQ(app.OpenDocumentFile("SN3.dev"), nullptr);
+  EXPECT_EQ(services.messages.size(), 3u);
+  EXPECT_NE(app.LastOpenFailure().find("SN3"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QuantoraCameraOpenTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "English" : "Chinese"; });
+
+}  // namespace
