@@ -1,9 +1,11 @@
 # Precompiled headers, for trees that compile much and run briefly (the test script's).
-# The Qt headers are about half of what a Qt source costs to compile, and the
-# GoogleTest and GoogleMock headers a fifth of a test source. Each library or program
-# that uses Qt and has several sources precompiles the Qt headers the programs include
-# most once for all of them (not the application headers: they bring the X11 names,
-# which clash with ours in sources that never include them);
+# The Qt headers are about half of what a Qt source costs to compile, the standard
+# library's headers about half of a camera stack source, and the GoogleTest and
+# GoogleMock headers a fifth of a test source. Each library or program with several
+# sources precompiles once for all of them the Qt headers the programs include most
+# (not the application headers: they bring the X11 names, which clash with ours in
+# sources that never include them), or, if it does not use Qt, the standard headers
+# its sources include most;
 # the test programs, one source each, share one precompiled header of GoogleTest (and
 # Qt, for those that use Qt) made by a placeholder program built with their flags.
 # A header that the compiler finds unfit for a source is skipped with a warning
@@ -83,9 +85,33 @@ set(QZCAM_QT_PCH_HEADERS <QWidget> <QPainter> <QLabel> <QImage> <QVBoxLayout> <Q
   <QResizeEvent> <QMouseEvent> <QKeyEvent> <QMetaObject> <QHeaderView> <QComboBox> <QCheckBox>
   <QSlider> <QScrollBar> <QObject> <QFontMetrics> <QFileInfo> <QElapsedTimer> <QAction>)
 
-# qzcam_precompile_qt(<dir>...): the common Qt headers precompiled for every Qt
-# library or program with several C++ sources in the folders.
-function(qzcam_precompile_qt)
+# The standard headers most sources of the stack include. C sources get none.
+set(QZCAM_STD_PCH_HEADERS)
+foreach(h algorithm array atomic chrono cmath condition_variable cstdint cstdio cstdlib cstring
+    functional map memory mutex optional span string string_view thread vector)
+  list(APPEND QZCAM_STD_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${h}>>")
+endforeach()
+
+# _qzcam_qt_pch_holder(): the placeholder library whose precompiled Qt header every
+# Qt library and program outside tests/ reuses (they all compile with the same flags),
+# so the header is compiled once, not once per target.
+function(_qzcam_qt_pch_holder)
+  if(TARGET qzcam_qt_pch)
+    return()
+  endif()
+  set(holder ${CMAKE_BINARY_DIR}/precompiled_header_holder.cpp)
+  file(WRITE ${holder} "// Placeholder: its precompiled header is shared by the Qt targets.\n")
+  add_library(qzcam_qt_pch STATIC EXCLUDE_FROM_ALL ${holder})
+  target_link_libraries(qzcam_qt_pch PRIVATE Qt6::Widgets)
+  target_precompile_headers(qzcam_qt_pch PRIVATE ${QZCAM_QT_PCH_HEADERS})
+  target_compile_options(qzcam_qt_pch PRIVATE -Winvalid-pch)
+endfunction()
+
+# qzcam_precompile(<dir>...): the common Qt headers precompiled for every Qt library
+# or program with several C++ sources in the folders, and the common standard headers
+# for the large libraries without Qt (a precompiled header costs several sources' time
+# to make, so a small target gains nothing from its own).
+function(qzcam_precompile)
   foreach(dir ${ARGN})
     _qzcam_targets_below(${dir} targets)
     foreach(tgt ${targets})
@@ -105,9 +131,18 @@ function(qzcam_precompile_qt)
         continue()
       endif()
       _qzcam_uses_qt(${tgt} qt)
-      if(qt)
+      get_target_property(source_dir ${tgt} SOURCE_DIR)
+      if(qt AND NOT source_dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+        _qzcam_qt_pch_holder()
+        target_precompile_headers(${tgt} REUSE_FROM qzcam_qt_pch)
+      elseif(qt)
         target_precompile_headers(${tgt} PRIVATE ${QZCAM_QT_PCH_HEADERS})
+      elseif(count GREATER_EQUAL 20)
+        target_precompile_headers(${tgt} PRIVATE ${QZCAM_STD_PCH_HEADERS})
+      else()
+        continue()
       endif()
+      target_compile_options(${tgt} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
     endforeach()
   endforeach()
 endfunction()

@@ -21,9 +21,17 @@ namespace {
 using qz::testing::RunTool;
 using qz::testing::ShellQuote;
 
-// 200 runs in all, in four cases of 50 (each case its own process under ctest).
+// 200 runs in all, in four cases of 50. A crash at exit shows only in some runs, so
+// the count matters where crashes are what the sanitizer sees (AddressSanitizer, or
+// none). ThreadSanitizer reports an unordered access in the run that makes it, not
+// only in the run where it bites, and costs several times as much a run: a fifth of
+// the runs there.
 constexpr int kShards = 4;
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRunsPerShard = 10;
+#else
 constexpr int kRunsPerShard = 50;
+#endif
 constexpr int kAtATime = 6;
 // Ends a hung run (a normal one takes a second or two, also under the sanitizers);
 // never a measurement.
