@@ -1,7 +1,7 @@
 # Precompiled headers, for trees that compile much and run briefly (the test script's).
-# The Qt headers are about half of what a Qt source costs to compile, the standard
-# library's headers about half of a camera stack source, and the GoogleTest and
-# GoogleMock headers a fifth of a test source. Each library or program with several
+# The Qt headers are about half of what a Qt source costs to compile, and the
+# GoogleTest and GoogleMock headers a fifth of a test source; precompiled standard
+# headers save about an eighth of a camera stack source (loading one costs too). Each library or program with several
 # sources precompiles once for all of them the Qt headers the programs include most
 # (not the application headers: they bring the X11 names, which clash with ours in
 # sources that never include them), or, if it does not use Qt, the standard headers
