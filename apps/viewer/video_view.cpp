@@ -442,7 +442,7 @@ void CQZCameraAppVideoView::GrabThreadProc() {
 bool CQZCameraAppVideoView::OfferToRecorder(const std::shared_ptr<ImageBufferWrap>& wrap, float rate) {
   {
     std::lock_guard<std::mutex> lock(recordMutex_);
-    if (recordBusy_ || recordFrame_) return false;
+    if (recordBusy_) return false;  // from the offer until its write returned
     {
       std::lock_guard<std::mutex> queueLock(queueMutex_);
       wrap->beingRecorded = true;
@@ -461,7 +461,7 @@ void CQZCameraAppVideoView::RecordThreadProc() {
   // recording).
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   RecordState record;
-  for (;;) {
+  for (bool stop = false; !stop;) {
     std::shared_ptr<ImageBufferWrap> wrap;
     float rate = 0;
     {
@@ -471,17 +471,9 @@ void CQZCameraAppVideoView::RecordThreadProc() {
       recordWake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return recordFrame_ || recordStop_; });
       wrap = std::move(recordFrame_);
       rate = recordRate_;
-      if (recordStop_) {
-        recordBusy_ = false;
-        lock.unlock();
-        if (wrap) {
-          std::lock_guard<std::mutex> queueLock(queueMutex_);
-          wrap->beingRecorded = false;
-        }
-        break;
-      }
+      stop = recordStop_;
     }
-    RecordStep(wrap.get(), rate, &record);
+    if (!stop) RecordStep(wrap.get(), rate, &record);
     if (wrap) {
       std::lock_guard<std::mutex> queueLock(queueMutex_);
       wrap->beingRecorded = false;

@@ -599,8 +599,9 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer, std::
   int nextSharpened = std::max(0, first - 1);
   auto processed = [&](int rp) { return slot(processedBase, rp % kProcessedSlots); };
   uint8_t* repairRows = buffer + RepairBufferOffset(j.width);
+  const size_t rowBytes = w * (j.twelveBit ? 2 : 1);
+  const size_t pairBytes = 2 * rowBytes;
   if (j.repairPrivate) {
-    const size_t rowBytes = w * (j.twelveBit ? 2 : 1);
     std::memset(repairRows + 8 * rowBytes, 0, rowBytes);  // the row of zeros
     changes->clear();
   }
@@ -608,8 +609,7 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer, std::
   auto ensureProcessed = [&](int upTo) {
     for (; nextProcessed <= upTo; ++nextProcessed) {
       const int rp = nextProcessed;
-      const size_t bytes = 2 * w * (j.twelveBit ? 2 : 1);
-      const void* pair = static_cast<const char*>(j.in) + static_cast<size_t>(rp) * bytes;
+      const void* pair = static_cast<const char*>(j.in) + static_cast<size_t>(rp) * pairBytes;
       if (rp >= 1 && rp <= j.qh - 2 && j.qw >= 3) {
         if (j.repair) {
           for (int y = 2 * rp; y < 2 * rp + 2; ++y) RepairInputRow(j, y);
@@ -621,8 +621,8 @@ void RunColorBand(const ColorJob& j, int first, int last, uint8_t* buffer, std::
       }
       if (rp + 1 < j.qh) {
         // The next row pair is on its way from memory while this one is processed.
-        const auto* next = static_cast<const char*>(j.in) + static_cast<size_t>(rp + 1) * bytes;
-        for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
+        const auto* next = static_cast<const char*>(j.in) + static_cast<size_t>(rp + 1) * pairBytes;
+        for (size_t b = 0; b < pairBytes; b += 64) __builtin_prefetch(next + b);
       }
       const int vectorQuartets = j.process(j, pair, processed(rp), scratch);
       if (j.pipelineOn) use.Add(Stage::kPipeline, vectorQuartets, j.qw);
