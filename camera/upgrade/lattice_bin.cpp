@@ -130,11 +130,13 @@ int CLatticeBin::ReadFeature(const char* line, int length) {
   if (n < kFeatureBitsDigits) return -1;
   if (!IsBinaryField(bits, n, kFeatureBitsDigits)) return -1;
   BitsToBytesReversed(bits, mFeatureBits, kMachXO2FeatureBitsBytes);
+  mHasFeatureRow = true;
   return 0;
 }
 
 int CLatticeBin::ParseJedec() {
   mParsed = false;
+  mHasFeatureRow = false;
   mDeviceIndex = kMachXO2DefaultDeviceIndex;
   char line[kJedecLineBytes];
   if (ReadLine(line) <= 0 || line[0] != kStx) return -1;

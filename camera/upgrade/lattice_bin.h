@@ -35,9 +35,13 @@ class CLatticeBin {
   // 0 with the parsed flag set, or -1: the text does not start with STX, a fuse
   // row is not exactly 128 binary digits, the feature row or feature bits are not
   // 64 and 16 binary digits, or the UFM rows would not fit in the UFM buffer.
+  // A text without an 'E' line parses; HasFeatureRow tells.
   int ParseJedec();
 
   bool Parsed() const { return mParsed; }
+  // The text held an 'E' line with its feature bits: FeatureRow and FeatureBits are
+  // the file's, not zeros a device must never be given.
+  bool HasFeatureRow() const { return mHasFeatureRow; }
   int DeviceIndex() const { return mDeviceIndex; }
   uint32_t RowCount() const { return mRowCount; }
   const uint8_t* ConfigData() const { return mConfig.get(); }
@@ -66,5 +70,6 @@ class CLatticeBin {
   std::unique_ptr<uint8_t[]> mUfm;     // kMachXO2UfmBufferBytes, made at the first UFM row
   uint8_t mFeatureRow[kMachXO2FeatureRowBytes] = {};
   uint8_t mFeatureBits[kMachXO2FeatureBitsBytes] = {};
+  bool mHasFeatureRow = false;
   bool mParsed = false;
 };

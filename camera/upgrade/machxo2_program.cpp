@@ -82,7 +82,9 @@ int CUpgradeU2Camera::WaitMachXO2Busy() {
 
 int CUpgradeU2Camera::ProgramMachXO2(uint32_t length, const uint8_t* payload, const PercentStep& step) {
   CLatticeBin bin(reinterpret_cast<const char*>(payload), payload != nullptr ? length : 0);
-  if (bin.ParseJedec() != 0 || !bin.Parsed()) return CAMERA_STATUS_FAILED;
+  // Without its feature row the file would end by programming zeros into the
+  // device's: refused before the erase.
+  if (bin.ParseJedec() != 0 || !bin.Parsed() || !bin.HasFeatureRow()) return CAMERA_STATUS_FAILED;
   const uint32_t configPages = bin.ConfigBytes() / kMachXO2PageBytes;
   const uint32_t ufmPages = bin.UfmBytes() / kMachXO2PageBytes;
   // Each page counts twice: once programmed, once verified.

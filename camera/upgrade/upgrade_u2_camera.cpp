@@ -36,9 +36,10 @@ ElementDestination CUpgradeU2Camera::DestinationOf(uint32_t type) const {
 int CUpgradeU2Camera::CheckPayload(uint32_t type, const std::vector<uint8_t>& payload) {
   if (type == kU2MachXO2Jedec) {
     // Programming starts with an erase: a file that would leave the device empty
-    // or half written is refused here.
+    // or half written, or without the feature row it ends by programming, is
+    // refused here.
     CLatticeBin bin(reinterpret_cast<const char*>(payload.data()), payload.size());
-    if (bin.ParseJedec() != 0 || bin.ConfigBytes() == 0) return CAMERA_STATUS_FAILED;
+    if (bin.ParseJedec() != 0 || bin.ConfigBytes() == 0 || !bin.HasFeatureRow()) return CAMERA_STATUS_FAILED;
   } else if (type == kU2ConfigFlash) {
     if (payload.size() < 4) return CAMERA_STATUS_FAILED;
   }

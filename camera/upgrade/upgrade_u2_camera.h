@@ -6,9 +6,9 @@
 //      port (device 0x40) and verified page by page (machxo2_program.cpp)
 //   4  the FPGA configuration flash image, written through the FPGA configuration
 //      port, request 0xE3 (config_flash_writer.cpp)
-// Every other type is skipped. A fuse file that does not parse, or holds no
-// configuration rows, and a configuration-flash image without a whole word are
-// refused before anything is written.
+// Every other type is skipped. A fuse file that does not parse, holds no
+// configuration rows or no feature row, and a configuration-flash image without a
+// whole word are refused before anything is written.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -29,7 +29,8 @@ class CUpgradeU2Camera : public CUpgrade {
   using PercentStep = std::function<void(int percent)>;
 
   int WriteEepromImage(const uint8_t* data, uint32_t length);
-  // 0 or -1; on failure the MachXO2 is taken out of configuration mode.
+  // 0 or -1; on failure the MachXO2 is taken out of configuration mode. A fuse file
+  // that does not parse or has no feature row gives -1 before anything is sent.
   int ProgramMachXO2(uint32_t length, const uint8_t* payload, const PercentStep& step);
   // 0; -1 the fail bit, or still busy after 10000 polls; -13 a transfer failed or
   // the status byte was not 8.

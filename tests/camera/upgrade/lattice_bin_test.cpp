@@ -79,6 +79,15 @@ TEST(LatticeBin, GeneratedFileRoundTrips) {
   }
 }
 
+TEST(LatticeBin, FeatureRowIsReportedOnlyWhenTheFileHoldsOne) {
+  JedecSpec spec;
+  EXPECT_TRUE(Parse(MakeJedec(spec).text).bin->HasFeatureRow());
+  spec.feature = false;
+  Parsed p = Parse(MakeJedec(spec).text);
+  ASSERT_EQ(p.status, 0);  // the rows are still read
+  EXPECT_FALSE(p.bin->HasFeatureRow());
+}
+
 TEST(LatticeBin, DeviceNameChoosesConfigurationPageCount) {
   struct Case {
     const char* name;

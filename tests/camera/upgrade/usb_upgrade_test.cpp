@@ -328,6 +328,10 @@ TEST(MachXO2Program, UnusableFuseFilesAreRefusedBeforeTheDeviceHearsAnything) {
   oversize.rows = 575 + 2049;  // one UFM row more than the UFM holds
   qzt::JedecSpec empty;
   empty.rows = 0;
+  qzt::JedecSpec noFeatureRow;  // would end by programming zeros as the feature row
+  noFeatureRow.deviceName = "LCMXO2-256HC";
+  noFeatureRow.rows = 580;
+  noFeatureRow.feature = false;
   struct Case {
     const char* what;
     std::string text;
@@ -336,6 +340,7 @@ TEST(MachXO2Program, UnusableFuseFilesAreRefusedBeforeTheDeviceHearsAnything) {
       {"no STX", noStx},
       {"UFM beyond its buffer", qzt::MakeJedec(oversize).text},
       {"no configuration rows", qzt::MakeJedec(empty).text},
+      {"no feature row", qzt::MakeJedec(noFeatureRow).text},
   };
   for (const Case& c : cases) {
     XO2Rig rig;
@@ -347,6 +352,25 @@ TEST(MachXO2Program, UnusableFuseFilesAreRefusedBeforeTheDeviceHearsAnything) {
     EXPECT_TRUE(rig.xo2->Commands().empty()) << c.what;
     EXPECT_TRUE(rig.Writes().empty()) << c.what;
   }
+}
+
+TEST(MachXO2Program, FuseFileWithoutAFeatureRowIsNotProgrammed) {
+  // Called directly, past the package's checks: still nothing reaches the device.
+  XO2Rig rig({1, 2, 3, 4, 5, 6, 7, 8});
+  rig.spec.feature = false;
+  rig.jedec = qzt::MakeJedec(rig.spec);
+  ASSERT_EQ(rig.cam->OpenDevice(nullptr), 0);
+  CUpgradeU2Camera upgrade(rig.cam.get());
+  std::vector<int> percents;
+  qz::ManualClock clock;
+  qz::ScopedClock scoped(clock);
+  EXPECT_EQ(upgrade.ProgramMachXO2(static_cast<uint32_t>(rig.jedec.text.size()),
+                                   reinterpret_cast<const uint8_t*>(rig.jedec.text.data()),
+                                   [&](int p) { percents.push_back(p); }),
+            -1);
+  EXPECT_TRUE(rig.xo2->Commands().empty());
+  EXPECT_TRUE(percents.empty());
+  EXPECT_EQ(rig.xo2->FeatureRow(), (std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // ---------------------------------------------------------------- configuration flash
