@@ -21,8 +21,9 @@ int MapOpenResult(int status) {
     case -2:
       return CAMERA_STATUS_FILE_OPEN_FAILED;
     default:
-      // A header whose magic is wrong is a damaged package, not another camera's.
-      return CAMERA_STATUS_PACKAGE_READ_FAILED;
+      // A file that does not start with the package magic is no upgrade package:
+      // refused, as another camera's package is, before the camera is asked anything.
+      return CAMERA_STATUS_UNSUPPORTED;
   }
 }
 

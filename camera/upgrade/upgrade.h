@@ -7,11 +7,11 @@
 //   int status = upgrade.Upgrade(path, OnProgress, user);
 //
 // Results: 0; -22 the file cannot be opened; -23 its header cannot be read; -4 the
-// package is not meant for this camera, or all its elements are of types this camera
-// does not take; -54 a
-// damaged package: wrong magic, a compatibility table or an element that the file
-// does not hold, fewer elements than the header counts, an element larger than its
-// destination; -55 an element fails its destination's check or writing it failed.
+// file does not start with the package magic, the package is not meant for this
+// camera, or all its elements are of types this camera does not take; -54 a damaged
+// package: a compatibility table or an element that the file does not hold, fewer
+// elements than the header counts, an element larger than its destination or one
+// that fails its destination's check; -55 writing an element failed.
 // Nothing is written unless every element of the package has been read and checked.
 #include <cstdint>
 #include <vector>

@@ -39,7 +39,7 @@ TEST(Qzupgrade, PackagesThatWouldChangeNothingOrAreDamagedAreNotReportedFinished
   } cases[] = {
       {"every element of an unknown type", Usb3Package().Element(7, image).Element(9, image).Bytes(),
        "holds nothing for it"},
-      {"wrong magic", Usb3Package().Magic(0xBB7863D2).Element(1, image).Bytes(), "the package is damaged"},
+      {"wrong magic", Usb3Package().Magic(0xBB7863D2).Element(1, image).Bytes(), "the file is no upgrade package"},
       {"compatibility table cut short", Usb3Package().CompatibilityCount(1000).Element(1, image).Bytes(),
        "the package is damaged"},
       {"element longer than its flash area", Usb3Package().Element(1, std::vector<uint8_t>(0x10001)).Bytes(),

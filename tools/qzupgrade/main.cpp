@@ -49,8 +49,8 @@ const char* ResultText(int status) {
     case CAMERA_STATUS_FILE_OPEN_FAILED:
       return "the package header cannot be read";
     case CAMERA_STATUS_UNSUPPORTED:
-      return "the package is not meant for this camera, holds nothing for it, or the camera cannot be upgraded "
-             "(the camera was not changed)";
+      return "the file is no upgrade package, the package is not meant for this camera or holds nothing for it, "
+             "or the camera cannot be upgraded (the camera was not changed)";
     case CAMERA_STATUS_PACKAGE_READ_FAILED:
       // Every element is read and checked (a fuse file parsed) before anything is written.
       return "the package is damaged or holds an element the camera cannot use, and was refused before anything "

@@ -131,7 +131,7 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
   const Case cases[] = {
       {"10-byte file", std::vector<uint8_t>(10, 0xD1), CAMERA_STATUS_FILE_OPEN_FAILED},
       {"empty file", {}, CAMERA_STATUS_FILE_OPEN_FAILED},
-      {"wrong magic", GigePackage().Magic(0xBB7863D2).Element(1, image).Bytes(), CAMERA_STATUS_PACKAGE_READ_FAILED},
+      {"wrong magic", GigePackage().Magic(0xBB7863D2).Element(1, image).Bytes(), CAMERA_STATUS_UNSUPPORTED},
       {"other camera type", PackageBuilder(0x1301).Compatible(kSensor, kBoard).Element(1, image).Bytes(),
        CAMERA_STATUS_UNSUPPORTED},
       {"board not listed", PackageBuilder(kGigeType).Compatible(kSensor, kBoard + 1).Element(1, image).Bytes(),
@@ -170,6 +170,18 @@ TEST(UpgradePackage, RefusedPackagesNeverTouchTheFlash) {
     EXPECT_EQ(camera.CountOf("WriteFlash"), 0u) << c.what;
     // Never 100 after a failure.
     for (int p : qzt::ProgressSeen()) EXPECT_LT(p, 100) << c.what;
+  }
+}
+
+TEST(UpgradePackage, FileWithoutThePackageMagicIsRefusedWithoutAskingTheCamera) {
+  const std::vector<uint8_t> image = PatternBytes(600, 1);
+  for (uint32_t magic : {0xBB7863D2u, 0u, 0xD16378BBu /* the magic's bytes the other way round */}) {
+    FlashCamera camera(kGigeType, kSensor, kBoard);
+    CUpgradeGigeCamera upgrade(&camera);
+    EXPECT_EQ(RunUpgrade(upgrade, GigePackage().Magic(magic).Element(1, image).Bytes()), CAMERA_STATUS_UNSUPPORTED)
+        << std::hex << magic;
+    EXPECT_EQ(camera.HardwareCallCount(), 0u) << std::hex << magic;
+    EXPECT_TRUE(qzt::ProgressSeen().empty()) << std::hex << magic;
   }
 }
 
