@@ -248,8 +248,7 @@ int Ev76c5x0Driver::SetTriggerMode(int mode) {
 }
 
 int Ev76c5x0Driver::SoftTrigger() {
-  if (Driven()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CEV76C560);

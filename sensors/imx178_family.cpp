@@ -283,8 +283,7 @@ int CIMX178::SetTriggerMode(int mode) {
 }
 
 int CIMX178::SoftTrigger() {
-  if (OnOwnModel()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CIMX178::GetDefaults(SensorDefaults* d) {
@@ -640,8 +639,7 @@ int CIMX225::SetTriggerMode(int mode) {
 }
 
 int CIMX225::SoftTrigger() {
-  if (OnOwnModel()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CIMX225::GetDefaults(SensorDefaults* d) {

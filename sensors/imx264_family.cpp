@@ -208,8 +208,7 @@ int CImx264Family::SetTriggerMode(int mode) {
 }
 
 int CImx264Family::SoftTrigger() {
-  if (OnOwnModel()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CImx264Family::GetDefaults(SensorDefaults* d) {

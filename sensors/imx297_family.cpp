@@ -210,8 +210,7 @@ int CImx297Family::SetTriggerMode(int mode) {
 }
 
 int CImx297Family::SoftTrigger() {
-  if (Drives()) Hw()->FireSoftTrigger();  // status not reported
-  return CAMERA_STATUS_SUCCESS;
+  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImx297Family::GetLineTime(double* microseconds) { return GetLineTimeTriggerAware(microseconds); }
@@ -454,15 +453,11 @@ int CIMX287::SetExposureLines(uint32_t lines) { return SetExposureLinesWithMargi
 
 int CIMX287::SetExposureTime(double us) {
   double t = (std::isnan(us) || us < kExposureOverheadUs) ? 0.0 : us - kExposureOverheadUs;
-  if (!mTriggerActive) {
-    SetExposureLines(LinesFromTimeMin2(t));  // the sensor keeps what it got; no status
-    return CAMERA_STATUS_SUCCESS;
-  }
+  if (!mTriggerActive) return SetExposureLines(LinesFromTimeMin2(t));
   t = std::max(kImx287MinTriggerUs, t);
   mExposureTimeUs = t;
   const uint32_t timer = SaturateToUint32(t);
-  Hw()->SetTriggerTiming(static_cast<uint16_t>(timer & 0xFFFF), static_cast<uint16_t>(timer >> 16));
-  return CAMERA_STATUS_SUCCESS;
+  return Hw()->SetTriggerTiming(static_cast<uint16_t>(timer & 0xFFFF), static_cast<uint16_t>(timer >> 16));
 }
 
 int CIMX287::SetFrameSpeed(int speed) {
@@ -488,8 +483,7 @@ int CIMX287::SetRoiOffset(int x, int y) {
                                 {0x0512, Lo(static_cast<uint32_t>(y))},
                                 {0x0513, static_cast<uint16_t>((static_cast<uint32_t>(y) >> 8) & 0x0F)},
                                 {0x0280, 0x00}};
-  WriteRegs(std::span<const RegisterEntry>(list));  // status not reported; nothing is stored
-  return CAMERA_STATUS_SUCCESS;
+  return WriteRegs(std::span<const RegisterEntry>(list));  // nothing is stored
 }
 
 QZ_REGISTER_SENSOR_CLASS(CIMX297);

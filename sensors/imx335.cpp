@@ -398,8 +398,7 @@ int CIMX335::SetTriggerMode(int mode) {
 }
 
 int CIMX335::SoftTrigger() {
-  if (OnStreamingModel()) Hw()->FireSoftTrigger();  // status not reported
-  return CAMERA_STATUS_SUCCESS;
+  return OnStreamingModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CIMX335::GetFrameInfo(FrameHead* head) {

@@ -116,8 +116,7 @@ int CImx377Family::SetTriggerMode(int mode) {
 }
 
 int CImx377Family::SoftTrigger() {
-  if (OnOwnModel()) Hw()->FireSoftTrigger();  // status not reported
-  return CAMERA_STATUS_SUCCESS;
+  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImx377Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }

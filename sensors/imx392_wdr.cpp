@@ -234,8 +234,7 @@ int CIMX392::SetTriggerMode(int mode) {
 }
 
 int CIMX392::SoftTrigger() {
-  if (OnOwnModel()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CIMX392::GetFrameInfo(FrameHead* head) {

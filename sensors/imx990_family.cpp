@@ -108,8 +108,7 @@ int CImxHeldRegisterFamily::SetTriggerMode(int mode) {
 }
 
 int CImxHeldRegisterFamily::SoftTrigger() {
-  if (Drives()) Hw()->FireSoftTrigger();  // status not reported
-  return CAMERA_STATUS_SUCCESS;
+  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImxHeldRegisterFamily::WriteHeldShutter(uint32_t shutter) {

@@ -148,8 +148,7 @@ int CJXF28P::SetTriggerMode(int mode) {
 }
 
 int CJXF28P::SoftTrigger() {
-  if (OnItsCamera()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return OnItsCamera() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CJXF28P);

@@ -200,8 +200,7 @@ int CPYTHON1300::SetTriggerMode(int mode) {
 }
 
 int CPYTHON1300::SoftTrigger() {
-  if (Driven()) Hw()->FireSoftTrigger();
-  return CAMERA_STATUS_SUCCESS;
+  return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CPYTHON1300);
