@@ -153,7 +153,8 @@ QZ_EXPORT int32_t DrawGraphsGetPenState(MeasureContext* ctx) {
 QZ_EXPORT int32_t DrawGraphGetVersionString(char* out) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "V%d.%d.%d.%d", 1, 0, 0, 1);
-  if (out != nullptr) std::memcpy(out, buf, sizeof buf);
+  // The text and its terminator: the rest of the stack buffer holds nothing of it.
+  if (out != nullptr) std::memcpy(out, buf, std::strlen(buf) + 1);
   return 0;
 }
 

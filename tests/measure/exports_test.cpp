@@ -145,6 +145,17 @@ TEST_F(ExportsTest, UnInitAndUnknownHandles) {
   EXPECT_EQ(DrawGraphUnInit(ctx), DRAWGRAPH_STATUS_BAD_ARGUMENT);
 }
 
+TEST_F(ExportsTest, VersionStringWritesTheTextAndItsTerminatorOnly) {
+  // Two fillings: what follows the terminator is the caller's own either way.
+  for (const char fill : {'x', '\x5A'}) {
+    char version[32];
+    std::memset(version, fill, sizeof version);
+    ASSERT_EQ(DrawGraphGetVersionString(version), 0);
+    EXPECT_EQ(std::string(version, 9), std::string("V1.0.0.1", 9));
+    EXPECT_EQ(std::string(version + 9, sizeof version - 9), std::string(sizeof version - 9, fill)) << int{fill};
+  }
+}
+
 TEST_F(ExportsTest, SmallExports) {
   char version[32];
   std::memset(version, 'x', sizeof version);
