@@ -47,7 +47,7 @@ int CameraWhiteBalance::CWB_CameraSetWbWindow(int32_t left, int32_t top, int32_t
   mPending.mWindow[1] = top;
   mPending.mWindow[2] = width & ~1;
   mPending.mWindow[3] = height & ~1;
-  mPending.mWindowOn = (mPending.mWindow[2] > 0 && mPending.mWindow[3] > 0) ? 1 : 0;
+  mPending.mWindowOn = mPending.mWindow[2] != 0 ? 1 : 0;
   mPending.mWindowChanged = 1;
   mChangeCode = WB_CHANGE_WINDOW;
   return 0;

@@ -54,7 +54,8 @@ class CameraWhiteBalance {
 
   int CWB_SetWbMode(int32_t mode);
   int CWB_OneShot();
-  // A window in raw-frame pixels; a width or height not above 0 is no window.
+  // A window in raw-frame pixels, width and height made even; it is on whenever its
+  // width is not 0 (a window that leaves no cell of the frame measures the whole frame).
   int CWB_CameraSetWbWindow(int32_t left, int32_t top, int32_t width, int32_t height);
   void CWB_ApplyPendingSettings();
 

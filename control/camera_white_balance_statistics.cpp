@@ -240,13 +240,16 @@ int CameraWhiteBalance::CWB_MeasureFrame(const uint8_t* data, const FrameHead& h
 
 int CameraWhiteBalance::CWB_MeasureWindow(const uint8_t* data, const FrameHead& head) {
   const int32_t* w = mActive.mWindow;
-  // Left and top on an even column and row, the window clipped to the frame on all
-  // four sides; a window that leaves nothing of the frame means the whole frame.
-  int64_t left = std::max<int64_t>(w[0], 0), top = std::max<int64_t>(w[1], 0);
+  // Left and top raised to an even column and row, the window keeping its size from
+  // there (so an odd start loses no cells), then clipped to the frame on all four
+  // sides; a window that leaves nothing of the frame means the whole frame.
+  int64_t left = w[0], top = w[1];
   left += left & 1;
   top += top & 1;
-  const int64_t right = std::min<int64_t>(int64_t{w[0]} + w[2], head.mWidth);
-  const int64_t bottom = std::min<int64_t>(int64_t{w[1]} + w[3], head.mHeight);
+  const int64_t right = std::min<int64_t>(left + w[2], head.mWidth);
+  const int64_t bottom = std::min<int64_t>(top + w[3], head.mHeight);
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
   Area area;
   area.window = true;
   if (right - left >= 2 && bottom - top >= 2) {

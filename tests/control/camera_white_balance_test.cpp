@@ -141,6 +141,46 @@ TEST(CameraWhiteBalance, WindowStatistics) {
   }
 }
 
+TEST(CameraWhiteBalance, WindowAtAnOddStartKeepsItsSize) {
+  // The statistics buffer of a new component grows to exactly the cells measured.
+  const int32_t start[3] = {100, 100, 100};
+  struct Case {
+    const char* name;
+    WindowRect window;
+    size_t cells;
+  } cases[] = {
+      {"even start", {4, 6, 8, 4}, 4 * 2},
+      {"4 high at an odd top: both rows of cells", {4, 5, 8, 4}, 4 * 2},
+      {"8 wide at an odd left: four columns of cells", {3, 6, 8, 4}, 4 * 2},
+      {"odd left and top", {3, 5, 8, 4}, 4 * 2},
+      {"raised start, clipped at the frame's edge", {27, 29, 8, 8}, 2 * 1},
+      {"negative start: clipped, the size counted from the raised start", {-3, -5, 8, 8}, 3 * 2},
+  };
+  for (const Case& c : cases) {
+    CameraWhiteBalance wb;
+    Init(wb, 1, start, c.window);
+    const BayerFrame frame(16, 16, false, [](int, int) { return Rgb{100, 100, 100}; });
+    EXPECT_EQ(wb.CWB_MeasureWindow(frame.data.data(), frame.head), 0) << c.name;
+    EXPECT_EQ(wb.StatisticsCapacity(), c.cells) << c.name;
+  }
+}
+
+TEST(CameraWhiteBalance, WindowIsOnWheneverItsWidthIsNotZero) {
+  struct Case {
+    int32_t width, height;
+    uint8_t on;
+  } cases[] = {{8, 8, 1}, {8, 0, 1}, {-8, 8, 1}, {0, 8, 0}, {1, 8, 0}};
+  for (const Case& c : cases) {
+    CameraWhiteBalance wb;
+    const int32_t start[3] = {100, 100, 100};
+    Init(wb, 1, start);
+    wb.CWB_CameraSetWbWindow(2, 2, c.width, c.height);
+    EXPECT_EQ(wb.PendingSettings().mWindowOn, c.on) << c.width << " x " << c.height;
+    wb.CWB_ApplyPendingSettings();
+    EXPECT_EQ(wb.ActiveSettings().mWindowOn, c.on) << c.width << " x " << c.height;
+  }
+}
+
 TEST(CameraWhiteBalance, GainStepsAThirdThenTwoThirdsThenTheRest) {
   CameraWhiteBalance wb;
   const int32_t start[3] = {100, 100, 100};
