@@ -6,6 +6,7 @@
 // Page area: 500 x 430 pixels (config_page_geometry.h); controls in
 // video_out_setting_page_controls.cpp, behaviour in video_out_setting_page_handlers.cpp.
 #include "ocx/dialogs/base_page.h"
+#include "ocx/dialogs/pwm_edit.h"
 
 class CVideoOutSettingPage : public CBasePage {
  public:
@@ -75,6 +76,7 @@ class CVideoOutSettingPage : public CBasePage {
   void OnPulseWidthLeave();
   void OnPwmHighChange();
   void OnPwmCycleChange();
+  void OnPwmCycleLeave();
 
   void FillCombos();
   void InputModeLayout(int mode);
@@ -86,4 +88,7 @@ class CVideoOutSettingPage : public CBasePage {
   int OutputCount();
   bool DebounceAllowed();
   bool ValidOutput(int output);
+
+  qzocx::PwmCycleTyping m_pwmCycleTyping;
+  bool m_rewritingPwmHigh = false;  // the cycle edit's handler is rewriting the high-time edit
 };

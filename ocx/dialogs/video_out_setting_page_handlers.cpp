@@ -78,6 +78,7 @@ const MessageMap* CVideoOutSettingPage::GetThisMessageMap() {
       E::Command<P, &P::OnPulseWidthLeave>(kPulseWidth, EN_KILLFOCUS),
       E::Command<P, &P::OnPwmHighChange>(kPwmHigh, EN_CHANGE),
       E::Command<P, &P::OnPwmCycleChange>(kPwmCycle, EN_CHANGE),
+      E::Command<P, &P::OnPwmCycleLeave>(kPwmCycle, EN_KILLFOCUS),
       E::End(),
   };
   static const MessageMap kMap{&CBasePage::GetThisMessageMap, kEntries};
@@ -270,6 +271,7 @@ void CVideoOutSettingPage::WorkModeLayout(int output, int mode) {
     }
     SetIntText(kPwmCycle, cycle);
     SetIntText(kPwmHigh, high);
+    m_pwmCycleTyping.End();
   }
 }
 
@@ -465,6 +467,9 @@ void CVideoOutSettingPage::OnPulseWidthLeave() {
 }
 
 void CVideoOutSettingPage::OnPwmHighChange() {
+  // The cycle edit's handler rewriting this edit sends the pair itself.
+  if (m_rewritingPwmHigh) return;
+  m_pwmCycleTyping.End();
   const int output = ComboSelection(*this, kOutput);
   const std::optional<PwmRequest> request = PwmFromHighEdit(GetIntText(kPwmCycle), GetIntText(kPwmHigh));
   if (m_camera == nullptr || output < 0 || !request) return;
@@ -473,9 +478,18 @@ void CVideoOutSettingPage::OnPwmHighChange() {
 
 void CVideoOutSettingPage::OnPwmCycleChange() {
   const int output = ComboSelection(*this, kOutput);
-  const std::optional<PwmRequest> request = PwmFromCycleEdit(GetIntText(kPwmCycle), GetIntText(kPwmHigh));
+  // Applied to the cycle typed so far against the high time shown before the typing
+  // began: each keystroke notifies, and the first digit of "150" must not leave the
+  // high time at 1.
+  const std::optional<PwmRequest> request = m_pwmCycleTyping.Change(GetIntText(kPwmCycle), GetIntText(kPwmHigh));
   if (!request) return;
-  if (request->rewriteHigh) SetIntText(kPwmHigh, request->high);
+  if (request->rewriteHigh) {
+    m_rewritingPwmHigh = true;
+    SetIntText(kPwmHigh, request->high);
+    m_rewritingPwmHigh = false;
+  }
   if (m_camera == nullptr || output < 0) return;
   m_camera->CameraSetOutputIoPwm(output, request->cycle, request->high);
 }
+
+void CVideoOutSettingPage::OnPwmCycleLeave() { m_pwmCycleTyping.End(); }
