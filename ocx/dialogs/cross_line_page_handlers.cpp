@@ -42,7 +42,13 @@ int CCrossLinePage::OnInitDialog(Hwnd window) {
 }
 
 LRESULT CCrossLinePage::WindowProc(Hwnd window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CTLCOLORBTN) return static_cast<LRESULT>(kSwatchBackground);
+  if (message == WM_CTLCOLORBTN) {
+    // The swatches sit on red: red as the background colour of the button's device
+    // context, and a red solid brush to fill it with.
+    static const qz::gdi::Brush kSwatchBrush = qz::gdi::SolidBrush(kSwatchBackground);
+    if (auto* dc = reinterpret_cast<qz::gdi::Dc*>(wParam)) dc->SetBkColor(kSwatchBackground);
+    return reinterpret_cast<LRESULT>(&kSwatchBrush);
+  }
   return CBasePage::WindowProc(window, message, wParam, lParam);
 }
 

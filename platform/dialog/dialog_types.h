@@ -60,6 +60,10 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
+// Sent to a push button's parent before the button is painted: wParam the button's
+// gdi::Dc*, lParam the button. A dialog procedure answers with the brush itself as
+// its result (a const gdi::Brush* the answerer keeps alive; null: the face colour);
+// the host fills the button with it before the button paints.
 constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;

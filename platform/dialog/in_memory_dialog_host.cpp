@@ -12,6 +12,10 @@ namespace {
 // The face colour of dialogs and controls (0x00RRGGBB in the pixel buffers).
 constexpr uint32_t kFacePixel = 0x00F0F0F0;
 
+bool IsPushButtonKind(ControlKind kind) {
+  return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
+}
+
 bool IsButtonKind(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton || kind == ControlKind::CheckBox ||
          kind == ControlKind::Radio;
@@ -219,6 +223,8 @@ LRESULT InMemoryDialogHost::SendMessage(Hwnd window, UINT message, WPARAM wParam
     if (window->dialogProc == nullptr) return 0;
     window->messageResult = 0;
     intptr_t handled = window->dialogProc(window, message, wParam, lParam);
+    // A dialog procedure answers a control-colour message with the brush itself.
+    if (message == WM_CTLCOLORBTN) return handled;
     if (handled == 0) return 0;
     return Alive(window) ? window->messageResult : handled;
   }
@@ -375,6 +381,8 @@ void InMemoryDialogHost::DeliverPaint(Window* window, gdi::Dc* dc) {
   window->painting = true;
   window->paintTaken = false;
   if (!window->isDialog && window->kind == ControlKind::Tab) DrawTabItems(window, dc);
+  if (!window->isDialog && IsPushButtonKind(window->kind)) EraseButton(window, dc);
+  if (!Alive(window)) return;
   SendMessage(window, WM_PAINT, 0, 0);
   if (Alive(window)) {
     window->painting = false;
@@ -387,6 +395,17 @@ void InMemoryDialogHost::Paint(Hwnd window) {
   if (!Alive(window)) return;
   gdi::Dc* dc = PaintingDc(window);
   DeliverPaint(window, dc);
+}
+
+void InMemoryDialogHost::EraseButton(Window* button, gdi::Dc* dc) {
+  // The parent chooses the button's background, as a desktop button asks its parent
+  // before it paints.
+  if (button->parent == nullptr) return;
+  const LRESULT answer =
+      SendMessage(button->parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button));
+  if (answer == 0 || !Alive(button)) return;
+  const auto* brush = reinterpret_cast<const gdi::Brush*>(answer);
+  if (brush->style == gdi::BrushStyle::Solid) dc->FillRect({0, 0, button->rect.Width(), button->rect.Height()}, brush->color);
 }
 
 void InMemoryDialogHost::DrawTabItems(Window* tab, gdi::Dc* dc) {

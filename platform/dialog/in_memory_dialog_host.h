@@ -258,6 +258,9 @@ class InMemoryDialogHost : public DialogHost {
   void DeliverPaint(Window* window, gdi::Dc* dc);
   // Asks the tab strip's parent to draw each item (WM_DRAWITEM) on dc.
   void DrawTabItems(Window* tab, gdi::Dc* dc);
+  // Asks a push button's parent for its background (WM_CTLCOLORBTN) and fills the
+  // button with the brush it answers.
+  void EraseButton(Window* button, gdi::Dc* dc);
 
  private:
   class ActionScope;

@@ -6,7 +6,10 @@
 // the in-memory host's simulated user raises (EN_CHANGE per edit, CBN_SELCHANGE on
 // a pick, TB_THUMBTRACK while dragging, TB_THUMBPOSITION + TB_ENDTRACK on release,
 // EN_KILLFOCUS when the focus leaves an edit). Modal dialogs run a nested event
-// loop; timers are QTimers; painting goes through a QPainter device context.
+// loop; timers are QTimers; painting goes through a QPainter device context. A push
+// button that paints itself (a subclassed one) is first filled with the brush its
+// parent answers to WM_CTLCOLORBTN, as with the in-memory host; Qt draws the others
+// in the desktop's style, which, like a themed desktop button, takes no brush.
 //
 // Lives on the GUI thread; RunOnHostThread and Post reach it from elsewhere.
 //

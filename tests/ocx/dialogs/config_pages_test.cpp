@@ -390,6 +390,49 @@ TEST(CrossLinePage, ColourAndPointsOfALine) {
   EXPECT_EQ(x, 10);
 }
 
+TEST(CrossLinePage, SwatchesSitOnRed) {
+  PageRig<CCrossLinePage> rig(qzt::StandardFacts(), [](CameraControl& camera, ExtendedDevice&) {
+    camera.CameraSetCrossLine(0, 10, 10, 0x0000FF00, 1);  // green
+  });
+  using P = CCrossLinePage;
+  rig.Open();
+  const Hwnd swatch = rig.Item(P::kFirstId + 3);
+  Rect r{};
+  ASSERT_TRUE(rig.host.GetClientRect(swatch, &r));
+  ASSERT_GT(r.Width(), 4);
+  ASSERT_GT(r.Height(), 4);
+  // The host's pixels are 0x00RRGGBB.
+  constexpr uint32_t kRed = 0x00FF0000, kGreen = 0x0000FF00, kGrey = 0x00808080;
+  const auto pixel = [&](int x, int y) {
+    rig.host.Paint(swatch);
+    return rig.host.Pixels(swatch)[static_cast<size_t>(y) * static_cast<size_t>(r.Width()) + static_cast<size_t>(x)];
+  };
+  EXPECT_EQ(pixel(0, 0), kGreen);  // at rest the colour covers the whole swatch
+  // Hovered, the colour is inset by two pixels at the left and top, one at the right
+  // and bottom: the red the page answers shows around it.
+  rig.host.MouseMove(swatch, 5, 5);
+  rig.host.MouseHover(swatch, 5, 5);
+  EXPECT_EQ(pixel(0, 0), kRed);
+  EXPECT_EQ(pixel(1, 1), kRed);
+  EXPECT_EQ(pixel(r.Width() - 1, r.Height() - 1), kRed);
+  EXPECT_EQ(pixel(2, 2), kGreen);
+  // Pressed: red outside the grey frame.
+  rig.host.MouseDown(swatch, 5, 5);
+  EXPECT_EQ(pixel(0, 0), kRed);
+  EXPECT_EQ(pixel(1, 1), kGrey);
+  EXPECT_EQ(pixel(2, 2), kGreen);
+  rig.host.MouseUp(swatch, 5, 5);
+}
+
+TEST(CrossLinePage, OtherPagesButtonsKeepTheFaceColour) {
+  PageRig<CVideoOutSettingPage> rig;
+  rig.Open();
+  const Hwnd button = rig.Item(CVideoOutSettingPage::kTriggerOnce);
+  rig.host.Paint(button);
+  ASSERT_FALSE(rig.host.Pixels(button).empty());
+  EXPECT_EQ(rig.host.Pixels(button)[0], 0x00F0F0F0u);
+}
+
 // ---------------------------------------------------------------------------
 // Output settings
 
