@@ -91,7 +91,9 @@ class QuantoraDocumentTest : public testing::Test {
   }
   void PlaceLine(QPoint a, QPoint b) {
     for (const auto& button : app.MainFrame()->PenButtons()) {
-      if (button.penType == PEN_TYPE_LINE) ASSERT_TRUE(view->ExecuteCommand(button.id));
+      if (button.penType == PEN_TYPE_LINE) {
+        ASSERT_TRUE(view->ExecuteCommand(button.id));
+      }
     }
     Click(a);
     Click(b);
