@@ -3,15 +3,18 @@
 // panes, measuring end to end with mouse events (a line, a circle and a polygon,
 // then a calibration whose unit gives their values, also at many units per
 // pixel), Save As by the name's extension in any letter case,
-// the context menus and the mouse capture count.
+// the context menus and the mouse capture count; the slider's zoom buttons and
+// leaving full screen (the child shown normally, the panes' tab in front again).
 #include "apps/measurement/shell/quantora_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -169,6 +172,60 @@ TEST_F(QuantoraViewTest, ZoomComboTakesTypedText) {
   frame->OnZoomSlider(50);
   EXPECT_EQ(view->Zoom(), 50);
   EXPECT_EQ(frame->ZoomComboText(), "50%");
+}
+
+TEST_F(QuantoraViewTest, TheSliderHasZoomButtonsOfTenEach) {
+  Open(qzt::PatternPicture(320, 240));
+  frame->OnZoomSlider(100);
+  auto* zoomOut = frame->statusBar()->findChild<QToolButton*>("ZoomOut");
+  auto* zoomIn = frame->statusBar()->findChild<QToolButton*>("ZoomIn");
+  ASSERT_NE(zoomOut, nullptr);
+  ASSERT_NE(zoomIn, nullptr);
+  zoomIn->click();
+  EXPECT_EQ(view->Zoom(), 110);
+  EXPECT_EQ(frame->ZoomSliderValue(), 110);
+  EXPECT_EQ(frame->ZoomComboText(), "110%");
+  zoomOut->click();
+  zoomOut->click();
+  EXPECT_EQ(view->Zoom(), 90);
+  EXPECT_EQ(frame->ZoomComboText(), "90%");
+  // The slider's ends hold.
+  frame->OnZoomSlider(5);
+  zoomOut->click();
+  EXPECT_EQ(frame->ZoomSliderValue(), 1);
+  EXPECT_EQ(view->Zoom(), 1);
+  frame->OnZoomSlider(795);
+  zoomIn->click();
+  EXPECT_EQ(frame->ZoomSliderValue(), 800);
+  EXPECT_EQ(frame->ZoomComboText(), "800%");
+}
+
+TEST_F(QuantoraViewTest, LeavingFullScreenShowsTheChildNormallyAndThePanesAsTheyWere) {
+  Open(qzt::PatternPicture(320, 240));
+  // The device list, file browser and window list share a tab group; the file
+  // browser's tab is in front.
+  for (int id : {134, 133, 10000, 149}) frame->DockPane(id)->show();
+  frame->DockPane(133)->raise();
+  QApplication::processEvents();
+  ASSERT_FALSE(frame->DockPane(133)->visibleRegion().isEmpty());
+  ASSERT_TRUE(frame->DockPane(134)->visibleRegion().isEmpty());
+
+  frame->EnterFullScreen();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->IsFullScreen());
+  EXPECT_TRUE(child->isMaximized());
+  for (int id : {134, 133, 10000, 149}) EXPECT_FALSE(frame->DockPane(id)->isVisible()) << id;
+  EXPECT_FALSE(frame->statusBar()->isVisible());
+
+  frame->ExitFullScreen();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->IsFullScreen());
+  EXPECT_FALSE(child->isMaximized());
+  EXPECT_TRUE(frame->statusBar()->isVisible());
+  for (int id : {134, 133, 10000, 149}) EXPECT_TRUE(frame->DockPane(id)->isVisible()) << id;
+  EXPECT_FALSE(frame->DockPane(133)->visibleRegion().isEmpty());
+  EXPECT_TRUE(frame->DockPane(134)->visibleRegion().isEmpty());
+  EXPECT_TRUE(frame->DockPane(10000)->visibleRegion().isEmpty());
 }
 
 TEST_F(QuantoraViewTest, StatusPanes) {
