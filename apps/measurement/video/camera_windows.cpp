@@ -94,6 +94,20 @@ void QuantoraUiHost::CloseChild(void* window) {
   }
 }
 
+std::vector<qz::app::OpenCamera> QuantoraUiHost::OpenCameras() {
+  const qz::app::QzCameraApi* api = CameraApi();
+  QMdiArea* mdi = mMdi ? mMdi() : nullptr;
+  if (api == nullptr || mdi == nullptr) return {};
+  std::vector<qz::app::OpenCameraHandle> handles;
+  for (QMdiSubWindow* child : mdi->subWindowList(QMdiArea::CreationOrder)) {
+    auto* view = dynamic_cast<CQuantoraView*>(child->widget());
+    if (auto* doc = view != nullptr ? dynamic_cast<CQuantoraVideoDoc*>(view->Document()) : nullptr) {
+      handles.push_back({doc->Handle(), false});
+    }
+  }
+  return qz::app::DescribeOpenCameras(*api, handles);
+}
+
 const qz::app::QzCameraApi* LoadProgramCameraApi() {
   static qz::app::QzCameraApi api;
   static const bool loaded = [] {
