@@ -66,7 +66,23 @@ constexpr int kDirectShowTemplate = 107;
 constexpr int kDevicePaneId = 134;
 }  // namespace
 
-bool QuantoraUiHost::OpenDocument(const std::string& path) { return mOpen && mOpen(path); }
+bool QuantoraUiHost::OpenDocument(const std::string& path) {
+  // A document already open has its window activated instead: a camera cannot be
+  // opened a second time, and the lists offer the cameras open here too.
+  if (QMdiArea* mdi = mMdi ? mMdi() : nullptr) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    const std::string wanted = error ? path : full.lexically_normal().string();
+    for (QMdiSubWindow* child : mdi->subWindowList()) {
+      auto* view = dynamic_cast<CQuantoraView*>(child->widget());
+      if (view != nullptr && view->Document() != nullptr && view->Document()->PathName() == wanted) {
+        mdi->setActiveSubWindow(child);
+        return true;
+      }
+    }
+  }
+  return mOpen && mOpen(path);
+}
 
 std::vector<qz::app::ChildDocument> QuantoraUiHost::ChildrenFromActive() {
   std::vector<qz::app::ChildDocument> children;

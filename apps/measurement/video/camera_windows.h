@@ -13,8 +13,9 @@
 
 namespace quantora {
 
-// Opens documents through the application and lists its MDI children, and the
-// cameras their documents hold open (which a new enumeration may not see).
+// Opens documents through the application (activating the window of one already
+// open) and lists its MDI children, and the cameras their documents hold open
+// (which a new enumeration may not see).
 class QuantoraUiHost : public qz::app::QtSharedUiHost {
  public:
   QuantoraUiHost(std::function<bool(const std::string&)> openDocument, std::function<QMdiArea*()> mdiArea)

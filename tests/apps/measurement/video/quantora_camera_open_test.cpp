@@ -3,10 +3,12 @@
 // an unknown serial, a camera that refuses to open, or a video device that is
 // not there is said, in the interface language, instead of nothing happening.
 // A camera open here shows as open in the device pane and the Open camera
-// dialog, however it was opened, even where no enumeration sees it.
+// dialog, however it was opened, even where no enumeration sees it; chosen
+// there again, its window is activated.
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <unistd.h>
 
@@ -21,9 +23,11 @@
 #include "apps/shared/pseudo_path.h"
 #include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/shell/quantora_view.h"
 #include "apps/measurement/video/quantora_video_doc.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
+#include "platform/ui/fake_services.h"
 #include "tests/apps/measurement/fake_camera_api.h"
 #include "tests/apps/measurement/quantora_test_support.h"
 #include "tests/fixtures/wait_until.h"
@@ -137,6 +141,8 @@ TEST_P(QuantoraCameraOpenTest, CamerasOpenHereShowAsOpenInThePaneAndTheSearchDia
   gige.mCameraType = 0x2001;
   fake.state.devices = {usb, gige};
   fake.state.heldExclusively = {"SN1"};
+  qz::ui::FakeMessageBox boxes;  // the pane's and the dialog's own messages
+  qz::ui::ScopedServices ui(&boxes);
   Start("SN1.dev");  // from the command line
   ASSERT_EQ(app.Documents().size(), 1u);
   auto* pane = dynamic_cast<CDeviceView*>(app.MainFrame()->DockPane(134));
@@ -150,6 +156,16 @@ TEST_P(QuantoraCameraOpenTest, CamerasOpenHereShowAsOpenInThePaneAndTheSearchDia
   };
   EXPECT_TRUE(settle("Bench Cam", opened)) << PaneStatus(pane, "Bench Cam");
   EXPECT_EQ(PaneStatus(pane, "Line GigE"), idle);
+  // Chosen in the pane, the open camera's window is activated, not opened again.
+  QTreeWidgetItem* cameras = pane->Tree()->topLevelItem(0);
+  ASSERT_EQ(cameras->child(0)->text(0).toStdString(), "Bench Cam");
+  pane->Tree()->setCurrentItem(cameras->child(0));
+  ASSERT_TRUE(pane->OnCommand(kCmdDeviceOpen));
+  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_EQ(app.Documents().size(), 1u);
+  EXPECT_EQ(fake.state.openHandles, 1);
+  EXPECT_TRUE(settle("Bench Cam", opened)) << PaneStatus(pane, "Bench Cam");
 
   // The GigE camera opened from the Open camera dialog.
   {
@@ -160,12 +176,24 @@ TEST_P(QuantoraCameraOpenTest, CamerasOpenHereShowAsOpenInThePaneAndTheSearchDia
     EXPECT_EQ(dialog.List()->item(1, 4)->text().toStdString(), english ? "Idle" : "空闲");
     dialog.OpenRow(1);
   }
+  {
+    // Chosen again from the dialog, each open camera's window is activated.
+    qz::app::CCameraSearchDlg dialog(qz::app::kMeasurementResources, fake.api, *host, nullptr, &VideoDeviceNames);
+    dialog.OpenRow(0);
+    ASSERT_NE(app.MainFrame()->MdiArea()->activeSubWindow(), nullptr);
+    auto* view = dynamic_cast<CQuantoraView*>(app.MainFrame()->MdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Document()->PathName(), qz::app::DevicePseudoPath("SN1"));
+  }
+  EXPECT_EQ(fake.state.openHandles, 2);
+  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(services.messages.empty());
   ASSERT_EQ(app.Documents().size(), 2u);
   EXPECT_TRUE(settle("Line GigE", opened)) << PaneStatus(pane, "Line GigE");
   EXPECT_EQ(PaneStatus(pane, "Bench Cam"), opened);
 
   // The USB camera's window closed from the pane: it is seen again, idle.
-  QTreeWidgetItem* cameras = pane->Tree()->topLevelItem(0);
+  cameras = pane->Tree()->topLevelItem(0);
   for (int i = 0; i < cameras->childCount(); ++i) {
     if (cameras->child(i)->text(0) == "Bench Cam") pane->Tree()->setCurrentItem(cameras->child(i));
   }
