@@ -64,6 +64,22 @@ std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api,
   return entries;
 }
 
+std::vector<OpenCamera> DescribeOpenCameras(const QzCameraApi& api, const std::vector<OpenCameraHandle>& handles) {
+  std::vector<OpenCamera> cameras;
+  if (api.CameraGetCameraInfo == nullptr) return cameras;
+  for (const OpenCameraHandle& open : handles) {
+    if (open.handle == -1 || open.handle == 0) continue;
+    CameraInfo info{};
+    if (api.CameraGetCameraInfo(open.handle, &info) != 0) continue;
+    OpenCamera camera;
+    static_assert(sizeof(info.mDevice) <= sizeof(camera.info));
+    std::memcpy(&camera.info, info.mDevice, sizeof(info.mDevice));
+    camera.lost = open.lost;
+    cameras.push_back(camera);
+  }
+  return cameras;
+}
+
 std::string EntryPseudoPath(const VideoCameraEntry& entry) {
   if (entry.kind == 0) {
     const std::string serial = FieldText(entry.info.mSerialNumber);

@@ -36,6 +36,18 @@ struct VideoCameraEntry {
 // the enumeration's order (friendly name, then serial number).
 std::vector<VideoCameraEntry> EnumerateSdkCameraEntries(const QzCameraApi& api,
                                                         const std::vector<OpenCamera>& openHere = {});
+// A camera a program's document holds open under a handle of the camera library,
+// and whether its view finds it lost.
+struct OpenCameraHandle {
+  int handle = -1;
+  bool lost = false;
+};
+// The cameras held open under the handles, each with the record the camera
+// library gives for its handle; a handle that is not open (-1 or 0) or that the
+// library cannot describe is left out. What the programs' hosts answer for
+// SharedUiHost::OpenCameras.
+std::vector<OpenCamera> DescribeOpenCameras(const QzCameraApi& api, const std::vector<OpenCameraHandle>& handles);
+
 // The pseudo path of an entry; empty (nothing to open) for an SDK camera whose
 // serial number is empty or cannot name a file, or a device without a name.
 std::string EntryPseudoPath(const VideoCameraEntry& entry);

@@ -1,6 +1,7 @@
 #include "apps/shared/capture_config_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -66,10 +67,13 @@ QHBoxLayout* OkCancel(QDialog* dialog, const QString& okText, std::function<void
 }  // namespace
 
 int SnapshotFormatIndex(Program program, const std::string& format) {
-  if (format == "bmp") return 0;
-  if (format == "jpg") return 1;
+  std::string name = format;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "bmp") return 0;
+  if (name == "jpg") return 1;
   if (program == Program::Measurement) return 2;
-  return format == "png" ? 2 : 3;
+  return name == "png" ? 2 : 3;
 }
 
 std::string SnapshotFormatText(int index) {

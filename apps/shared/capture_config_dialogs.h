@@ -18,8 +18,9 @@
 namespace qz::app {
 
 // The format index of a stored format: "bmp" 0, "jpg" 1, then in the measurement
-// program anything else 2; in the viewer "png" 2 and anything else 3. Exact and
-// case-sensitive.
+// program anything else 2; in the viewer "png" 2 and anything else 3. Read
+// without letter case, as the programs write snapshots by it ("PNG" makes PNG
+// files, so the dialog shows PNG and keeps it).
 int SnapshotFormatIndex(Program program, const std::string& format);
 // The stored format of an index: "jpg", "png", "raw", else "bmp".
 std::string SnapshotFormatText(int index);

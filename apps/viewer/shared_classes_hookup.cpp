@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include <climits>
-#include <cstring>
 #include <memory>
 
 #include "apps/shared/camera_info_dialogs.h"
@@ -42,20 +41,18 @@ class ViewerUiHost : public qz::app::DocManagerUiHost {
 }  // namespace
 
 std::vector<qz::app::OpenCamera> OpenCamerasOf(qz::ui::DocManager& docs) {
-  std::vector<qz::app::OpenCamera> cameras;
+  std::vector<qz::app::OpenCameraHandle> handles;
   for (qz::ui::Document* doc : docs.Documents()) {
     const auto* video = dynamic_cast<CQZCameraAppVideoDoc*>(doc);
-    if (video == nullptr || video->Handle() == -1 || video->Handle() == 0) continue;
-    CameraInfo info{};
-    if (Api().CameraGetCameraInfo(video->Handle(), &info) != 0) continue;
-    qz::app::OpenCamera camera;
-    std::memcpy(&camera.info, info.mDevice, sizeof(info.mDevice));
+    if (video == nullptr) continue;
+    qz::app::OpenCameraHandle open;
+    open.handle = video->Handle();
     for (qz::ui::View* view : doc->Views()) {
-      if (const auto* streaming = dynamic_cast<CQZCameraAppVideoView*>(view)) camera.lost = streaming->CameraLost();
+      if (const auto* streaming = dynamic_cast<CQZCameraAppVideoView*>(view)) open.lost = streaming->CameraLost();
     }
-    cameras.push_back(camera);
+    handles.push_back(open);
   }
-  return cameras;
+  return qz::app::DescribeOpenCameras(Api(), handles);
 }
 
 CDeviceView* InstallSharedClasses(CQZCameraAppApp& app, bool interactive) {

@@ -23,8 +23,11 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "apps/measurement/shell/app_services.h"
 #include "apps/measurement/shell/application_look.h"
@@ -42,6 +45,9 @@ namespace quantora {
 namespace {
 
 QString Q(uint32_t id) { return QString::fromStdString(Text(id)); }
+
+// What one press of a zoom button beside the slider changes.
+constexpr int kZoomButtonStep = 10;
 
 QString Printf(const char* format, int a) {
   char buffer[64];
@@ -180,8 +186,27 @@ void CMainFrame::CreateStatusBar() {
   zoomSlider_->setRange(kMinZoom, kMaxZoom);
   zoomSlider_->setValue(100);
   zoomSlider_->setFixedWidth(100);
+  // The slider's zoom buttons: a step of 10 down and up.
+  auto* zoomOut = new QToolButton;
+  zoomOut->setObjectName("ZoomOut");
+  zoomOut->setText("-");
+  zoomOut->setAutoRaise(true);
+  auto* zoomIn = new QToolButton;
+  zoomIn->setObjectName("ZoomIn");
+  zoomIn->setText("+");
+  zoomIn->setAutoRaise(true);
+  layout->addWidget(zoomOut);
   layout->addWidget(zoomSlider_);
+  layout->addWidget(zoomIn);
   bar->addPermanentWidget(zoom);
+  for (auto [button, step] : {std::pair{zoomOut, -kZoomButtonStep}, std::pair{zoomIn, kZoomButtonStep}}) {
+    connect(button, &QToolButton::clicked, this, [this, step = step] {
+      const int value = std::clamp(zoomSlider_->value() + step, kMinZoom, kMaxZoom);
+      if (value == zoomSlider_->value()) return;
+      zoomSlider_->setValue(value);
+      OnZoomSlider(value);
+    });
+  }
   connect(zoomCombo_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { OnZoomComboEntered(zoomCombo_->currentText()); });
   connect(zoomCombo_, &QComboBox::textActivated, this, [this](const QString& text) { OnZoomComboEntered(text); });
@@ -395,12 +420,14 @@ void CMainFrame::EnterFullScreen() {
   if (menuWidget() != nullptr) menuWidget()->hide();
   statusBar()->hide();
   hiddenForFullScreen_.clear();
+  frontForFullScreen_.clear();
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {
-    if (dock->isVisible()) {
-      hiddenForFullScreen_.push_back(dock);
-      dock->hide();
-    }
+    if (!dock->isVisible()) continue;
+    hiddenForFullScreen_.push_back(dock);
+    // Every tab of a group counts as visible; only the one in front shows itself.
+    if (!dock->visibleRegion().isEmpty()) frontForFullScreen_.push_back(dock);
   }
+  for (auto& dock : hiddenForFullScreen_) dock->hide();
   showFullScreen();
   if (mdi_ != nullptr && mdi_->activeSubWindow() != nullptr) mdi_->activeSubWindow()->showMaximized();
 }
@@ -413,10 +440,15 @@ void CMainFrame::ExitFullScreen() {
   for (auto& dock : hiddenForFullScreen_) {
     if (dock != nullptr) dock->show();
   }
+  // A tab group comes back with the tab it had in front.
+  for (auto& dock : frontForFullScreen_) {
+    if (dock != nullptr) dock->raise();
+  }
   hiddenForFullScreen_.clear();
+  frontForFullScreen_.clear();
   showNormal();
   setGeometry(normalGeometry_);
-  if (mdi_ != nullptr && mdi_->activeSubWindow() != nullptr) mdi_->activeSubWindow()->showMaximized();
+  if (mdi_ != nullptr && mdi_->activeSubWindow() != nullptr) mdi_->activeSubWindow()->showNormal();
 }
 
 // --- ribbon state ---

@@ -146,6 +146,8 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   bool fullScreen_ = false;
   QRect normalGeometry_;
   std::vector<QPointer<QDockWidget>> hiddenForFullScreen_;
+  // Of those, the panes that were in front of their tab group (and any alone).
+  std::vector<QPointer<QDockWidget>> frontForFullScreen_;
   bool frameFlag1_ = false;
   bool frameFlag2_ = false;
   int look_ = 0;  // the application look (205..219)

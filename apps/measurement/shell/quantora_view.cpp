@@ -21,6 +21,7 @@
 #include "apps/measurement/config.h"
 #include "apps/measurement/shell/debug_trace_out.h"
 #include "apps/measurement/shell/main_frame.h"
+#include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
 #include "apps/measurement/shell/quantora_doc.h"
 #include "apps/measurement/shell/quantora_strings.h"
@@ -1027,8 +1028,10 @@ bool CQuantoraView::ExecuteCommand(int id) {
       if (size_t dot = proposed.rfind('.'); dot != std::string::npos) proposed.resize(dot);
       auto path = Services().saveFile(this, Text(IDS_SAVE_FILTER), proposed, "mea");
       if (!path) return true;
-      // Only a name ending in ".mea" exactly is a project.
-      if (path->size() >= 4 && path->compare(path->size() - 4, 4, ".mea") == 0) {
+      // A project is saved under a name that opens as one again: the extension is
+      // read without letter case on both sides ("X.MEA" is a project).
+      const QuantoraTemplate* kind = TemplateForPath(*path);
+      if (kind != nullptr && kind->kind == DocKind::Project) {
         SaveProject(*path);
       } else {
         SaveMeasurePicture(*path, true);

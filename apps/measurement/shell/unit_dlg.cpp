@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -152,23 +153,30 @@ CUnitDlg::CUnitDlg(const CUnit& unit, CConfig* config, QWidget* parent)
 CUnitDlg::~CUnitDlg() = default;
 
 void CUnitDlg::ShowUnit(const CUnit& unit) {
+  pixelCountValue_ = unit.mPixelCount;
   pixelCount_->setText(Format4(unit.mPixelCount));
   name_->setText(QString::fromStdString(unit.mName));
+  shownLength_ = unit.mLength;
+  shownLengthText_ = Format4(unit.mLength);
   {
     QSignalBlocker block(length_);
-    length_->setText(Format4(unit.mLength));
+    length_->setText(shownLengthText_);
   }
   int index = unitCombo_->findText(QString::fromStdString(unit.mUnit), Qt::MatchFixedString);
   if (index >= 0) unitCombo_->setCurrentIndex(index);
+  ppuValue_ = unit.mPixelsPerUnit;
   ppu_->setText(Format4(unit.mPixelsPerUnit));
 }
 
-double CUnitDlg::ReadLength() const { return ParseNumber(length_->text()); }
+double CUnitDlg::ReadLength() const {
+  return length_->text() == shownLengthText_ ? shownLength_ : ParseNumber(length_->text());
+}
 
 void CUnitDlg::OnLengthChanged() {
   double length = ReadLength();
   if (length == 0) length = DBL_MIN;
-  ppu_->setText(Format4(ParseNumber(pixelCount_->text()) / length));
+  ppuValue_ = pixelCountValue_ / length;
+  ppu_->setText(Format4(ppuValue_));
 }
 
 CUnit CUnitDlg::UnitFromControls() const {
@@ -176,16 +184,15 @@ CUnit CUnitDlg::UnitFromControls() const {
   unit.mName = name_->text().toStdString();
   unit.mUnit = unitCombo_->currentText().toStdString();
   unit.mLength = ReadLength();
-  unit.mPixelCount = ParseNumber(pixelCount_->text());
-  unit.mPixelsPerUnit = ParseNumber(ppu_->text());
+  unit.mPixelCount = pixelCountValue_;
+  unit.mPixelsPerUnit = ppuValue_;
   return unit;
 }
 
 bool CUnitDlg::CheckLength() {
   double length = ReadLength();
-  // A PPU that reads back as 0 (its "%.4f" text is 0.0000) would give the
-  // library a scale of 0: refused like a length of 0.
-  bool ok = length > 0 && ParseNumber(ppu_->text()) > 0;
+  // The library cannot measure with a scale of 0 or one that is not a number.
+  bool ok = length > 0 && std::isfinite(length) && ppuValue_ > 0 && std::isfinite(ppuValue_);
   if (!ok) {
     MessageBox(this, Text(IDS_LENGTH_NOT_POSITIVE), Text(IDS_ERROR), MessageIcon::Error);
   }

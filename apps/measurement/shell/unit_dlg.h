@@ -1,7 +1,9 @@
 #pragma once
 // CUnitDlg: the unit dialog (caption "Unit"). It calibrates a unit: a pixel count
 // of the picture equals a length typed in a unit of length, and the pixels per
-// unit follow live. It keeps the settings' list of named units (add, replace
+// unit follow live. The dialog shows the pixel count and the PPU with four
+// decimals but keeps and returns them at full precision (a PPU of 0.000333 is
+// not 0.0003). It keeps the settings' list of named units (add, replace
 // after a question, delete) and lets the user pick one. OK writes the list (when
 // it changed) and the current unit into the settings and saves them.
 #include <QDialog>
@@ -65,15 +67,22 @@ class CUnitDlg : public QDialog {
 
  private:
   void ShowUnit(const CUnit& unit);
+  // The length typed; while the field still shows the text ShowUnit put there,
+  // the shown unit's length itself (the text has only four decimals).
   double ReadLength() const;
-  // Refuses (message 45) a length not above 0, or one that gives a PPU shown as
-  // 0.0000; false then.
+  // Refuses (message 45) a length that is not a positive finite number, or one
+  // that leaves no positive PPU (a calibration of 0 pixels); false then.
   bool CheckLength();
   CUnit UnitFromControls() const;
   void SetRow(int row, const CUnit& unit);
 
   CUnit unit_;
   CConfig* config_;
+  // The values behind the texts of 1021, 1020 and (until it is edited) 1016.
+  double pixelCountValue_ = 100.0;
+  double ppuValue_ = 1.0;
+  double shownLength_ = 100.0;
+  QString shownLengthText_;
   std::vector<CUnit> rows_;
   bool listChanged_ = false;
   QLabel* pixelCount_ = nullptr;

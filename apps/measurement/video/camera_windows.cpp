@@ -66,7 +66,23 @@ constexpr int kDirectShowTemplate = 107;
 constexpr int kDevicePaneId = 134;
 }  // namespace
 
-bool QuantoraUiHost::OpenDocument(const std::string& path) { return mOpen && mOpen(path); }
+bool QuantoraUiHost::OpenDocument(const std::string& path) {
+  // A document already open has its window activated instead: a camera cannot be
+  // opened a second time, and the lists offer the cameras open here too.
+  if (QMdiArea* mdi = mMdi ? mMdi() : nullptr) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    const std::string wanted = error ? path : full.lexically_normal().string();
+    for (QMdiSubWindow* child : mdi->subWindowList()) {
+      auto* view = dynamic_cast<CQuantoraView*>(child->widget());
+      if (view != nullptr && view->Document() != nullptr && view->Document()->PathName() == wanted) {
+        mdi->setActiveSubWindow(child);
+        return true;
+      }
+    }
+  }
+  return mOpen && mOpen(path);
+}
 
 std::vector<qz::app::ChildDocument> QuantoraUiHost::ChildrenFromActive() {
   std::vector<qz::app::ChildDocument> children;
@@ -92,6 +108,20 @@ void QuantoraUiHost::CloseChild(void* window) {
   for (QMdiSubWindow* child : mdi->subWindowList()) {
     if (child == window) child->close();
   }
+}
+
+std::vector<qz::app::OpenCamera> QuantoraUiHost::OpenCameras() {
+  const qz::app::QzCameraApi* api = CameraApi();
+  QMdiArea* mdi = mMdi ? mMdi() : nullptr;
+  if (api == nullptr || mdi == nullptr) return {};
+  std::vector<qz::app::OpenCameraHandle> handles;
+  for (QMdiSubWindow* child : mdi->subWindowList(QMdiArea::CreationOrder)) {
+    auto* view = dynamic_cast<CQuantoraView*>(child->widget());
+    if (auto* doc = view != nullptr ? dynamic_cast<CQuantoraVideoDoc*>(view->Document()) : nullptr) {
+      handles.push_back({doc->Handle(), false});
+    }
+  }
+  return qz::app::DescribeOpenCameras(*api, handles);
 }
 
 const qz::app::QzCameraApi* LoadProgramCameraApi() {

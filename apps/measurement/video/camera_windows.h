@@ -13,7 +13,9 @@
 
 namespace quantora {
 
-// Opens documents through the application and lists its MDI children.
+// Opens documents through the application (activating the window of one already
+// open) and lists its MDI children, and the cameras their documents hold open
+// (which a new enumeration may not see).
 class QuantoraUiHost : public qz::app::QtSharedUiHost {
  public:
   QuantoraUiHost(std::function<bool(const std::string&)> openDocument, std::function<QMdiArea*()> mdiArea)
@@ -21,6 +23,7 @@ class QuantoraUiHost : public qz::app::QtSharedUiHost {
   bool OpenDocument(const std::string& path) override;
   std::vector<qz::app::ChildDocument> ChildrenFromActive() override;
   void CloseChild(void* window) override;
+  std::vector<qz::app::OpenCamera> OpenCameras() override;
 
  private:
   std::function<bool(const std::string&)> mOpen;

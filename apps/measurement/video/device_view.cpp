@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/camera_search_dlg.h"
 #include "apps/shared/device_texts.h"
 #include "apps/shared/pseudo_path.h"
 #include "apps/shared/shared_strings.h"
@@ -191,11 +192,12 @@ void CDeviceView::Refresh() {
 }
 
 void CDeviceView::FillCameraDevices() {
-  VideoCameraList list;
-  EnumerateSdkCameras(mApi, &list);
+  // The cameras open in this program are listed (and marked open) even where the
+  // enumeration cannot see them: a USB camera is held exclusively.
   QTreeWidgetItem* root = nullptr;
-  for (auto& camera : list) {
-    const DeviceInfo& d = static_cast<const CQZVideoCamera*>(camera.get())->mDeviceInfo;
+  for (const qz::app::VideoCameraEntry& entry : qz::app::EnumerateSdkCameraEntries(mApi, mHost.OpenCameras())) {
+    auto camera = std::make_unique<CQZVideoCamera>(entry.info);
+    const DeviceInfo& d = camera->mDeviceInfo;
     if (root == nullptr) root = AddItem(nullptr, "QZ " + Str(kStrIndustrialCamera), 0);
     QTreeWidgetItem* node = AddItem(root, QString::fromStdString(qz::app::FieldText(d.mFriendlyName)), 0);
     AddItem(node, Format(kStrModel, qz::app::FieldText(d.mModelName)), 1);

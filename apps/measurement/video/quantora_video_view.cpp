@@ -36,6 +36,9 @@ void CQuantoraVideoView::OnInitialUpdate() {
   *beforeClose_ = [this] { StopCapture(); };
   doc->SetBeforeClose(beforeClose_);
   handle_ = doc->Handle();
+  // The device pane shows the camera open, however it was opened (the command
+  // line, the Open camera dialog), once the opener is done with the pane.
+  RefreshDevicePaneLater();
   gige_ = doc->Record().mCameraType == kGigeCameraType;
   nickname_ = qz::app::FieldText(doc->Record().mFriendlyName);
   if (auto* child = dynamic_cast<CChildFrame*>(parentWidget())) child->UpdateTitle(QString::fromStdString(nickname_));

@@ -38,7 +38,25 @@ struct State {
   std::vector<int> recordRates;
   uint64_t recordLimit = qz::avi::kRiffLimit;
   int openHandles = 0;
+  // The record of the camera open under each handle (UI thread only).
+  std::map<int, DeviceInfo> opened;
+  // Serial numbers of cameras held exclusively while open (as USB cameras are):
+  // an enumeration does not see them then.
+  std::set<std::string> heldExclusively;
 };
+
+// The devices an enumeration sees now.
+inline std::vector<DeviceInfo> Visible(const State& s) {
+  std::vector<DeviceInfo> visible;
+  for (const DeviceInfo& d : s.devices) {
+    bool held = false;
+    for (const auto& [handle, info] : s.opened) {
+      held = held || std::strcmp(info.mSerialNumber, d.mSerialNumber) == 0;
+    }
+    if (!held || s.heldExclusively.count(d.mSerialNumber) == 0) visible.push_back(d);
+  }
+  return visible;
+}
 
 inline State*& Current() {
   static State* state = nullptr;
@@ -47,27 +65,30 @@ inline State*& Current() {
 
 extern "C" {
 inline int EnumerateDevice(int* count) {
-  *count = static_cast<int>(Current()->devices.size());
+  *count = static_cast<int>(Visible(*Current()).size());
   return 0;
 }
 inline int DevInit(int* handle, int index) {
   State& s = *Current();
-  if (index < 0 || index >= static_cast<int>(s.devices.size())) return -16;
+  const std::vector<DeviceInfo> visible = Visible(s);
+  if (index < 0 || index >= static_cast<int>(visible.size())) return -16;
   *handle = ++s.openHandles;
+  s.opened[*handle] = visible[static_cast<size_t>(index)];
   return 0;
 }
 inline int DevInitBySn(int*, const char*) { return -16; }
-inline int DevUnInit(int) {
+inline int DevUnInit(int handle) {
   State& s = *Current();
+  s.opened.erase(handle);
   ++s.closes;
   if (s.plays.load() != s.pauses.load()) ++s.closedWhileStreaming;
   return 0;
 }
 inline int GetDeviceInfo(int index, DeviceInfo* info) {
-  State& s = *Current();
-  if (index < 0 || index >= static_cast<int>(s.devices.size())) return -6;
-  if (s.devices[static_cast<size_t>(index)].mSerialNumber[0] == '!') return -1;  // unreadable record
-  *info = s.devices[static_cast<size_t>(index)];
+  const std::vector<DeviceInfo> visible = Visible(*Current());
+  if (index < 0 || index >= static_cast<int>(visible.size())) return -6;
+  if (visible[static_cast<size_t>(index)].mSerialNumber[0] == '!') return -1;  // unreadable record
+  *info = visible[static_cast<size_t>(index)];
   return 0;
 }
 inline int DrawOverlay(int, uint8_t*, FrameHead*) { return 0; }
@@ -159,7 +180,12 @@ inline int GetSdkVersion(char* text) {
   text[0] = 0;
   return 0;
 }
-inline int GetCameraInfo(int, CameraInfo*) { return 0; }
+inline int GetCameraInfo(int handle, CameraInfo* info) {
+  State& s = *Current();
+  const auto it = s.opened.find(handle);
+  if (it != s.opened.end()) std::memcpy(info->mDevice, &it->second, sizeof(info->mDevice));
+  return 0;
+}
 inline int ShowConfigDialog(int, int) { return 0; }
 inline int SetConfigPages(int, int, int) { return 0; }
 inline int CreateConfigDialog(int) { return 0; }

@@ -289,20 +289,28 @@ TEST_F(SharedDialogsTest, StoredFormatsMapPerProgram) {
     const char* stored;
     int measurement;
     int viewer;
-  } cases[] = {{"bmp", 0, 0}, {"jpg", 1, 1}, {"png", 2, 2}, {"PNG", 2, 3}, {"raw", 2, 3}, {"BMP", 2, 3}};
+  } cases[] = {{"bmp", 0, 0}, {"jpg", 1, 1}, {"png", 2, 2}, {"raw", 2, 3}, {"tif", 2, 3},
+               // The programs write snapshots by the format read without letter case.
+               {"PNG", 2, 2}, {"BMP", 0, 0}, {"Jpg", 1, 1}, {"RAW", 2, 3}};
   for (const Case& c : cases) {
     EXPECT_EQ(SnapshotFormatIndex(Program::Measurement, c.stored), c.measurement) << c.stored;
     EXPECT_EQ(SnapshotFormatIndex(Program::Viewer, c.stored), c.viewer) << c.stored;
   }
-  FakeSettings settings;
-  settings.snapshotFormat = "PNG";
-  FakeHost host;
-  CShapshotConfigDlg measurement(kMeasurementResources, settings, host);
-  EXPECT_TRUE(FindControl<QRadioButton>(&measurement, 1038)->isChecked());  // PNG
-  CShapshotConfigDlg viewer(kViewerResources, settings, host);
-  EXPECT_TRUE(FindControl<QRadioButton>(&viewer, 1018)->isChecked());  // RAW
-  EXPECT_TRUE(viewer.OnOK());
-  EXPECT_EQ(settings.snapshotFormat, "raw");
+  // A stored "PNG" (PNG files) shows PNG in both dialogs, and Save untouched
+  // keeps PNG rather than turning later snapshots into raw ones.
+  struct Dialog {
+    const SharedResources* resources;
+    int pngButton;
+  } dialogs[] = {{&kMeasurementResources, 1038}, {&kViewerResources, 1016}};
+  for (const Dialog& d : dialogs) {
+    FakeSettings settings;
+    settings.snapshotFormat = "PNG";
+    FakeHost host;
+    CShapshotConfigDlg dlg(*d.resources, settings, host);
+    EXPECT_TRUE(FindControl<QRadioButton>(&dlg, d.pngButton)->isChecked()) << d.pngButton;
+    EXPECT_TRUE(dlg.OnOK());
+    EXPECT_EQ(settings.snapshotFormat, "png") << d.pngButton;
+  }
 }
 
 TEST_F(SharedDialogsTest, UntickingStopAfterGreysTheCountButStoresIt) {

@@ -1,5 +1,6 @@
 // The unit dialog: opening from a calibration line, the live pixels per unit,
-// lengths refused with message 45 (0, negative, or a PPU that reads back as 0),
+// lengths refused with message 45 (0, negative, beyond any number, or over 0
+// pixels), the PPU and pixel count kept at full precision behind their texts,
 // add with the same-name question, delete of the selected rows, a list click,
 // the combo's exact match, OK writing the settings and Cancel leaving them.
 #include "apps/measurement/shell/unit_dlg.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+
+#include <cstdlib>
 
 #include "apps/measurement/config.h"
 #include "tests/apps/measurement/quantora_test_support.h"
@@ -84,15 +87,64 @@ TEST_F(QuantoraUnitDlg, LengthsThatAreRefused) {
     EXPECT_TRUE(Refused45()) << c.length;
     EXPECT_NE(dlg.result(), QDialog::Accepted);
   }
-  // 100 pixels are 3,000,000 nm: the PPU reads "0.0000", refused as 0.
-  CUnitDlg dlg(CUnit(100, 100, 1.0), &config);
-  Type(dlg, "3000000");
-  EXPECT_EQ(dlg.PpuLabel()->text(), "0.0000");
-  services.messages.clear();
-  dlg.accept();
-  EXPECT_TRUE(Refused45());
-  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  // A length beyond the largest number, and a calibration line of 0 pixels, leave
+  // no scale to measure with.
+  struct Calibration {
+    double pixels;
+    const char* length;
+  } noScale[] = {{100, "1e400"}, {0, "5"}};
+  for (const Calibration& c : noScale) {
+    CUnitDlg dlg(CUnit(c.pixels, c.pixels, 1.0), &config);
+    Type(dlg, c.length);
+    services.messages.clear();
+    dlg.accept();
+    EXPECT_TRUE(Refused45()) << c.pixels << " " << c.length;
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+  }
   EXPECT_EQ(config.mCurUnit, CUnit());
+}
+
+TEST_F(QuantoraUnitDlg, PpuAndPixelCountKeepTheirFullPrecision) {
+  // The PPU field shows four decimals; the unit carries the quotient itself, so a
+  // small PPU (many nm per pixel) is neither cut to 0.0003 nor refused as 0.
+  struct Case {
+    double pixels;
+    const char* length;
+    const char* unit;
+    const char* ppuShown;
+  } cases[] = {{100, "300000", "nm", "0.0003"},
+               {100, "30000", "um", "0.0033"},
+               {100, "3000000", "nm", "0.0000"},
+               {100 / 0.7, "7", "mm", "20.4082"}};  // a line drawn at zoom 49
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const double ppu = c.pixels / std::strtod(c.length, nullptr);
+    CUnitDlg dlg(CUnit(c.pixels, c.pixels, 1.0), &config);
+    Type(dlg, c.length);
+    dlg.UnitCombo()->setCurrentText(c.unit);
+    EXPECT_EQ(dlg.PpuLabel()->text(), c.ppuShown);
+    dlg.NameEdit()->setText(c.unit);
+    services.messages.clear();
+    dlg.OnAdd();
+    EXPECT_TRUE(services.messages.empty());
+    ASSERT_EQ(dlg.RowUnits().size(), 1u);
+    EXPECT_EQ(dlg.RowUnits()[0].mPixelsPerUnit, ppu);
+    EXPECT_EQ(dlg.RowUnits()[0].mPixelCount, c.pixels);
+    EXPECT_EQ(dlg.List()->item(0, 1)->text(), c.ppuShown);
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Unit().mPixelsPerUnit, ppu);
+    EXPECT_EQ(dlg.Unit().mPixelCount, c.pixels);
+    EXPECT_EQ(dlg.Unit().mLength, std::strtod(c.length, nullptr));
+    EXPECT_EQ(config.mCurUnit, dlg.Unit());
+    // Picked from the list again (or opened on it), the unit comes back whole.
+    CUnitDlg again(CUnit(), &config);
+    again.OnListClick(0);
+    again.accept();
+    ASSERT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(again.Unit(), config.mUnits[0]);
+    config.mUnits.clear();
+  }
 }
 
 TEST_F(QuantoraUnitDlg, ClearedLengthShowsAVeryLargePpu) {

@@ -1,22 +1,28 @@
 // The measuring view on a picture in the main frame: the first layout, zoom by
 // Ctrl+wheel, the combo and the budget, composition over the picture, the status
 // panes, measuring end to end with mouse events (a line, a circle and a polygon,
-// then a calibration whose unit gives their values), Save As by the name's case,
-// the context menus and the mouse capture count.
+// then a calibration whose unit gives their values, also at many units per
+// pixel), Save As by the name's extension in any letter case,
+// the context menus and the mouse capture count; the slider's zoom buttons and
+// leaving full screen (the child shown normally, the panes' tab in front again).
 #include "apps/measurement/shell/quantora_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <filesystem>
 #include <fstream>
 
 #include "apps/measurement/shell/application_look.h"
@@ -166,6 +172,60 @@ TEST_F(QuantoraViewTest, ZoomComboTakesTypedText) {
   frame->OnZoomSlider(50);
   EXPECT_EQ(view->Zoom(), 50);
   EXPECT_EQ(frame->ZoomComboText(), "50%");
+}
+
+TEST_F(QuantoraViewTest, TheSliderHasZoomButtonsOfTenEach) {
+  Open(qzt::PatternPicture(320, 240));
+  frame->OnZoomSlider(100);
+  auto* zoomOut = frame->statusBar()->findChild<QToolButton*>("ZoomOut");
+  auto* zoomIn = frame->statusBar()->findChild<QToolButton*>("ZoomIn");
+  ASSERT_NE(zoomOut, nullptr);
+  ASSERT_NE(zoomIn, nullptr);
+  zoomIn->click();
+  EXPECT_EQ(view->Zoom(), 110);
+  EXPECT_EQ(frame->ZoomSliderValue(), 110);
+  EXPECT_EQ(frame->ZoomComboText(), "110%");
+  zoomOut->click();
+  zoomOut->click();
+  EXPECT_EQ(view->Zoom(), 90);
+  EXPECT_EQ(frame->ZoomComboText(), "90%");
+  // The slider's ends hold.
+  frame->OnZoomSlider(5);
+  zoomOut->click();
+  EXPECT_EQ(frame->ZoomSliderValue(), 1);
+  EXPECT_EQ(view->Zoom(), 1);
+  frame->OnZoomSlider(795);
+  zoomIn->click();
+  EXPECT_EQ(frame->ZoomSliderValue(), 800);
+  EXPECT_EQ(frame->ZoomComboText(), "800%");
+}
+
+TEST_F(QuantoraViewTest, LeavingFullScreenShowsTheChildNormallyAndThePanesAsTheyWere) {
+  Open(qzt::PatternPicture(320, 240));
+  // The device list, file browser and window list share a tab group; the file
+  // browser's tab is in front.
+  for (int id : {134, 133, 10000, 149}) frame->DockPane(id)->show();
+  frame->DockPane(133)->raise();
+  QApplication::processEvents();
+  ASSERT_FALSE(frame->DockPane(133)->visibleRegion().isEmpty());
+  ASSERT_TRUE(frame->DockPane(134)->visibleRegion().isEmpty());
+
+  frame->EnterFullScreen();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->IsFullScreen());
+  EXPECT_TRUE(child->isMaximized());
+  for (int id : {134, 133, 10000, 149}) EXPECT_FALSE(frame->DockPane(id)->isVisible()) << id;
+  EXPECT_FALSE(frame->statusBar()->isVisible());
+
+  frame->ExitFullScreen();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->IsFullScreen());
+  EXPECT_FALSE(child->isMaximized());
+  EXPECT_TRUE(frame->statusBar()->isVisible());
+  for (int id : {134, 133, 10000, 149}) EXPECT_TRUE(frame->DockPane(id)->isVisible()) << id;
+  EXPECT_FALSE(frame->DockPane(133)->visibleRegion().isEmpty());
+  EXPECT_TRUE(frame->DockPane(134)->visibleRegion().isEmpty());
+  EXPECT_TRUE(frame->DockPane(10000)->visibleRegion().isEmpty());
 }
 
 TEST_F(QuantoraViewTest, StatusPanes) {
@@ -326,6 +386,41 @@ TEST_F(QuantoraViewTest, MeasuresALineACircleAndAPolygonThenCalibrates) {
   EXPECT_EQ(GetConfig()->mCurUnit.mPixelsPerUnit, 10.0);
 }
 
+TEST_F(QuantoraViewTest, ACalibrationOfManyUnitsPerPixelMeasuresWithoutRounding) {
+  // 100 pixels calibrated as 300000 nm: a line of 100 pixels is 300000 nm, not the
+  // 333333 nm that a PPU cut to four decimals (0.0003) would give.
+  struct Case {
+    const char* length;
+    const char* unit;
+    const char* shown;
+  } cases[] = {{"300000", "nm", "300000.000nm"}, {"30000", "um", "30000.000um"}};
+  Open(qzt::PatternPicture(400, 300), 640, 480);
+  ASSERT_TRUE(view->SetZoom(100, true));
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
+  Click(QPoint(50, 50));
+  Click(QPoint(150, 50));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    services.onDialog = [&c](QDialog& dialog) {
+      auto* unit = dynamic_cast<CUnitDlg*>(&dialog);
+      if (unit == nullptr) return static_cast<int>(QDialog::Rejected);
+      unit->LengthEdit()->setText(c.length);
+      unit->UnitCombo()->setCurrentText(c.unit);
+      unit->accept();
+      return unit->result();
+    };
+    ASSERT_TRUE(view->ExecuteCommand(ID_MANUAL_CALIBRATION));
+    Click(QPoint(50, 150));
+    Click(QPoint(150, 150));
+    QApplication::processEvents();  // the posted unit conversion
+    EXPECT_DOUBLE_EQ(view->Unit().mPixelsPerUnit, 100 / std::strtod(c.length, nullptr));
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0].Lines[0].Value, std::strtod(c.length, nullptr), 1e-6);
+    EXPECT_NE(Utf8(records[0].Lines[0].Text).find(c.shown), std::string::npos) << Utf8(records[0].Lines[0].Text);
+  }
+}
+
 TEST_F(QuantoraViewTest, MeasuredValuesFollowTheZoom) {
   Open(qzt::PatternPicture(400, 300), 640, 480);
   ASSERT_TRUE(view->SetZoom(400, true));  // factor 2: 100 canvas pixels are 50 picture pixels
@@ -337,29 +432,41 @@ TEST_F(QuantoraViewTest, MeasuredValuesFollowTheZoom) {
   EXPECT_NEAR(records[0].Lines[0].Value, 50.0, 1e-9);
 }
 
-TEST_F(QuantoraViewTest, SaveAsByTheNamesCase) {
+TEST_F(QuantoraViewTest, SaveAsMakesAProjectOfEveryMeaNameWhateverItsCase) {
   Open(qzt::PatternPicture(64, 48), 640, 480);
   bool projectSaved = false;
   Slots().saveProjectFile = [&](const std::string&, const QImage&, const CUnit&, int, const tMeasureOut*, int) {
     projectSaved = true;
     return true;
   };
-  doc->SetModifiedFlag(true);
-  services.savePath = home.File("X.MEA");
-  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
-  EXPECT_EQ(services.defaultExtension, "mea");
-  EXPECT_EQ(services.proposedName, home.File("picture"));
-  EXPECT_FALSE(projectSaved);
-  QImage saved(QString::fromStdString(home.File("X.MEA")), "BMP");
-  EXPECT_EQ(saved.size(), QSize(64, 48));
-  ASSERT_FALSE(services.messages.empty());
-  EXPECT_EQ(services.messages.back().text, Text(IDS_SAVE_PICTURE_OK));
-  EXPECT_FALSE(doc->IsModified());
-
-  services.savePath = home.File("X.mea");
-  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
-  EXPECT_TRUE(projectSaved);
-  EXPECT_EQ(services.messages.back().text, Text(IDS_SAVE_PROJECT_OK));
+  // Open reads any ".mea" as a project whatever its letter case, so Save As
+  // writes one under every such name (a picture there could not be opened again).
+  for (const char* name : {"X.MEA", "x.mea", "y.Mea"}) {
+    SCOPED_TRACE(name);
+    projectSaved = false;
+    doc->SetModifiedFlag(true);
+    services.savePath = home.File(name);
+    ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
+    EXPECT_EQ(services.defaultExtension, "mea");
+    EXPECT_EQ(services.proposedName, home.File("picture"));
+    EXPECT_TRUE(projectSaved);
+    ASSERT_FALSE(services.messages.empty());
+    EXPECT_EQ(services.messages.back().text, Text(IDS_SAVE_PROJECT_OK));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(std::filesystem::exists(home.File(name)));  // no picture written there
+  }
+  // Any other name is a measured picture, in the format of its extension.
+  for (const char* name : {"X.PNG", "x.mea.bmp"}) {
+    SCOPED_TRACE(name);
+    projectSaved = false;
+    doc->SetModifiedFlag(true);
+    services.savePath = home.File(name);
+    ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
+    EXPECT_FALSE(projectSaved);
+    EXPECT_EQ(QImage(QString::fromStdString(home.File(name))).size(), QSize(64, 48));
+    EXPECT_EQ(services.messages.back().text, Text(IDS_SAVE_PICTURE_OK));
+    EXPECT_FALSE(doc->IsModified());
+  }
   Slots().saveProjectFile = nullptr;
 }
 

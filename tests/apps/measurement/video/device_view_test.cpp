@@ -1,6 +1,6 @@
 // The measurement program's device pane over a camera library of the test's own
 // and moving-pattern video devices: the two roots and their items, no root for
-// an empty list, open and close by the selected device's exact path, the tree
+// an empty list, the cameras open here listed and marked open, open and close by the selected device's exact path, the tree
 // rebuilt afterwards, the video devices' property dialog; pictures of the pane
 // and of the dialog in English and Simplified Chinese.
 #include <gtest/gtest.h>
@@ -149,6 +149,47 @@ TEST_F(DeviceViewTest, OpenAndCloseUseTheSelectedDevicesExactPathAndRebuildTheTr
   EXPECT_EQ(host.closed, std::vector<void*>{&b});
   EXPECT_TRUE(pane.OnCommand(57632));
   EXPECT_FALSE(pane.OnCommand(12345));
+}
+
+TEST_F(DeviceViewTest, CamerasOpenHereAreListedAndMarkedOpenEvenWhereTheEnumerationMissesThem) {
+  qz::strings::SetLanguage(qz::strings::Language::English);
+  // The USB camera is open here and held, so the enumeration no longer sees it;
+  // the GigE camera is open here but the library's record says idle.
+  DeviceInfo usb = fake.state.devices[0];
+  DeviceInfo gige = fake.state.devices[1];
+  gige.mOpened = 0;
+  fake.state.devices = {gige};
+  host.openCameras = {{usb, false}, {gige, false}};
+  CDeviceView pane(fake.api, host);
+  QTreeWidget* tree = pane.Tree();
+  QTreeWidgetItem* cameras = tree->topLevelItem(0);
+  ASSERT_EQ(cameras->text(0).toStdString(), "QZ Industrial camera");
+  ASSERT_EQ(cameras->childCount(), 2);
+  EXPECT_EQ(cameras->child(0)->text(0).toStdString(), "Bench USB");
+  EXPECT_EQ(Texts(cameras->child(0)).back(), "Status:[Opend]");
+  EXPECT_EQ(cameras->child(1)->text(0).toStdString(), "Line GigE");
+  EXPECT_EQ(Texts(cameras->child(1)).back(), "Status:[Opend]");
+
+  // Its window can be closed from the pane.
+  int window = 0;
+  host.children = {{&window, qz::app::DevicePseudoPath("SN100")}};
+  tree->setCurrentItem(cameras->child(0));
+  ASSERT_TRUE(pane.OnCommand(kCmdDeviceClose));
+  EXPECT_EQ(host.closed, std::vector<void*>{&window});
+
+  // The search dialog lists it as opened too.
+  qz::app::CCameraSearchDlg dialog(qz::app::kMeasurementResources, fake.api, host, nullptr, &VideoDeviceNames);
+  ASSERT_GE(dialog.List()->rowCount(), 2);
+  EXPECT_EQ(dialog.List()->item(0, 0)->text().toStdString(), "Bench USB");
+  EXPECT_EQ(dialog.List()->item(0, 4)->text().toStdString(), "Opened");
+  EXPECT_EQ(dialog.List()->item(1, 4)->text().toStdString(), "Opened");
+
+  qz::strings::SetLanguage(qz::strings::Language::SimplifiedChinese);
+  pane.Refresh();
+  EXPECT_EQ(Texts(pane.Tree()->topLevelItem(0)->child(0)).back(), "状态:[已打开]");
+  pane.resize(300, 420);
+  pane.show();
+  Shot(&pane, "device_pane_open_zh");
 }
 
 TEST_F(DeviceViewTest, TheSearchDialogListsVideoDevicesAfterTheCamerasAndOpensTheirPaths) {

@@ -2,25 +2,35 @@
 // "SERIAL.dev" is the camera's pseudo path in the current folder and opens it;
 // an unknown serial, a camera that refuses to open, or a video device that is
 // not there is said, in the interface language, instead of nothing happening.
+// A camera open here shows as open in the device pane and the Open camera
+// dialog, however it was opened, even where no enumeration sees it; chosen
+// there again, its window is activated.
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "apps/measurement/video/camera_windows.h"
+#include "apps/measurement/video/device_view.h"
+#include "apps/shared/camera_search_dlg.h"
+#include "apps/shared/shared_resources.h"
 #include "apps/measurement/shell/language_setting.h"
 #include "apps/measurement/shell/main_frame.h"
 #include "apps/shared/pseudo_path.h"
 #include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/shell/quantora_view.h"
 #include "apps/measurement/video/quantora_video_doc.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
+#include "platform/ui/fake_services.h"
 #include "tests/apps/measurement/fake_camera_api.h"
 #include "tests/apps/measurement/quantora_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -104,6 +114,93 @@ TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
   EXPECT_EQ(app.OpenDocumentFile("SN3.dev"), nullptr);
   EXPECT_EQ(services.messages.size(), 3u);
   EXPECT_NE(app.LastOpenFailure().find("SN3"), std::string::npos);
+}
+
+// The camera's status item in the device pane ("" while the pane does not list it).
+std::string PaneStatus(CDeviceView* pane, const char* nickname) {
+  QTreeWidget* tree = pane->Tree();
+  QTreeWidgetItem* cameras = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+  for (int i = 0; cameras != nullptr && i < cameras->childCount(); ++i) {
+    QTreeWidgetItem* node = cameras->child(i);
+    if (node->text(0).toStdString() == nickname && node->childCount() > 0) {
+      return node->child(node->childCount() - 1)->text(0).toStdString();
+    }
+  }
+  return {};
+}
+
+TEST_P(QuantoraCameraOpenTest, CamerasOpenHereShowAsOpenInThePaneAndTheSearchDialog) {
+  const bool english = GetParam();
+  const std::string opened = english ? "Status:[Opend]" : "状态:[已打开]";
+  const std::string idle = english ? "Status:[Idle]" : "状态:[空闲]";
+  // A USB camera held exclusively while open (no enumeration sees it then), and a
+  // GigE camera whose record says idle while it streams.
+  DeviceInfo usb = fakecam::FakeCameraApi::Device("SN1", "Bench Cam");
+  usb.mCameraType = 0x1301;
+  DeviceInfo gige = fakecam::FakeCameraApi::Device("SN9", "Line GigE");
+  gige.mCameraType = 0x2001;
+  fake.state.devices = {usb, gige};
+  fake.state.heldExclusively = {"SN1"};
+  qz::ui::FakeMessageBox boxes;  // the pane's and the dialog's own messages
+  qz::ui::ScopedServices ui(&boxes);
+  Start("SN1.dev");  // from the command line
+  ASSERT_EQ(app.Documents().size(), 1u);
+  auto* pane = dynamic_cast<CDeviceView*>(app.MainFrame()->DockPane(134));
+  ASSERT_NE(pane, nullptr);
+  auto settle = [&](const char* nickname, const std::string& status) {
+    return qzt::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // a closed window goes
+      return PaneStatus(pane, nickname) == status;
+    }, std::chrono::milliseconds(5000));
+  };
+  EXPECT_TRUE(settle("Bench Cam", opened)) << PaneStatus(pane, "Bench Cam");
+  EXPECT_EQ(PaneStatus(pane, "Line GigE"), idle);
+  // Chosen in the pane, the open camera's window is activated, not opened again.
+  QTreeWidgetItem* cameras = pane->Tree()->topLevelItem(0);
+  ASSERT_EQ(cameras->child(0)->text(0).toStdString(), "Bench Cam");
+  pane->Tree()->setCurrentItem(cameras->child(0));
+  ASSERT_TRUE(pane->OnCommand(kCmdDeviceOpen));
+  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_EQ(app.Documents().size(), 1u);
+  EXPECT_EQ(fake.state.openHandles, 1);
+  EXPECT_TRUE(settle("Bench Cam", opened)) << PaneStatus(pane, "Bench Cam");
+
+  // The GigE camera opened from the Open camera dialog.
+  {
+    qz::app::CCameraSearchDlg dialog(qz::app::kMeasurementResources, fake.api, *host, nullptr, &VideoDeviceNames);
+    ASSERT_EQ(dialog.List()->rowCount(), 2);
+    EXPECT_EQ(dialog.List()->item(0, 0)->text().toStdString(), "Bench Cam");
+    EXPECT_EQ(dialog.List()->item(0, 4)->text().toStdString(), english ? "Opened" : "已打开");
+    EXPECT_EQ(dialog.List()->item(1, 4)->text().toStdString(), english ? "Idle" : "空闲");
+    dialog.OpenRow(1);
+  }
+  {
+    // Chosen again from the dialog, each open camera's window is activated.
+    qz::app::CCameraSearchDlg dialog(qz::app::kMeasurementResources, fake.api, *host, nullptr, &VideoDeviceNames);
+    dialog.OpenRow(0);
+    ASSERT_NE(app.MainFrame()->MdiArea()->activeSubWindow(), nullptr);
+    auto* view = dynamic_cast<CQuantoraView*>(app.MainFrame()->MdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Document()->PathName(), qz::app::DevicePseudoPath("SN1"));
+  }
+  EXPECT_EQ(fake.state.openHandles, 2);
+  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(services.messages.empty());
+  ASSERT_EQ(app.Documents().size(), 2u);
+  EXPECT_TRUE(settle("Line GigE", opened)) << PaneStatus(pane, "Line GigE");
+  EXPECT_EQ(PaneStatus(pane, "Bench Cam"), opened);
+
+  // The USB camera's window closed from the pane: it is seen again, idle.
+  cameras = pane->Tree()->topLevelItem(0);
+  for (int i = 0; i < cameras->childCount(); ++i) {
+    if (cameras->child(i)->text(0) == "Bench Cam") pane->Tree()->setCurrentItem(cameras->child(i));
+  }
+  ASSERT_TRUE(pane->OnCommand(kCmdDeviceClose));
+  EXPECT_TRUE(settle("Bench Cam", idle)) << PaneStatus(pane, "Bench Cam");
+  EXPECT_EQ(app.Documents().size(), 1u);
+  EXPECT_EQ(PaneStatus(pane, "Line GigE"), opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuantoraCameraOpenTest, testing::Values(true, false),
