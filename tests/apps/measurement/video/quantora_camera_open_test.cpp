@@ -4,7 +4,10 @@
 // not there is said, in the interface language, instead of nothing happening.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <unistd.h>
 
@@ -104,6 +107,38 @@ TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
   EXPECT_EQ(app.OpenDocumentFile("SN3.dev"), nullptr);
   EXPECT_EQ(services.messages.size(), 3u);
   EXPECT_NE(app.LastOpenFailure().find("SN3"), std::string::npos);
+}
+
+TEST_P(QuantoraCameraOpenTest, NewCameraDocumentsOpenNoCamera) {
+  char name[] = "quantora";
+  char* argv[] = {name, nullptr};
+  ASSERT_TRUE(app.InitInstance(1, argv));
+  // New on the SDK camera and the video-device templates: an untitled window,
+  // no camera opened, nothing streaming, and it closes as any other.
+  for (int row : {0, 5}) {
+    services.onDialog = [row](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>();
+      if (list == nullptr) return static_cast<int>(QDialog::Rejected);
+      list->setCurrentRow(row);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    ASSERT_TRUE(app.MainFrame()->ExecuteCommand(ID_FILE_NEW)) << row;
+  }
+  ASSERT_EQ(app.Documents().size(), 2u);
+  auto* doc = dynamic_cast<CQuantoraVideoDoc*>(app.Documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->Handle(), -1);
+  EXPECT_EQ(doc->Title(), "Video1");
+  EXPECT_EQ(app.Documents()[1]->Title(), "DirectShow Video1");
+  QStringList titles;
+  for (QMdiSubWindow* w : app.MainFrame()->MdiArea()->subWindowList()) titles << w->windowTitle();
+  EXPECT_EQ(titles, (QStringList{"Video1", "DirectShow Video1"}));
+  EXPECT_EQ(fake.state.openHandles, 0);
+  EXPECT_EQ(fake.state.plays.load(), 0);
+  EXPECT_TRUE(app.RecentFiles().Entries().empty());
+  app.MainFrame()->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(app.Documents().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuantoraCameraOpenTest, testing::Values(true, false),
