@@ -15,11 +15,15 @@
 #include <memory>
 #include <string>
 
+#include "apps/viewer/main_frame.h"
+#include "apps/viewer/qzcameraapp_app.h"
 #include "apps/viewer/qzcameraapp_view.h"
+#include "apps/viewer/video_doc.h"
 #include "apps/viewer/viewer_commands.h"
 #include "apps/viewer/viewer_strings.h"
 #include "platform/ui/fake_services.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/ribbon.h"
 #include "tests/apps/shared/app_test_support.h"
 #include "tests/apps/shared/printed_page.h"
 #include "tests/fixtures/qt_app.h"
@@ -155,6 +159,43 @@ TEST_F(ViewerPrinting, PrintSetupRunsThePageSetupOnTheProgramsPrinter) {
   EXPECT_EQ(qz::ui::ProgramPrinter().pageLayout().orientation(), QPageLayout::Landscape);
   dialogs.pageSetupAnswer = false;
   EXPECT_FALSE(qz::ui::PrintSetup(nullptr));
+}
+
+// The application's file commands: New opens a document without a camera (its
+// handle stays -1, the window is empty and has nothing to print), Open asks for a
+// "*.dev" path, Print setup runs the page setup; the application menu carries
+// the print commands and no recent files.
+TEST_F(ViewerPrinting, NewOpenAndPrintSetupOfTheApplication) {
+  qzt::ScopedEnv registry("QZCAM_REGISTRY", (home.Path() + "/registry").c_str());
+  qz::ui::FakeFileDialogs files;
+  qz::ui::ScopedServices useFiles(nullptr, &files);
+  CQZCameraAppApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_TRUE(app.Docs().Documents().empty());
+  ASSERT_TRUE(app.MainFrame()->Router().Execute(kCmdFileNew));
+  ASSERT_EQ(app.Docs().Documents().size(), 1u);
+  auto* doc = dynamic_cast<CQZCameraAppVideoDoc*>(app.Docs().Documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->Handle(), -1);
+  EXPECT_FALSE(app.MainFrame()->Router().Query(kCmdFilePrint).enabled);
+  EXPECT_FALSE(app.MainFrame()->Router().Query(kCmdFilePrintPreview).enabled);
+
+  ASSERT_TRUE(app.MainFrame()->Router().Execute(kCmdFileOpen));  // cancelled: nothing more
+  ASSERT_EQ(files.titles.size(), 1u);
+  EXPECT_EQ(app.Docs().Documents().size(), 1u);
+
+  ASSERT_TRUE(app.MainFrame()->Router().Execute(kCmdFilePrintSetup));
+  EXPECT_EQ(dialogs.pageSetupCalls, 1);
+
+  QMenu* menu = app.MainFrame()->Ribbon()->ApplicationMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator()) texts << a->text();
+  }
+  EXPECT_EQ(texts, (QStringList{"Close(&C)", "Print(&P)...", "Quick Print(&Q)", "Print Preview(&V)",
+                                "Print Setup(&R)...", "Exit(&X)"}));
+  app.ExitInstance();
 }
 
 }  // namespace
