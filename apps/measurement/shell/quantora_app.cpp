@@ -33,11 +33,13 @@ namespace {
 
 CQuantoraApp* gApp = nullptr;
 
+// Apart from the ids of the program's other tables (quantora_strings.h, the
+// camera windows' 0xE8A0 on): a string table holds one text per id.
 enum RecentString : uint32_t {
-  IDS_RECENT_DOCUMENTS = 0xE8A0,
-  IDS_RECENT_FILE_GONE = 0xE8A1,
-  IDS_NEW_DIALOG = 0xE8A2,
-  IDS_NEW_TYPES = 0xE8A3,
+  IDS_RECENT_DOCUMENTS = 0xE8C0,
+  IDS_RECENT_FILE_GONE = 0xE8C1,
+  IDS_NEW_DIALOG = 0xE8C2,
+  IDS_NEW_TYPES = 0xE8C3,
 };
 constexpr qz::strings::StringEntry kRecentStrings[] = {
     {IDS_RECENT_DOCUMENTS, "Recent Documents", "最近使用的文档"},

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "apps/shared/pseudo_path.h"
 #include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
+#include "platform/ui/ribbon.h"
 #include "apps/measurement/video/quantora_video_doc.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
@@ -136,6 +138,15 @@ TEST_P(QuantoraCameraOpenTest, NewCameraDocumentsOpenNoCamera) {
   EXPECT_EQ(fake.state.openHandles, 0);
   EXPECT_EQ(fake.state.plays.load(), 0);
   EXPECT_TRUE(app.RecentFiles().Entries().empty());
+  // A picture enters the recent files under their heading, in the program's
+  // language (with every table of the program registered, the camera windows' too).
+  const std::string picture = home.File("shot.png");
+  ASSERT_TRUE(qzt::PatternPicture(40, 30).save(QString::fromStdString(picture)));
+  ASSERT_NE(app.OpenDocumentFile(picture), nullptr);
+  QStringList menu;
+  for (QAction* a : app.MainFrame()->RibbonBar()->ApplicationMenu()->actions()) menu << a->text();
+  EXPECT_TRUE(menu.contains(GetParam() ? "Recent Documents" : "最近使用的文档")) << menu.join("|").toStdString();
+  EXPECT_TRUE(menu.contains("&1 shot.png"));
   app.MainFrame()->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(app.Documents().empty());
