@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "apps/measurement/video/camera_view_common.h"
 #include "apps/measurement/video/camera_windows.h"
 #include "apps/measurement/shell/language_setting.h"
 #include "apps/measurement/shell/main_frame.h"
@@ -147,6 +148,8 @@ TEST_P(QuantoraCameraOpenTest, NewCameraDocumentsOpenNoCamera) {
   for (QAction* a : app.MainFrame()->RibbonBar()->ApplicationMenu()->actions()) menu << a->text();
   EXPECT_TRUE(menu.contains(GetParam() ? "Recent Documents" : "最近使用的文档")) << menu.join("|").toStdString();
   EXPECT_TRUE(menu.contains("&1 shot.png"));
+  // Whichever table registered last, each keeps its own text.
+  EXPECT_EQ(Text(IDS_RECORDING_TO), GetParam() ? "Recording to %s" : "正在录像：%s");
   app.MainFrame()->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(app.Documents().empty());
