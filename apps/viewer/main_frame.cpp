@@ -26,6 +26,7 @@
 #include "apps/viewer/viewer_strings.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/doc_manager.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
 
@@ -140,10 +141,11 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   OnCommand(kCmdHelp, [this] { OpenManual(); });
 
   router_->BindAll(ribbon_);
-  // The standard accelerators that have commands here: new and open, F6 and
+  // The standard accelerators that have commands here: new, open and print, F6 and
   // Shift+F6 to the next and previous window.
   const std::pair<uint32_t, QKeySequence> accelerators[] = {{kCmdFileNew, QKeySequence::New},
-                                                            {kCmdFileOpen, QKeySequence::Open}};
+                                                            {kCmdFileOpen, QKeySequence::Open},
+                                                            {kCmdFilePrint, QKeySequence::Print}};
   for (const auto& [id, keys] : accelerators) {
     QAction* action = qz::ui::MakeCommandAction(id, QString(), this);
     action->setShortcut(keys);
@@ -177,7 +179,16 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::BuildRibbon() {
   using qz::ui::Text;
   ribbon_ = new qz::ui::Ribbon(this);
+  // Besides Close and Exit the printing commands of the child windows, which
+  // would otherwise be reached only by Ctrl+P; no recent-file list.
+  qz::ui::RegisterPrintStrings();
   ribbon_->SetApplicationMenu(Text(kTextFileCategory), {{kCmdFileClose, Text(kCmdFileClose)},
+                                                         {0, {}},
+                                                         {kCmdFilePrint, Text(kCmdFilePrint)},
+                                                         {kCmdFilePrintDirect, Text(kCmdFilePrintDirect)},
+                                                         {kCmdFilePrintPreview, Text(kCmdFilePrintPreview), true},
+                                                         {kCmdFilePrintSetup, Text(kCmdFilePrintSetup)},
+                                                         {0, {}},
                                                          {kCmdAppExit, Text(kCmdAppExit)}});
   ribbon_->AddQuickAccess(kCmdAppAbout, Text(kTextAboutButton));
   ribbon_->AddTabMenu(Text(kTextLanguageMenu), {{kCmdSimplifiedChinese, Text(kCmdSimplifiedChinese), true},

@@ -19,6 +19,7 @@
 #include "apps/viewer/viewer_strings.h"
 #include "platform/registry/registry_store.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
 
@@ -57,6 +58,7 @@ CQZCameraAppApp::CQZCameraAppApp() {
       docs_.OpenDocumentFile(path);
     }
   });
+  OnCommand(kCmdFilePrintSetup, [this] { qz::ui::PrintSetup(frame_.get()); });
   OnCommand(kCmdOpenCamera, [this] {
     if (showCameraSearch) showCameraSearch(frame_.get());
   });

@@ -36,6 +36,11 @@ CQZCameraAppView::CQZCameraAppView(QWidget* parent) : QAbstractScrollArea(parent
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
+  printing_ = std::make_unique<qz::ui::ViewPrinting>(
+      this, [this] { return imageShown_ != 0 ? backBuffer_.copy() : QImage(); },
+      [this] { return imageShown_ != 0 && !backBuffer_.isNull(); });
+  printing_->Register(*this);
+
   OnCommand(kCmdDrag, [this] {
     dragging_ = 0;
     dragMode_ = !dragMode_;
@@ -80,7 +85,9 @@ CQZCameraAppView::CQZCameraAppView(QWidget* parent) : QAbstractScrollArea(parent
   });
 }
 
-CQZCameraAppView::~CQZCameraAppView() = default;
+CQZCameraAppView::~CQZCameraAppView() {
+  printing_.reset();  // a preview goes while the back buffer it shows is still here
+}
 
 CMainFrame* CQZCameraAppView::MainFrame() const { return TheMainFrame(); }
 

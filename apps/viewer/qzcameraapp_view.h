@@ -13,8 +13,10 @@
 #include <QPoint>
 
 #include <atomic>
+#include <memory>
 
 #include "platform/ui/document.h"
+#include "platform/ui/printing.h"
 
 namespace qzcameraapp {
 
@@ -49,6 +51,9 @@ class CQZCameraAppView : public QAbstractScrollArea, public qz::ui::View {
   QMenu* BuildContextMenu();
   // The back buffer (GUI thread).
   const QImage& BackBuffer() const { return backBuffer_; }
+  // Print (57607), direct print (57608) and preview (57609): the back buffer
+  // stretched onto the page, as the view draws it; disabled before a picture.
+  qz::ui::ViewPrinting& Printing() { return *printing_; }
 
  protected:
   // The back buffer exists (set on the GUI thread, read by the grab thread).
@@ -89,6 +94,7 @@ class CQZCameraAppView : public QAbstractScrollArea, public qz::ui::View {
   QPoint lastDrag_;
   QPoint anchor_{0, 0};
   QSize total_{0, 0};
+  std::unique_ptr<qz::ui::ViewPrinting> printing_;
 };
 
 }  // namespace qzcameraapp

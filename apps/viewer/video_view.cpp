@@ -176,6 +176,8 @@ void CQZCameraAppVideoView::OnInitialUpdate() {
   CQZCameraAppView::OnInitialUpdate();
   auto* doc = dynamic_cast<CQZCameraAppVideoDoc*>(GetDocument());
   handle_ = doc != nullptr ? doc->Handle() : -1;
+  // A new document (File New) has no camera: nothing to ask, nothing to stream.
+  if (handle_ < 0) return;
   const qz::app::QzCameraApi& api = Api();
 
   char name[kFriendlyNameTextBytes + 1] = {};

@@ -57,6 +57,9 @@ enum CommandId : uint32_t {
   kCmdFileOpen = 57601,
   kCmdFileClose = 57602,
   kCmdFilePrintSetup = 57606,
+  kCmdFilePrint = 57607,
+  kCmdFilePrintDirect = 57608,
+  kCmdFilePrintPreview = 57609,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
 };

@@ -125,6 +125,8 @@ void Ribbon::SetApplicationMenu(const QString& name, const std::vector<RibbonIte
   applicationButton_->show();
 }
 
+QMenu* Ribbon::ApplicationMenu() const { return applicationButton_->menu(); }
+
 QAction* Ribbon::AddQuickAccess(uint32_t id, const QString& text, const QIcon& icon) {
   QAction* action = MakeCommandAction(id, text, this);
   action->setIcon(icon);

@@ -27,6 +27,7 @@
 
 class QGridLayout;
 class QHBoxLayout;
+class QMenu;
 class QToolButton;
 
 namespace qz::ui {
@@ -74,6 +75,9 @@ class Ribbon : public QWidget {
   QAction* AddTabButton(uint32_t id, const QString& text);
   RibbonCategory* AddCategory(const QString& name);
 
+  // The application button's menu (null before SetApplicationMenu); entries a
+  // program adds later (its recent files) are bound by the program.
+  QMenu* ApplicationMenu() const;
   const std::vector<RibbonCategory*>& Categories() const { return categories_; }
   // The first action with the command id, or null.
   QAction* FindAction(uint32_t id) const;

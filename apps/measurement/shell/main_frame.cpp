@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
@@ -39,6 +41,7 @@
 #include "apps/measurement/shell/zoom_math.h"
 #include "measure/drawgraph.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/ribbon.h"
 
 namespace quantora {
@@ -253,11 +256,18 @@ void CMainFrame::CreateRibbon() {
   ribbon_->setObjectName("307");
   setMenuWidget(ribbon_);
   auto t = [](int id) { return QString::fromStdString(Text(static_cast<uint32_t>(id))); };
-  ribbon_->SetApplicationMenu(Q(IDS_PANEL_FILE), {{ID_OPEN_FILE, t(ID_OPEN_FILE)},
+  qz::ui::RegisterPrintStrings();
+  ribbon_->SetApplicationMenu(Q(IDS_PANEL_FILE), {{ID_FILE_NEW, t(ID_FILE_NEW)},
+                                                  {ID_OPEN_FILE, t(ID_OPEN_FILE)},
                                                   {ID_OPEN_CAMERA, t(ID_OPEN_CAMERA)},
                                                   {ID_VIEW_SAVE, t(ID_VIEW_SAVE)},
                                                   {ID_VIEW_SAVE_AS, t(ID_VIEW_SAVE_AS)},
                                                   {ID_EXPORT_EXCEL, t(ID_EXPORT_EXCEL)},
+                                                  {0, {}},
+                                                  {ID_FILE_PRINT, t(ID_FILE_PRINT)},
+                                                  {ID_FILE_PRINT_DIRECT, t(ID_FILE_PRINT_DIRECT)},
+                                                  {ID_FILE_PRINT_PREVIEW, t(ID_FILE_PRINT_PREVIEW), true},
+                                                  {ID_FILE_PRINT_SETUP, t(ID_FILE_PRINT_SETUP)},
                                                   {0, {}},
                                                   {ID_APP_ABOUT, t(ID_APP_ABOUT)}});
   ribbon_->AddQuickAccess(ID_OPEN_FILE, t(ID_OPEN_FILE));
@@ -646,6 +656,42 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) openDocument_(url.toLocalFile().toStdString());
   }
   event->acceptProposedAction();
+}
+
+// --- recent files ---
+
+void CMainFrame::SetRecentFiles(const std::string& title, const std::vector<std::string>& paths) {
+  QMenu* menu = ribbon_ != nullptr ? ribbon_->ApplicationMenu() : nullptr;
+  if (menu == nullptr) return;
+  for (auto& action : recentActions_) delete action.data();
+  recentActions_.clear();
+  if (paths.empty()) return;
+  recentActions_.push_back(menu->addSeparator());
+  QAction* heading = menu->addAction(QString::fromStdString(title));
+  heading->setEnabled(false);
+  recentActions_.push_back(heading);
+  for (size_t i = 0; i < paths.size() && ID_FILE_MRU_FILE1 + static_cast<int>(i) <= ID_FILE_MRU_LAST; ++i) {
+    const QString path = QString::fromStdString(paths[i]);
+    // "&1 name": the number is the entry's key, the name as a file manager shows it.
+    QString name = QFileInfo(path).fileName();
+    name.replace('&', "&&");
+    const int id = ID_FILE_MRU_FILE1 + static_cast<int>(i);
+    QAction* action = qz::ui::MakeCommandAction(static_cast<uint32_t>(id), QString("&%1 %2").arg(i + 1).arg(name), menu);
+    action->setToolTip(path);
+    action->setStatusTip(path);
+    menu->addAction(action);
+    if (router_ != nullptr) router_->Bind(action, static_cast<uint32_t>(id));
+    recentActions_.push_back(action);
+  }
+  menu->setToolTipsVisible(true);
+}
+
+std::vector<QAction*> CMainFrame::RecentFileActions() const {
+  std::vector<QAction*> entries;
+  for (const auto& action : recentActions_) {
+    if (action != nullptr && qz::ui::ActionCommandId(action) != 0) entries.push_back(action);
+  }
+  return entries;
 }
 
 // --- colour probe ---

@@ -113,6 +113,13 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   // Opens a path dropped on the window.
   void SetOpenDocument(std::function<bool(const std::string&)> open) { openDocument_ = std::move(open); }
 
+  // The application menu's recent files under title: "&1 name" and so on,
+  // most recent first, each carrying its command (57616 + index) and its
+  // path as tip; none: no section.
+  void SetRecentFiles(const std::string& title, const std::vector<std::string>& paths);
+  // The entries shown now (tests).
+  std::vector<QAction*> RecentFileActions() const;
+
   // Timer 1: the colour under the cursor into pane 315.
   void OnColorProbe();
 
@@ -154,6 +161,7 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   QTimer colorProbe_;
   QPointer<QMdiSubWindow> lastActive_;
   std::function<bool(const std::string&)> openDocument_;
+  std::vector<QPointer<QAction>> recentActions_;  // with the section's separator and title
 };
 
 }  // namespace quantora

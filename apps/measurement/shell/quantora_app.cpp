@@ -1,6 +1,11 @@
 #include "apps/measurement/shell/quantora_app.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
@@ -21,11 +26,54 @@
 #include "apps/measurement/shell/quantora_strings.h"
 #include "apps/measurement/shell/view_slots.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/printing.h"
 
 namespace quantora {
 namespace {
 
 CQuantoraApp* gApp = nullptr;
+
+// Apart from the ids of the program's other tables (quantora_strings.h, the
+// camera windows' 0xE8A0 on): a string table holds one text per id.
+enum RecentString : uint32_t {
+  IDS_RECENT_DOCUMENTS = 0xE8C0,
+  IDS_RECENT_FILE_GONE = 0xE8C1,
+  IDS_NEW_DIALOG = 0xE8C2,
+  IDS_NEW_TYPES = 0xE8C3,
+};
+constexpr qz::strings::StringEntry kRecentStrings[] = {
+    {IDS_RECENT_DOCUMENTS, "Recent Documents", "最近使用的文档"},
+    // %s: the file's path.
+    {IDS_RECENT_FILE_GONE, "%s no longer exists. It was removed from the recent documents.",
+     "%s 已不存在，已将其从最近使用的文档中删除。"},
+    {IDS_NEW_DIALOG, "New", "新建"},
+    {IDS_NEW_TYPES, "New document of type:", "新建文档类型："},
+};
+QZ_REGISTER_STRINGS(kRecentStrings);
+
+// The class library's "New" dialog: the templates by their new-file names.
+class CNewTypeDlg : public QDialog {
+ public:
+  explicit CNewTypeDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("NewTypeDlg");
+    setWindowTitle(QString::fromStdString(Text(IDS_NEW_DIALOG)));
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(QString::fromStdString(Text(IDS_NEW_TYPES))));
+    list_ = new QListWidget(this);
+    for (const QuantoraTemplate& t : Templates()) list_->addItem(QString::fromStdString(DocStringField(t.docString, 2)));
+    list_->setCurrentRow(0);
+    column->addWidget(list_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    column->addWidget(buttons);
+  }
+  QListWidget* List() const { return list_; }
+
+ private:
+  QListWidget* list_;
+};
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (end.empty() || text.size() < end.size()) return false;
@@ -84,13 +132,16 @@ struct CQuantoraApp::OpenDocument {
 
 CQuantoraApp::CQuantoraApp() {
   gApp = this;
-  for (int id : {ID_OPEN_CAMERA, ID_OPEN_FILE, ID_FILE_OPEN, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH}) {
+  for (int id : {ID_OPEN_CAMERA, ID_OPEN_FILE, ID_FILE_OPEN, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH,
+                 ID_FILE_NEW, ID_FILE_PRINT_SETUP}) {
     OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
     OnUpdate(static_cast<uint32_t>(id), [this, id](qz::ui::CmdUI& ui) {
       ui.Enable(IsCommandEnabled(id));
       ui.SetCheck(IsCommandChecked(id));
     });
   }
+  OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST,
+                 [this](uint32_t id) { OpenRecentFile(static_cast<int>(id) - ID_FILE_MRU_FILE1); });
 }
 
 CQuantoraApp::~CQuantoraApp() {
@@ -109,6 +160,8 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   qz::strings::SetLanguage(english_ ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
   QCoreApplication::setOrganizationName("QZCamera");
   QCoreApplication::setApplicationName("Quantora");
+  qz::ui::RegisterPrintStrings();
+  recent_.Load();
   frame_ = new CMainFrame;
   frame_->SetApplicationTarget(this);
   frame_->SetOpenDocument([this](const std::string& path) { return OpenDocumentFile(path) != nullptr; });
@@ -117,6 +170,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
     frame_ = nullptr;
     return false;
   }
+  ShowRecentFiles();
   // Without a file name nothing is opened (no empty document).
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -165,6 +219,16 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
     lastOpenFailure_ = doc->OpenFailureText();
     return nullptr;
   }
+  CQuantoraDoc* shown = ShowDocument(t, std::move(doc));
+  // Files the person opened are remembered; a camera's path names no file.
+  if (shown != nullptr && (t->kind == DocKind::Image || t->kind == DocKind::Project)) {
+    recent_.Add(path);
+    ShowRecentFiles();
+  }
+  return shown;
+}
+
+CQuantoraDoc* CQuantoraApp::ShowDocument(const QuantoraTemplate* t, std::unique_ptr<CQuantoraDoc> doc) {
   CQuantoraView* view = nullptr;
   CChildFrame* child = nullptr;
   switch (t->kind) {
@@ -207,6 +271,55 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
   return result;
 }
 
+CQuantoraDoc* CQuantoraApp::NewDocument(const QuantoraTemplate* t) {
+  if (t == nullptr || frame_ == nullptr) return nullptr;
+  std::unique_ptr<CQuantoraDoc> doc;
+  switch (t->kind) {
+    case DocKind::Image:
+      doc = std::make_unique<CQuantoraImageDoc>();
+      break;
+    case DocKind::Project:
+      doc = std::make_unique<CQuantoraProjectDoc>();
+      break;
+    case DocKind::Camera:
+    case DocKind::DirectShowCamera:
+      if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
+      break;
+  }
+  if (doc == nullptr) return nullptr;
+  // Untitled documents are named after the template and numbered per template:
+  // "Image1", "Image2", "Measure Project1".
+  const size_t index = static_cast<size_t>(t - Templates().data());
+  if (untitled_.size() < Templates().size()) untitled_.resize(Templates().size(), 0);
+  doc->SetUntitledName(DocStringField(t->docString, 1) + std::to_string(++untitled_[index]));
+  return ShowDocument(t, std::move(doc));
+}
+
+CQuantoraDoc* CQuantoraApp::OpenRecentFile(int index) {
+  const std::vector<std::string>& entries = recent_.Entries();
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return nullptr;
+  const std::string path = entries[static_cast<size_t>(index)];
+  if (!QFileInfo::exists(QString::fromStdString(path))) {
+    recent_.Remove(path);
+    ShowRecentFiles();
+    ShowError(frame_, FillIn(Text(IDS_RECENT_FILE_GONE), {path}));
+    return nullptr;
+  }
+  CQuantoraDoc* doc = OpenDocumentFile(path);
+  if (doc == nullptr) {
+    // The document said why; the entry goes, as the class library's list drops
+    // an entry that failed to open.
+    if (!lastOpenFailure_.empty()) ShowError(frame_, lastOpenFailure_);
+    recent_.Remove(path);
+    ShowRecentFiles();
+  }
+  return doc;
+}
+
+void CQuantoraApp::ShowRecentFiles() {
+  if (frame_ != nullptr) frame_->SetRecentFiles(Text(IDS_RECENT_DOCUMENTS), recent_.Entries());
+}
+
 std::vector<CQuantoraDoc*> CQuantoraApp::Documents() const {
   std::vector<CQuantoraDoc*> docs;
   for (const auto& d : documents_) docs.push_back(d->doc.get());
@@ -235,6 +348,22 @@ bool CQuantoraApp::ExecuteCommand(int id) {
       Services().runDialog(about);
       return true;
     }
+    case ID_FILE_NEW: {
+      // With several templates the person picks one, as the class library's New does.
+      const QuantoraTemplate* chosen = &Templates().front();
+      if (Templates().size() > 1) {
+        CNewTypeDlg dialog(frame_);
+        if (Services().runDialog(dialog) != QDialog::Accepted) return true;
+        const int row = dialog.List()->currentRow();
+        if (row < 0 || static_cast<size_t>(row) >= Templates().size()) return true;
+        chosen = &Templates()[static_cast<size_t>(row)];
+      }
+      NewDocument(chosen);
+      return true;
+    }
+    case ID_FILE_PRINT_SETUP:
+      qz::ui::PrintSetup(frame_);
+      return true;
     case ID_LANGUAGE_CHINESE:
       SwitchLanguage(false);
       return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/measurement/shell/recent_file_list.h"
 #include "platform/ui/command_target.h"
 
 namespace quantora {
@@ -50,7 +51,18 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   // Opens a path as a document of its template in a new child frame with its
   // view; null when no template takes it or the document could not be opened.
   // A relative path is taken in the current folder.
+  // A picture or project opened goes first in the recent-file list (cameras
+  // and video devices never do).
   CQuantoraDoc* OpenDocumentFile(const std::string& path);
+  // New (57600): the template the person picks (the "New" list when there are
+  // several) gets an empty, untitled document in a new window; a camera
+  // template's document opens no camera.
+  CQuantoraDoc* NewDocument(const QuantoraTemplate* docTemplate);
+  // Opens entry index (0 = most recent) of the recent-file list; an entry
+  // whose file is gone, or that cannot be opened, leaves the list (a file that
+  // is gone with a message saying so).
+  CQuantoraDoc* OpenRecentFile(int index);
+  const RecentFileList& RecentFiles() const { return recent_; }
   // Why the last OnOpenDocument failed, when the document did not say it itself
   // (a camera not found or refusing to open); empty otherwise. The callers that
   // have no message of their own (the command line, the Open command) show it.
@@ -80,6 +92,10 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   std::vector<std::unique_ptr<OpenDocument>> documents_;
   int restarts_ = 0;
   std::string lastOpenFailure_;
+  RecentFileList recent_;
+  std::vector<int> untitled_;  // per template: the number of the last untitled document
+  CQuantoraDoc* ShowDocument(const QuantoraTemplate* t, std::unique_ptr<CQuantoraDoc> doc);
+  void ShowRecentFiles();
 };
 
 }  // namespace quantora

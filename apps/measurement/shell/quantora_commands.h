@@ -62,6 +62,8 @@ enum QuantoraCommand : int {
   ID_FILE_PRINT = 57607,
   ID_FILE_PRINT_DIRECT = 57608,
   ID_FILE_PRINT_PREVIEW = 57609,
+  ID_FILE_MRU_FILE1 = 57616,  // the recent-file list's entries, most recent first
+  ID_FILE_MRU_LAST = 57631,
   ID_APP_ABOUT = 57664,
 };
 

@@ -17,7 +17,10 @@ bool CQuantoraDoc::OnOpenDocument(const std::string& path) {
   return true;
 }
 
-std::string CQuantoraDoc::Title() const { return QFileInfo(QString::fromStdString(path_)).fileName().toStdString(); }
+std::string CQuantoraDoc::Title() const {
+  if (path_.empty()) return untitled_;
+  return QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+}
 
 bool LoadPicture(const std::string& path, QImage* out) {
   QImageReader reader(QString::fromStdString(path));

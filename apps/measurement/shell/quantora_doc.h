@@ -25,8 +25,10 @@ class CQuantoraDoc {
 
   const std::string& PathName() const { return path_; }
   void SetPathName(const std::string& path) { path_ = path; }
-  // The file name of the path (the document's title).
+  // The file name of the path (the document's title); a new document without a
+  // path has the name New gave it ("Image1").
   std::string Title() const;
+  void SetUntitledName(const std::string& name) { untitled_ = name; }
   // Why the last OnOpenDocument failed, in the interface language; empty when
   // the document told the person itself (or nothing is known).
   virtual std::string OpenFailureText() const { return std::string(); }
@@ -35,6 +37,7 @@ class CQuantoraDoc {
 
  private:
   std::string path_;
+  std::string untitled_;
   bool modified_ = false;
 };
 

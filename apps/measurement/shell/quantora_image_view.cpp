@@ -53,6 +53,10 @@ void CQuantoraImageView::OnActivateView(bool active) {
 }
 
 bool CQuantoraImageView::ExecuteCommand(int id) {
+  // A new document has no file yet: Save asks for one.
+  if (id == ID_VIEW_SAVE && document_ != nullptr && document_->PathName().empty()) {
+    return CQuantoraView::ExecuteCommand(ID_VIEW_SAVE_AS);
+  }
   if (id == ID_VIEW_SAVE && document_ != nullptr) {
     // The picture file is overwritten by the measured picture, in its own format.
     SaveMeasurePicture(document_->PathName(), true);
@@ -82,7 +86,7 @@ void CQuantoraProjectView::OnInitialUpdate() {
 }
 
 bool CQuantoraProjectView::ExecuteCommand(int id) {
-  if (id == ID_VIEW_SAVE && document_ != nullptr) {
+  if (id == ID_VIEW_SAVE && document_ != nullptr && !document_->PathName().empty()) {
     SaveProject(document_->PathName());
     return true;
   }

@@ -105,6 +105,16 @@ CQuantoraView::CQuantoraView(CMainFrame* frame, QWidget* parent) : QAbstractScro
   }
   OnCommandRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, [this](uint32_t id) { ExecuteCommand(static_cast<int>(id)); });
   OnUpdateRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, update);
+  // Printing puts the measured picture (picture, grid, rulers, scale bar and
+  // pens at its own size) on the page.
+  printing_ = std::make_unique<qz::ui::ViewPrinting>(
+      this,
+      [this] {
+        QImage picture;
+        return RenderMeasuredPicture(&picture) ? picture : QImage();
+      },
+      [this] { return !layers_.image.isNull(); });
+  printing_->Register(*this);
 
   // The result pane: a dockable pane titled "Measure" owned by the frame.
   int paneId = NextResultPaneId();
@@ -117,6 +127,7 @@ CQuantoraView::CQuantoraView(CMainFrame* frame, QWidget* parent) : QAbstractScro
 
 CQuantoraView::~CQuantoraView() {
   hoverTimer_.stop();
+  printing_.reset();  // a preview goes while the picture it shows is still here
   if (resultPane_ != nullptr) {
     if (frame_ != nullptr) frame_->RemoveViewPane(resultPane_);
     delete resultPane_.data();

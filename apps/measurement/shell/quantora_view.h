@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "apps/measurement/shell/view_slots.h"
 #include "measure/measure_records.h"
 #include "platform/ui/command_target.h"
+#include "platform/ui/printing.h"
 
 class QMenu;
 
@@ -135,6 +137,8 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   int CaptureCount() const { return captureCount_; }
   MeasurePen* CreatedPen() const { return createdPen_; }
   MeasureResultPane* ResultPane() const { return resultPane_; }
+  // Print, direct print and preview of the measured picture.
+  qz::ui::ViewPrinting& Printing() { return *printing_; }
   bool GridShown() const { return showGrid_; }
   bool RulersShown() const { return showRuler_; }
   bool ScaleBarShown() const { return showScaleBar_; }
@@ -188,6 +192,7 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   CMainFrame* frame_;
   MeasureContext* context_ = nullptr;
   QPointer<MeasureResultPane> resultPane_;
+  std::unique_ptr<qz::ui::ViewPrinting> printing_;
   CUnit unit_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;

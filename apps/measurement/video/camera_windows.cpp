@@ -128,14 +128,17 @@ const qz::app::QzCameraApi* LoadProgramCameraApi() {
   static qz::app::QzCameraApi api;
   static const bool loaded = [] {
     std::string message;
-    // Beside the program first, as on the system it comes from; then the usual
-    // search path.
+    // Beside the program first, as on the system it comes from; then the library
+    // folder of an installed program (bin/../lib); then the usual search path.
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-      const std::filesystem::path beside = self.parent_path() / qz::app::kQzCameraDllName;
-      if (std::filesystem::exists(beside, ec) && qz::app::LoadQzCameraApi(&api, &message, beside.string().c_str())) {
-        return true;
+      for (const std::filesystem::path& folder : {self.parent_path(), self.parent_path().parent_path() / "lib"}) {
+        const std::filesystem::path candidate = folder / qz::app::kQzCameraDllName;
+        if (std::filesystem::exists(candidate, ec) &&
+            qz::app::LoadQzCameraApi(&api, &message, candidate.string().c_str())) {
+          return true;
+        }
       }
     }
     if (qz::app::LoadQzCameraApi(&api, &message)) return true;

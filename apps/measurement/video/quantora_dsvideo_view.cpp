@@ -40,7 +40,8 @@ bool CQuantoraDSVideoView::BuildGraph() {
 void CQuantoraDSVideoView::OnInitialUpdate() {
   CQuantoraView::OnInitialUpdate();
   auto* doc = dynamic_cast<CQuantoraDSVideoDoc*>(document_);
-  if (doc == nullptr) return;
+  // A new document (New) has no device: the window stays empty.
+  if (doc == nullptr || doc->Filter() == nullptr) return;
   // The document goes with its device: the stream stops and the view lets go
   // of the device first.
   *beforeClose_ = [this] {

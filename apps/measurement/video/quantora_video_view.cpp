@@ -32,7 +32,8 @@ void CQuantoraVideoView::OnInitialUpdate() {
   CQuantoraView::OnInitialUpdate();
   auto* doc = dynamic_cast<CQuantoraVideoDoc*>(document_);
   api_ = CameraApi();
-  if (doc == nullptr || api_ == nullptr) return;
+  // A new document (New) has no camera: the window stays empty.
+  if (doc == nullptr || api_ == nullptr || doc->Handle() < 0) return;
   *beforeClose_ = [this] { StopCapture(); };
   doc->SetBeforeClose(beforeClose_);
   handle_ = doc->Handle();

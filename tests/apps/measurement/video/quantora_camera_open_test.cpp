@@ -7,13 +7,17 @@
 // there again, its window is activated.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "apps/measurement/video/camera_view_common.h"
 #include "apps/measurement/video/camera_windows.h"
 #include "apps/measurement/video/device_view.h"
 #include "apps/shared/camera_search_dlg.h"
@@ -24,6 +28,7 @@
 #include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
 #include "apps/measurement/shell/quantora_view.h"
+#include "platform/ui/ribbon.h"
 #include "apps/measurement/video/quantora_video_doc.h"
 #include "platform/capture/capture_system.h"
 #include "platform/capture/pattern_backend.h"
@@ -201,6 +206,49 @@ TEST_P(QuantoraCameraOpenTest, CamerasOpenHereShowAsOpenInThePaneAndTheSearchDia
   EXPECT_TRUE(settle("Bench Cam", idle)) << PaneStatus(pane, "Bench Cam");
   EXPECT_EQ(app.Documents().size(), 1u);
   EXPECT_EQ(PaneStatus(pane, "Line GigE"), opened);
+}
+
+TEST_P(QuantoraCameraOpenTest, NewCameraDocumentsOpenNoCamera) {
+  char name[] = "quantora";
+  char* argv[] = {name, nullptr};
+  ASSERT_TRUE(app.InitInstance(1, argv));
+  // New on the SDK camera and the video-device templates: an untitled window,
+  // no camera opened, nothing streaming, and it closes as any other.
+  for (int row : {0, 5}) {
+    services.onDialog = [row](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>();
+      if (list == nullptr) return static_cast<int>(QDialog::Rejected);
+      list->setCurrentRow(row);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    ASSERT_TRUE(app.MainFrame()->ExecuteCommand(ID_FILE_NEW)) << row;
+  }
+  ASSERT_EQ(app.Documents().size(), 2u);
+  auto* doc = dynamic_cast<CQuantoraVideoDoc*>(app.Documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->Handle(), -1);
+  EXPECT_EQ(doc->Title(), "Video1");
+  EXPECT_EQ(app.Documents()[1]->Title(), "DirectShow Video1");
+  QStringList titles;
+  for (QMdiSubWindow* w : app.MainFrame()->MdiArea()->subWindowList()) titles << w->windowTitle();
+  EXPECT_EQ(titles, (QStringList{"Video1", "DirectShow Video1"}));
+  EXPECT_EQ(fake.state.openHandles, 0);
+  EXPECT_EQ(fake.state.plays.load(), 0);
+  EXPECT_TRUE(app.RecentFiles().Entries().empty());
+  // A picture enters the recent files under their heading, in the program's
+  // language (with every table of the program registered, the camera windows' too).
+  const std::string picture = home.File("shot.png");
+  ASSERT_TRUE(qzt::PatternPicture(40, 30).save(QString::fromStdString(picture)));
+  ASSERT_NE(app.OpenDocumentFile(picture), nullptr);
+  QStringList menu;
+  for (QAction* a : app.MainFrame()->RibbonBar()->ApplicationMenu()->actions()) menu << a->text();
+  EXPECT_TRUE(menu.contains(GetParam() ? "Recent Documents" : "最近使用的文档")) << menu.join("|").toStdString();
+  EXPECT_TRUE(menu.contains("&1 shot.png"));
+  // Whichever table registered last, each keeps its own text.
+  EXPECT_EQ(Text(IDS_RECORDING_TO), GetParam() ? "Recording to %s" : "正在录像：%s");
+  app.MainFrame()->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(app.Documents().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuantoraCameraOpenTest, testing::Values(true, false),
