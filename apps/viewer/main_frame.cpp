@@ -26,6 +26,7 @@
 #include "apps/viewer/viewer_strings.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/doc_manager.h"
+#include "platform/ui/program_end.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
 
@@ -409,10 +410,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The program's windows left open (a camera's settings dialog) close with it,
+  // before their cameras do.
+  if (app_ != nullptr) qz::ui::CloseOtherWindows(this);
   // The views end (and join their grab threads) before the cameras close.
   if (app_ != nullptr) app_->Docs().CloseAllDocuments();
   probeTimer_.stop();
   event->accept();
+  // The program ends with its main window, whatever else stayed.
+  if (app_ != nullptr) qz::ui::EndEventLoop();
 }
 
 void CMainFrame::ApplyLook(int look) {

@@ -36,6 +36,7 @@
 #include "apps/measurement/shell/zoom_math.h"
 #include "measure/drawgraph.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/program_end.h"
 #include "platform/ui/ribbon.h"
 
 namespace quantora {
@@ -644,6 +645,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   colorProbe_.stop();
   QMainWindow::closeEvent(event);
+  if (app_ != nullptr && event->isAccepted()) {
+    // The program's windows left open (a camera's settings dialog) close with
+    // it, and the program ends with its main window, whatever else stayed.
+    qz::ui::CloseOtherWindows(this);
+    qz::ui::EndEventLoop();
+  }
 }
 
 }  // namespace quantora

@@ -21,6 +21,8 @@
 #include "apps/measurement/shell/quantora_strings.h"
 #include "apps/measurement/shell/view_slots.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/qt_translations.h"
 
 namespace quantora {
 namespace {
@@ -107,6 +109,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   // Published to the modules of this process too: the measurement library keeps
   // its own texts and speaks the program's language.
   qz::strings::SetLanguage(english_ ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
+  qz::ui::UseQtTranslations(!english_);
   QCoreApplication::setOrganizationName("QZCamera");
   QCoreApplication::setApplicationName("Quantora");
   frame_ = new CMainFrame;
@@ -259,14 +262,30 @@ bool CQuantoraApp::IsCommandEnabled(int id) const {
 
 void CQuantoraApp::SwitchLanguage(bool english) {
   if (english == english_) return;
+  // A modal dialog's caller waits for its answer: the program does not end under it.
+  if (qz::ui::ModalDialogOpen()) return;
+  // This instance ends first: its windows ask about what is not saved while it is
+  // the one in front; a window kept open keeps the program, in its language.
+  if (!CloseForRestart()) return;
   english_ = english;
   SaveLanguageSetting(english ? 1 : 0);
   Restart();
 }
 
+bool CQuantoraApp::CloseForRestart() {
+  if (frame_ == nullptr) return true;
+  frame_->raise();
+  frame_->activateWindow();
+  if (!frame_->close()) return false;
+  // The closed windows' views and documents go now, so their cameras are free
+  // for the new instance.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return true;
+}
+
 void CQuantoraApp::Restart() {
   ++restarts_;
-  if (frame_ != nullptr) {
+  if (frame_ != nullptr && frame_->isVisible()) {
     QPointer<CMainFrame> frame(frame_);
     QTimer::singleShot(0, frame_, [frame] {
       if (frame) frame->close();

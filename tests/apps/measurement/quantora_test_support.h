@@ -62,6 +62,7 @@ class ScriptedServices {
     };
     s.startProgram = [this](const std::string& path) {
       started.push_back(path);
+      if (onStart) onStart();
       return true;
     };
   }
@@ -80,6 +81,7 @@ class ScriptedServices {
   std::vector<std::string> shellOpened;
   bool shellResult = true;
   std::vector<std::string> started;
+  std::function<void()> onStart;
 };
 
 // A private home with the registry file inside it.

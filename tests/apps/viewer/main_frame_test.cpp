@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -37,6 +40,7 @@
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -338,6 +342,11 @@ TEST(MainFrame, StandardKeysReachTheirCommands) {
   EXPECT_EQ(opens, 1);
 }
 
+QString StandardButtonText(QDialogButtonBox::StandardButton which) {
+  QDialogButtonBox box(which);
+  return box.button(which)->text();
+}
+
 TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
   qz::testing::TestApplication();
   qzt::ScopedTempDir dir("qzcam-viewer-app");
@@ -352,6 +361,8 @@ TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(app.Language(), 0);
     EXPECT_EQ(app.MainFrame()->Panes().PaneText(kPaneImageSize), "图像尺寸: (宽x高)");
+    EXPECT_EQ(StandardButtonText(QDialogButtonBox::Cancel), "取消");  // Qt's own texts too
+    EXPECT_EQ(StandardButtonText(QDialogButtonBox::Yes), "是(&Y)");
     EXPECT_TRUE(app.MainFrame()->Router().Query(kCmdSimplifiedChinese).checked);
     app.SetCommandLine({"--wait-cameras", "15", "SIM0001.dev"});
     app.MainFrame()->Router().Execute(kCmdSimplifiedChinese);  // already: nothing
@@ -368,6 +379,61 @@ TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
     app.ExitInstance();
   }
   EXPECT_EQ(CQZCameraAppApp::ReadLanguageFlag(), 1);  // the registry now holds it
+  CQZCameraAppApp english;
+  ASSERT_TRUE(english.InitInstance({}));
+  EXPECT_EQ(StandardButtonText(QDialogButtonBox::Cancel), "Cancel");
+  english.ExitInstance();
+}
+
+// The switch with a camera's settings window open (a top-level window of its
+// own): the window closes with the main window and the event loop ends, so the
+// program restarts instead of running on with no window. With a modal dialog
+// open the switch is refused.
+TEST(ViewerApp, ASwitchWithADialogOpenEndsTheRunOrIsRefusedWhileModal) {
+  qz::testing::TestApplication();
+  qzt::ScopedTempDir dir("qzcam-viewer-app");
+  qzt::ScopedEnv registry("QZCAM_REGISTRY", dir.File("registry").c_str());
+  qzt::ScopedEnv language("QZCAM_LANGUAGE", "zh");
+  qz::ui::FakeShell shell;
+  qz::ui::ScopedServices use(nullptr, nullptr, nullptr, &shell);
+  CQZCameraAppApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+
+  {
+    QDialog modal(app.MainFrame());
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(qzt::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return QApplication::activeModalWidget() == &modal;
+    }));
+    app.MainFrame()->Router().Execute(kCmdEnglish);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app.RestartRequested());
+    EXPECT_EQ(app.Language(), 0);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    int stored = -1;
+    EXPECT_FALSE(ReadRegistryLanguage(&stored));  // nothing stored
+  }
+
+  QWidget settings;  // stands for the exposure settings dialog, a window of its own
+  settings.setWindowTitle("Exposure");
+  settings.show();
+  bool timedOut = false;
+  QTimer::singleShot(0, app.MainFrame(), [&] { app.MainFrame()->Router().Execute(kCmdEnglish); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(3);
+  });
+  guard.start(static_cast<int>(qzt::kWaitBound.count()));
+  QApplication::exec();
+  EXPECT_FALSE(timedOut);  // the run ended by itself
+  EXPECT_TRUE(app.RestartRequested());
+  EXPECT_FALSE(app.MainFrame()->isVisible());
+  EXPECT_FALSE(settings.isVisible());
+  app.ExitInstance();
 }
 
 char gSdk[] = "9.8.7";
