@@ -25,6 +25,7 @@
 #include <QStatusBar>
 
 #include <cstdio>
+#include <set>
 
 #include "apps/measurement/shell/app_services.h"
 #include "apps/measurement/shell/application_look.h"
@@ -635,11 +636,19 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) { QMainWindow::keyPressEvent(ev
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (mdi_ != nullptr) {
-    // Each window with measurements not saved asks; one kept open keeps the program.
-    for (QMdiSubWindow* window : mdi_->subWindowList()) {
-      if (!window->close()) {
-        event->ignore();
-        return;
+    // Each window with measurements not saved asks; one kept open keeps the
+    // program. A window opened meanwhile (a camera's measurements kept as a
+    // picture) is asked about in turn; each window is asked once.
+    std::set<QMdiSubWindow*> asked;
+    for (bool more = true; more;) {
+      more = false;
+      for (QMdiSubWindow* window : mdi_->subWindowList()) {
+        if (!asked.insert(window).second) continue;
+        more = true;
+        if (!window->close()) {
+          event->ignore();
+          return;
+        }
       }
     }
   }

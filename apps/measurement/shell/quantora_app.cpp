@@ -276,11 +276,11 @@ bool CQuantoraApp::CloseForRestart() {
   if (frame_ == nullptr) return true;
   frame_->raise();
   frame_->activateWindow();
-  if (!frame_->close()) return false;
-  // The closed windows' views and documents go now, so their cameras are free
-  // for the new instance.
+  const bool closed = frame_->close();
+  // The closed windows' views and documents go now (also those closed before
+  // one was kept open), so their cameras are free for the new instance.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  return true;
+  return closed;
 }
 
 void CQuantoraApp::Restart() {
