@@ -31,6 +31,7 @@
 #include "measure/drawgraph.h"
 #include "platform/registry/registry_store.h"
 #include "tests/apps/measurement/quantora_test_support.h"
+#include "tests/fixtures/external_tool.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace quantora {
@@ -179,6 +180,21 @@ TEST_F(QuantoraAppTest, ASwitchEndsThisInstanceFirstOrNotAtAll) {
   EXPECT_FALSE(app.MainFrame()->isVisible());
   EXPECT_FALSE(settings.isVisible());
 }
+
+#ifdef QZCAM_QUANTORA
+// Without a display the program prints its usage when asked, and says there is
+// no display otherwise, instead of Qt's abort.
+TEST(QuantoraProgram, HelpAndNoDisplayAnswerWithoutAWindowSystem) {
+  const std::string program = qz::testing::ShellQuote(QZCAM_QUANTORA);
+  const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  const qz::testing::ToolResult help = qz::testing::RunTool(bare + program + " --help 2>/dev/null");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: quantora", 0), 0u) << help.out;
+  const qz::testing::ToolResult none = qz::testing::RunTool(bare + program + " 2>&1");
+  EXPECT_EQ(none.exitCode, 2) << none.out;
+  EXPECT_NE(none.out.find("quantora: no display"), std::string::npos) << none.out;
+}
+#endif
 
 TEST_F(QuantoraAppTest, PictureOnTheCommandLineOpensInAView) {
   StoreLanguage(1);
