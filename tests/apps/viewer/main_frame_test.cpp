@@ -260,6 +260,58 @@ TEST(MainFrame, StatusPanesShowTheirTextsWhole) {
   qz::strings::SetLanguage(qz::strings::Language::English);
 }
 
+// A long message (a camera lost) at 1280 and 1600 pixels wide: it takes the room
+// the other panes leave, is never laid under the zoom controls, and is cut short
+// only when it is longer than that room (whole as the pane's tip).
+TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    for (const int width : {1280, 1600}) {
+      qz::strings::SetLanguage(language);
+      CMainFrame frame(nullptr);
+      frame.resize(width, 900);
+      frame.show();
+      frame.SetImageSize(3072, 2048);
+      frame.SetCoordinate(1531, 1365);
+      frame.SetImageSource();
+      frame.SetTriggerMode(0);
+      frame.SetFrameSpeed(2);
+      frame.SetFps(29.4f);
+      const QString lost = qz::ui::Format(qz::strings::LoadString(kTextCameraLost).c_str(), "QZ110-IMX178C");
+      frame.SetMessage(lost);
+      ASSERT_TRUE(qzt::WaitUntil([&] {
+        QApplication::processEvents();
+        return frame.width() == width && frame.statusBar()->width() == width;
+      }));
+      QApplication::processEvents();
+      SCOPED_TRACE(std::to_string(width) + " " + lost.toStdString());
+      QLabel* message = frame.Panes().Pane(kPaneMessage);
+      QWidget* zoom = frame.statusBar()->findChild<QWidget*>("ZOOM");
+      ASSERT_NE(zoom, nullptr);
+      EXPECT_LE(message->geometry().right(), zoom->geometry().left());
+      EXPECT_LE(zoom->geometry().right(), frame.statusBar()->width());
+      EXPECT_GE(zoom->width(), zoom->sizeHint().width());  // the zoom controls whole
+      EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), lost);
+      EXPECT_EQ(message->toolTip(), lost);
+      // Only a message longer than the room left is cut: at 1600 the lost message fits.
+      if (width == 1600) EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(lost));
+      for (const uint32_t pane : {kPaneImageSize, kPaneImageSource, kPaneTriggerMode, kPaneFrameSpeed, kPaneFps}) {
+        QLabel* label = frame.Panes().Pane(pane);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+      }
+      if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) {
+        frame.grab().save(QString("%1/viewer-lost-%2-%3.png")
+                              .arg(dir)
+                              .arg(language == qz::strings::Language::English ? "en" : "zh")
+                              .arg(width));
+      }
+    }
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
+}
+
 // Largest difference of one colour channel between two pixels.
 int ChannelDistance(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
