@@ -9,12 +9,16 @@
 # <build>/run-main/.
 #   run-main.sh BUILD                 the viewer
 #   run-main.sh BUILD camtool ARGS... the command-line tool (e.g. "camtool list")
+#   run-main.sh BUILD quantora ARGS... the measurement program on the same simulated
+#                                     cameras (its device pane lists them; a
+#                                     "<serial>.dev" argument opens one at start)
 set -euo pipefail
 build="$1"; shift
 camtool="$build/tools/camtool/camtool"
 viewer="$build/apps/viewer/qzcameraapp"
-if [ $# -gt 0 ] && [ "$1" != camtool ]; then
-  echo "usage: ./run.sh [camtool ARGS...]" >&2
+quantora="$build/apps/measurement/quantora"
+if [ $# -gt 0 ] && [ "$1" != camtool ] && [ "$1" != quantora ]; then
+  echo "usage: ./run.sh [camtool ARGS... | quantora [FILE]]" >&2
   exit 2
 fi
 
@@ -36,7 +40,7 @@ for entry in "${list[@]}"; do
 done
 
 interactive=0
-if [ $# -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then interactive=1; fi
+if { [ $# -eq 0 ] || [ "$1" = quantora ]; } && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then interactive=1; fi
 
 if [ "$gige" = 1 ]; then
   # The interactive viewer keeps its simulator for as long as it runs (a language
@@ -51,9 +55,11 @@ if [ "$gige" = 1 ]; then
 fi
 
 if [ $# -gt 0 ]; then
+  tool="$camtool"
+  [ "$1" = quantora ] && tool="$quantora"
   shift
   status=0
-  "$camtool" "$@" || status=$?
+  "$tool" "$@" || status=$?
   exit "$status"
 fi
 

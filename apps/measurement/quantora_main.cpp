@@ -1,6 +1,10 @@
 // quantora: the measurement program.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "apps/measurement/shell/app_services.h"
 #include "apps/measurement/video/camera_windows.h"
 #include "apps/measurement/shell/main_frame.h"
@@ -11,7 +15,44 @@
 #include "apps/measurement/shell/view_slots.h"
 #include "apps/shared/windows_manager_dialog.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quantora [FILE]\n"
+    "  FILE  a picture (.bmp, .jpg, .png) or a measuring project (.mea) to open,\n"
+    "        or a camera's <serial>.dev / a video device's <name>.dsv\n"
+    "The interface language is the Language setting (Language in the program);\n"
+    "cameras are those of the camera library beside the program (QZCAM_SIM for\n"
+    "simulated ones).\n";
+
+// The program needs a window system; Qt ends a program that has none with an abort.
+bool HaveWindowSystem() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;  // the platform named decides
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before any window system is needed: the usage, and a clear word when there is none.
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (!HaveWindowSystem()) {
+    std::fputs("quantora: no display (DISPLAY is not set); run it on a desktop, or with QT_QPA_PLATFORM=offscreen\n",
+               stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   QApplication application(argc, argv);
   quantora::InstallResultSlots();
   qz::app::RegisterMeasurementSharedStrings();

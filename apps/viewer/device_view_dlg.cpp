@@ -116,6 +116,19 @@ void CDeviceViewDlg::AddStatusItem(QTreeWidgetItem* node, bool opened, bool lost
 }
 
 void CDeviceViewDlg::RefreshDeviceTree() {
+  // The selection survives the rebuild (a camera closed from the pane plays
+  // again from the same row): the selected camera by its serial number, and the
+  // row under it.
+  std::string selectedSerial;
+  int selectedRow = -1;
+  bool rootSelected = false;
+  if (QTreeWidgetItem* current = mTree->currentItem()) {
+    rootSelected = current->parent() == nullptr;
+    if (QTreeWidgetItem* node = SelectedCameraNode()) {
+      selectedSerial = FieldText(NodeRecord(node)->mSerialNumber);
+      if (current != node) selectedRow = node->indexOfChild(current);
+    }
+  }
   mTree->clear();  // the records go with their items
   auto* root = new QTreeWidgetItem(mTree, QStringList{StringText(kStrCameras)});
   root->setIcon(0, TreeImage(0));
@@ -133,6 +146,12 @@ void CDeviceViewDlg::RefreshDeviceTree() {
   }
   qz::app::CViewTree::SetBold(root, true);
   root->setExpanded(true);
+  if (QTreeWidgetItem* node = selectedSerial.empty() ? nullptr : CameraNode(selectedSerial)) {
+    QTreeWidgetItem* row = selectedRow >= 0 ? node->child(selectedRow) : nullptr;
+    mTree->setCurrentItem(row != nullptr ? row : node);
+  } else if (rootSelected) {
+    mTree->setCurrentItem(root);
+  }
 }
 
 QTreeWidgetItem* CDeviceViewDlg::SelectedCameraNode() const {
@@ -156,6 +175,7 @@ void CDeviceViewDlg::OpenSelectedCamera() {
   if (node == nullptr) return;
   const DeviceInfo info = *NodeRecord(node);
   const std::string serial = FieldText(info.mSerialNumber);
+  const int selectedRow = mTree->currentItem() != node ? node->indexOfChild(mTree->currentItem()) : -1;
   // A serial that cannot name a document opens nothing.
   const bool opened = qz::app::UsableSerialNumber(serial) && mHost.OpenDocument(qz::app::DevicePseudoPath(serial));
   if (!opened) {
@@ -170,6 +190,9 @@ void CDeviceViewDlg::OpenSelectedCamera() {
   AddDetailItems(node, info);
   AddStatusItem(node, true, false);
   node->setExpanded(true);
+  // The row chosen stays chosen (its item was made anew).
+  QTreeWidgetItem* row = selectedRow >= 0 ? node->child(selectedRow) : nullptr;
+  mTree->setCurrentItem(row != nullptr ? row : node);
 }
 
 void CDeviceViewDlg::CloseSelectedCamera() {

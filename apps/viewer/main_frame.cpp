@@ -27,6 +27,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/ui/doc_manager.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/program_end.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
 
@@ -164,7 +165,7 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   qApp->installEventFilter(this);
   messageTimer_.setSingleShot(true);
   messageTimer_.setInterval(kMessageTimeoutMs);
-  connect(&messageTimer_, &QTimer::timeout, this, [this] { ShowInPane(kPaneMessage, QString()); });
+  connect(&messageTimer_, &QTimer::timeout, this, [this] { panes_->SetPaneText(kPaneMessage, QString()); });
   connect(&probeTimer_, &QTimer::timeout, this, [this] { ProbeScreenColour(); });
   probeTimer_.start(300);
 }
@@ -230,21 +231,25 @@ void CMainFrame::BuildStatusBar() {
   using qz::ui::Text;
   statusBar()->setObjectName("statusbar59393");
   panes_ = std::make_unique<qz::ui::StatusPanes>(statusBar());
-  panes_->AddPane(kPaneImageSize, Text(kIdsImageSize), "图像尺寸:(0000x0000)");
-  panes_->AddPane(kPaneCoordinate, Text(kIdsCoordinate), "坐标:(0000,0000)");
+  // The two number panes are sized by the numbers they show, not by a label they
+  // never show with them: the room goes to the message pane.
+  panes_->AddPane(kPaneImageSize, Text(kIdsImageSize), "0000,0000");
+  panes_->AddPane(kPaneCoordinate, Text(kIdsCoordinate), "0000,0000");
   panes_->AddPane(kPaneColour, "RGB(0,0,0)", "RGB(255,255,255)");
   panes_->AddPane(kPaneImageSource, Text(kIdsImageSource));
   panes_->AddPane(kPaneTriggerMode, Text(kIdsTriggerMode), "触发模式:        连续");
   panes_->AddPane(kPaneFrameSpeed, Text(kIdsFrameSpeed), "帧速:        高速");
   panes_->AddPane(kPaneFps, qz::ui::Format("%s:        FPS", Text(kIdsFrameRate)));
-  panes_->AddPane(kPaneMessage, Text(kIdsTips), QString(60, QLatin1Char(' ')));
+  panes_->AddPane(kPaneMessage, Text(kIdsTips), QString(60, QLatin1Char(' ')), 1);
   panes_->SetPaneText(kPaneMessage, QString());
   // The sizing texts above fit the Chinese texts: a pane grows to the text it shows
-  // (ShowInPane), and the message pane takes the room that is left.
+  // (ShowInPane). The message pane takes all the room that is left and never
+  // more (grown past it, the bar laid the zoom controls over the message): a
+  // longer message is cut short there and shown whole as the pane's tip (a lost
+  // camera's message also stands over its picture).
   for (uint32_t id : panes_->PaneIds()) paneMinimum_[id] = panes_->Pane(id)->minimumWidth();
-  paneMinimum_[kPaneMessage] = 120;
   QLabel* message = panes_->Pane(kPaneMessage);
-  message->setMinimumWidth(120);
+  message->setMinimumWidth(0);
   message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // The "ZOOM" group: combo box 315 and slider 316 with its zoom buttons.
@@ -277,6 +282,8 @@ void CMainFrame::BuildStatusBar() {
   row->addWidget(out);
   row->addWidget(zoomSlider_);
   row->addWidget(in);
+  // The zoom controls keep their size; a narrow window takes the room from the message.
+  group->setMinimumWidth(group->sizeHint().width());
   panes_->AddWidget(group);
 
   connect(zoomCombo_, &QComboBox::textActivated, this, [this](const QString& text) { OnZoomComboText(text); });
@@ -369,7 +376,7 @@ void CMainFrame::ShowInPane(uint32_t id, const QString& text) {
 }
 
 void CMainFrame::SetMessage(const QString& text) {
-  ShowInPane(kPaneMessage, text);
+  panes_->SetPaneText(kPaneMessage, text);
   panes_->Pane(kPaneMessage)->setToolTip(text);
   if (text.isEmpty()) {
     messageTimer_.stop();
@@ -420,10 +427,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The program's windows left open (a camera's settings dialog) close with it,
+  // before their cameras do.
+  if (app_ != nullptr) qz::ui::CloseOtherWindows(this);
   // The views end (and join their grab threads) before the cameras close.
   if (app_ != nullptr) app_->Docs().CloseAllDocuments();
   probeTimer_.stop();
   event->accept();
+  // The program ends with its main window, whatever else stayed.
+  if (app_ != nullptr) qz::ui::EndEventLoop();
 }
 
 void CMainFrame::ApplyLook(int look) {

@@ -20,6 +20,8 @@
 #include "platform/registry/registry_store.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
 
@@ -95,6 +97,7 @@ bool CQZCameraAppApp::InitInstance(const QStringList& files) {
   RegisterViewerStrings();
   language_ = ReadLanguageFlag();
   qz::strings::SetLanguage(language_ == 1 ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
+  qz::ui::UseQtTranslations(language_ == 0);
   QApplication::setApplicationName("QZCameraApp");
   QApplication::setDesktopFileName(kAppUserModelId);
 
@@ -117,6 +120,8 @@ int CQZCameraAppApp::ExitInstance() {
 
 void CQZCameraAppApp::SwitchLanguage(int language) {
   if (language == language_) return;
+  // A modal dialog's caller waits for its answer: the program does not end under it.
+  if (qz::ui::ModalDialogOpen()) return;
   language_ = language;
   WriteRegistryLanguage(language);  // a failure is silent: the restart comes up as before
   restart_ = true;

@@ -47,7 +47,8 @@ class CQZCameraAppApp : public qz::ui::CommandTarget {
   // The language switch (32813: 0, 32814: 1): the choice is stored, the main
   // window closes and the program is to start again, in the same process, with
   // the command line it was started with (so the cameras it had open open again,
-  // and a script waiting for it keeps waiting).
+  // and a script waiting for it keeps waiting). Refused while a modal dialog is
+  // open; the windows left open (a camera's settings) close with the main window.
   void SwitchLanguage(int language);
   // The program's arguments (without the program's name), for the restart.
   void SetCommandLine(const QStringList& arguments) { arguments_ = arguments; }

@@ -672,6 +672,19 @@ void CQZCameraAppVideoView::OnUpdateFps(float captureRate, float displayRate) {
 void CQZCameraAppVideoView::OnCameraLost(bool lost) {
   if (lost == lostShown_) return;
   lostShown_ = lost;
+  if (lost && lostNotice_ == nullptr) {
+    lostNotice_ = new QLabel(viewport());
+    lostNotice_->setObjectName("lostNotice");
+    lostNotice_->setStyleSheet("QLabel { background: rgba(255, 255, 225, 230); color: black; "
+                               "border: 1px solid #a0a0a0; padding: 4px; }");
+    lostNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  if (lostNotice_ != nullptr) {
+    lostNotice_->setText(qz::ui::Format(qz::strings::LoadString(kTextCameraLost).c_str(), friendlyName_));
+    lostNotice_->adjustSize();
+    lostNotice_->move(8, 8);
+    lostNotice_->setVisible(lost);
+  }
   CMainFrame* frame = MainFrame();
   if (frame != nullptr) {
     frame->SetMessage(qz::ui::Format(qz::strings::LoadString(lost ? kTextCameraLost : kTextCameraBack).c_str(),

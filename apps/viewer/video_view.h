@@ -11,6 +11,7 @@
 // user-interface thread sets, copies of the settings' texts, and reaches the view
 // only through queued calls. The view stops and joins the thread before anything
 // the thread uses goes away.
+#include <QLabel>
 #include <QTimer>
 
 #include <atomic>
@@ -63,6 +64,8 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   // The camera library reports the camera lost (its frames stopped); it is picked
   // up again by the library's keep-alive, and the view streams on by itself.
   bool CameraLost() const { return lostShown_; }
+  // The notice over the picture while the camera is lost (null before the first loss).
+  QLabel* LostNotice() const { return lostNotice_; }
   const std::string& FriendlyName() const { return friendlyName_; }
   // Wraps in the free pool and in the display queue (a lock each).
   size_t FreeWraps() const;
@@ -154,6 +157,9 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
   float displayRate_ = 0;
   std::atomic<bool> lost_{false};  // the grab thread's view of the camera
   bool lostShown_ = false;         // what the window shows
+  // Over the picture's top left corner while the camera is lost: the status bar's
+  // message pane may have no room for the message in a narrow window.
+  QLabel* lostNotice_ = nullptr;
   std::atomic<bool> freeze_{false};
   int autoExposure_ = 0;
   std::atomic<bool> recording_{false};

@@ -21,8 +21,11 @@ class StatusPanes {
  public:
   explicit StatusPanes(QStatusBar* bar);
 
-  // sizingText empty: the pane fits its text.
-  QLabel* AddPane(uint32_t id, const QString& text, const QString& sizingText = {});
+  // sizingText empty: the pane fits its text. A pane with a stretch takes the
+  // room the others leave (in proportion to the stretches) and no more: a text
+  // longer than that room is shown cut short with "..." (the pane's text stays
+  // whole), so the panes and widgets after it are never laid over it.
+  QLabel* AddPane(uint32_t id, const QString& text, const QString& sizingText = {}, int stretch = 0);
   // Adds a widget after the panes (e.g. a zoom group), permanently at the right.
   void AddWidget(QWidget* widget);
   void SetPaneText(uint32_t id, const QString& text);

@@ -84,7 +84,9 @@ void CColorListCtrl::SetSingleSelection(bool single) {
 void CColorListCtrl::InsertColumn(int column, const std::string& header, int width) {
   insertColumn(column);
   setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromStdString(header)));
-  setColumnWidth(column, width);
+  // At least as wide as the resource makes it, and wide enough for its title
+  // (titles are longer in some languages and fonts than the widths were made for).
+  setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
   // Selection changes are reported once the model exists.
   if (column == 0) {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

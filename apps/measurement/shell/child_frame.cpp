@@ -32,6 +32,10 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (view != nullptr && !view->ConfirmClose()) {
+    event->ignore();
+    return;
+  }
   QMdiSubWindow::closeEvent(event);
 }
 

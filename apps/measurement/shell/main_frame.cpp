@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <set>
 
 #include "apps/measurement/shell/app_services.h"
 #include "apps/measurement/shell/application_look.h"
@@ -42,6 +43,7 @@
 #include "measure/drawgraph.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/program_end.h"
 #include "platform/ui/ribbon.h"
 
 namespace quantora {
@@ -712,16 +714,30 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) { QMainWindow::keyPressEvent(ev
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (mdi_ != nullptr) {
-    // Each window with measurements not saved asks; one kept open keeps the program.
-    for (QMdiSubWindow* window : mdi_->subWindowList()) {
-      if (!window->close()) {
-        event->ignore();
-        return;
+    // Each window with measurements not saved asks; one kept open keeps the
+    // program. A window opened meanwhile (a camera's measurements kept as a
+    // picture) is asked about in turn; each window is asked once.
+    std::set<QMdiSubWindow*> asked;
+    for (bool more = true; more;) {
+      more = false;
+      for (QMdiSubWindow* window : mdi_->subWindowList()) {
+        if (!asked.insert(window).second) continue;
+        more = true;
+        if (!window->close()) {
+          event->ignore();
+          return;
+        }
       }
     }
   }
   colorProbe_.stop();
   QMainWindow::closeEvent(event);
+  if (app_ != nullptr && event->isAccepted()) {
+    // The program's windows left open (a camera's settings dialog) close with
+    // it, and the program ends with its main window, whatever else stayed.
+    qz::ui::CloseOtherWindows(this);
+    qz::ui::EndEventLoop();
+  }
 }
 
 }  // namespace quantora

@@ -27,6 +27,8 @@
 #include "apps/measurement/shell/view_slots.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/qt_translations.h"
 
 namespace quantora {
 namespace {
@@ -158,6 +160,7 @@ bool CQuantoraApp::InitInstance(int argc, char** argv) {
   // Published to the modules of this process too: the measurement library keeps
   // its own texts and speaks the program's language.
   qz::strings::SetLanguage(english_ ? qz::strings::Language::English : qz::strings::Language::SimplifiedChinese);
+  qz::ui::UseQtTranslations(!english_);
   QCoreApplication::setOrganizationName("QZCamera");
   QCoreApplication::setApplicationName("Quantora");
   qz::ui::RegisterPrintStrings();
@@ -388,14 +391,30 @@ bool CQuantoraApp::IsCommandEnabled(int id) const {
 
 void CQuantoraApp::SwitchLanguage(bool english) {
   if (english == english_) return;
+  // A modal dialog's caller waits for its answer: the program does not end under it.
+  if (qz::ui::ModalDialogOpen()) return;
+  // This instance ends first: its windows ask about what is not saved while it is
+  // the one in front; a window kept open keeps the program, in its language.
+  if (!CloseForRestart()) return;
   english_ = english;
   SaveLanguageSetting(english ? 1 : 0);
   Restart();
 }
 
+bool CQuantoraApp::CloseForRestart() {
+  if (frame_ == nullptr) return true;
+  frame_->raise();
+  frame_->activateWindow();
+  const bool closed = frame_->close();
+  // The closed windows' views and documents go now (also those closed before
+  // one was kept open), so their cameras are free for the new instance.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return closed;
+}
+
 void CQuantoraApp::Restart() {
   ++restarts_;
-  if (frame_ != nullptr) {
+  if (frame_ != nullptr && frame_->isVisible()) {
     QPointer<CMainFrame> frame(frame_);
     QTimer::singleShot(0, frame_, [frame] {
       if (frame) frame->close();

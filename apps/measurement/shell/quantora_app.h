@@ -76,7 +76,13 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   bool IsCommandEnabled(int id) const;
 
   // Store the other language and restart; nothing when it is already in use.
+  // The main window closes first (each window with unsaved measurements asks,
+  // in front); a window kept open, or a modal dialog open, keeps the program
+  // as it is, in its language.
   void SwitchLanguage(bool english);
+  // Closes the main window and the documents for a restart: false when a window
+  // was kept open.
+  bool CloseForRestart();
   // Close the main window and start the program's executable again.
   void Restart();
   // Restarts asked for so far (tests).

@@ -554,6 +554,26 @@ void CQuantoraView::OnPenEvent(const tMeasureOut* records, int count, int state)
   for (int i = 0; i < count; ++i) resultPane_->UpdateMeasureItem(&records[i]);
 }
 
+void CQuantoraView::TakeMeasurements(const CQuantoraView& from) {
+  if (context_ == nullptr || from.Context() == nullptr) return;
+  unit_ = from.Unit();
+  UpdateCanvasAttribute();
+  DrawGrid();
+  DrawRulers();
+  DrawScaleBar();
+  // The pens are read at the zoom they were drawn at, as a project's are.
+  SetZoom(from.Zoom(), true);
+  tMeasureOut* records = nullptr;
+  int32_t count = 0;
+  if (DrawGraphGetAllPensMeasureMessage(from.Context(), &records, &count) == 0 && records != nullptr && count > 0) {
+    const std::vector<tMeasureOut> copy(records, records + count);
+    DrawGraphLoadPensMeasureMessage(context_, copy.data(), count);
+  }
+  MarkModified();
+  DrawMeasureLayer(true);
+  ComposeAndUpdate();
+}
+
 void CQuantoraView::MarkModified() {
   if (document_ != nullptr && KeepsMeasurements()) document_->SetModifiedFlag(true);
 }

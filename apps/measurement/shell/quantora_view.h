@@ -108,6 +108,12 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   // still picture or a project; not a live camera, whose picture is gone with
   // the next frame (its measurements are kept by a deliberate Save As).
   virtual bool KeepsMeasurements() const { return false; }
+  // Asked as the window closes, after a modified document's own question: false
+  // keeps the window open. A live camera's window asks about its measurements.
+  virtual bool ConfirmClose() { return true; }
+  // The unit, zoom and pens of another view (a camera's) become this view's
+  // measurements, not saved yet (closing asks).
+  void TakeMeasurements(const CQuantoraView& from);
 
   // Messages.
   void OnUnitConversion(int canvasLength);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -113,11 +114,18 @@ CUnitDlg::CUnitDlg(const CUnit& unit, CConfig* config, QWidget* parent)
   unitCombo_->setCurrentIndex(0);
   // 2. the columns, then one row per saved unit.
   QStringList headers;
-  for (size_t i = 0; i < std::size(kColumns); ++i) {
-    headers << Q(kColumns[i].header);
-    list_->setColumnWidth(static_cast<int>(i), kColumns[i].width);
-  }
+  for (size_t i = 0; i < std::size(kColumns); ++i) headers << Q(kColumns[i].header);
   list_->setHorizontalHeaderLabels(headers);
+  // A column is at least as wide as the resource makes it, and wide enough for
+  // its title; the list is wide enough for all of them side by side.
+  int columnsWidth = 0;
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    const int c = static_cast<int>(i);
+    list_->setColumnWidth(c, std::max(kColumns[i].width, list_->horizontalHeader()->sectionSizeHint(c)));
+    columnsWidth += list_->columnWidth(c);
+  }
+  list_->setMinimumWidth(columnsWidth + 2 * list_->frameWidth() +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
   if (config_ != nullptr) {
     for (const CUnit& saved : config_->mUnits) {
       int row = list_->rowCount();

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "apps/measurement/shell/app_services.h"
 #include "apps/shared/capture_config_dialogs.h"
@@ -12,6 +15,7 @@
 #include "apps/measurement/shell/child_frame.h"
 #include "apps/measurement/config.h"
 #include "apps/measurement/shell/main_frame.h"
+#include "apps/measurement/shell/quantora_doc.h"
 #include "apps/measurement/shell/quantora_strings.h"
 #include "apps/shared/shared_resources.h"
 #include "apps/shared/shared_settings.h"
@@ -29,6 +33,13 @@ const qz::strings::StringEntry kCameraViewStrings[] = {
      "相机不在软触发模式，是否打开触发设置？"},
     {IDS_RECORDING_TO, "Recording to %s", "正在录像：%s"},
     {IDS_RECORDING_RETRY, "Recording cannot start (%s); trying again", "无法开始录像（%s），将重试"},
+    // %s: the window's title.
+    {IDS_KEEP_LIVE_MEASUREMENTS,
+     "The measurements on the live picture of %s are saved nowhere. Keep them with the frame shown now?\n\n"
+     "Yes: the frame opens as a picture with the measurements.\nNo: the measurements are discarded.\n"
+     "Cancel: the window stays open.",
+     "%s 实时画面上的测量尚未保存。是否将其与当前画面一起保留？\n\n"
+     "是：当前画面连同测量作为图片打开。\n否：丢弃这些测量。\n取消：不关闭窗口。"},
 };
 QZ_REGISTER_STRINGS(kCameraViewStrings);
 
@@ -282,6 +293,39 @@ bool CCameraViewCommon::ExecuteCommand(int id) {
     default:
       return CQuantoraView::ExecuteCommand(id);
   }
+}
+
+bool CCameraViewCommon::ConfirmClose() {
+  if (Context() == nullptr) return true;
+  tMeasureOut* records = nullptr;
+  int32_t count = 0;
+  if (DrawGraphGetAllPensMeasureMessage(Context(), &records, &count) != 0 || count <= 0) return true;
+  const int answer = MessageBox(this, FillIn(Text(IDS_KEEP_LIVE_MEASUREMENTS), {Nickname()}), Text(IDS_APP_FRAME_TITLE),
+                                MessageIcon::Question, MessageButtons::YesNoCancel);
+  if (answer == kIdNo) return true;
+  if (answer == kIdYes) return CaptureWithMeasurements();
+  return false;
+}
+
+bool CCameraViewCommon::CaptureWithMeasurements() {
+  const std::string path = SaveSnapshot(GetConfig()->SnapshotFolder(), "bmp");
+  qz::app::SharedUiHost* host = CameraUiHost();
+  if (path.empty() || host == nullptr || !host->OpenDocument(path)) {
+    ShowError(this, Text(IDS_OPEN_FILE_FAILED));
+    return false;
+  }
+  // The picture's window, found by its file.
+  std::error_code error;
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, error);
+  if (Frame() == nullptr || Frame()->MdiArea() == nullptr) return true;
+  for (QMdiSubWindow* window : Frame()->MdiArea()->subWindowList()) {
+    auto* view = dynamic_cast<CQuantoraView*>(window->widget());
+    if (view == nullptr || view == this || view->Document() == nullptr) continue;
+    if (std::filesystem::weakly_canonical(view->Document()->PathName(), error) != wanted) continue;
+    view->TakeMeasurements(*this);
+    break;
+  }
+  return true;
 }
 
 CommandState CCameraViewCommon::QueryCommand(int id) const {

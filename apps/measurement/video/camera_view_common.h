@@ -44,6 +44,8 @@ constexpr uint32_t IDS_SOFT_TRIGGER_MODE = 26;
 // The recording's state in the status bar (texts of the camera views' own).
 constexpr uint32_t IDS_RECORDING_TO = 0xE8A0;
 constexpr uint32_t IDS_RECORDING_RETRY = 0xE8A1;
+// Closing a live window with measurements: keep them with the frame, discard, or stay.
+constexpr uint32_t IDS_KEEP_LIVE_MEASUREMENTS = 0xE8A2;
 constexpr int kFeedIntervalMs = 500;
 
 // The host the camera windows use for documents and dialogs (set at start).
@@ -73,6 +75,13 @@ class CCameraViewCommon : public CQuantoraView, public CViewPoster {
 
   bool ExecuteCommand(int id) override;
   CommandState QueryCommand(int id) const override;
+  // A live picture has no file: with measurements on it, closing asks whether
+  // to keep them with the frame shown (Yes: a snapshot opened as a picture with
+  // the pens, as Capture and measure takes it), discard them (No), or stay open.
+  bool ConfirmClose() override;
+  // The last displayed frame opened as a picture carrying this view's unit and
+  // pens: false when it could not be saved or opened (the message was shown).
+  bool CaptureWithMeasurements();
   void DrawImageLayer() override {}
 
   CViewShared& Shared() { return shared_; }

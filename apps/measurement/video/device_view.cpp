@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "apps/shared/camera_search_dlg.h"
 #include "apps/shared/device_texts.h"
 #include "apps/shared/pseudo_path.h"
+#include "apps/shared/shared_controls.h"
 #include "apps/shared/shared_strings.h"
 #include "platform/strings/string_table.h"
 
@@ -109,14 +111,14 @@ CDeviceView::CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost&
   struct Button {
     int id;
     int icon;
-    const char* tip;
+    qz::app::DialogText tip;
   };
-  const Button buttons[] = {{kCmdDeviceRefresh, 0, "Refresh"},
-                            {kCmdDeviceOpen, 1, "Open"},
-                            {kCmdDeviceClose, 2, "Close"},
-                            {kCmdDeviceProperties, 3, "Properties"}};
+  const Button buttons[] = {{kCmdDeviceRefresh, 0, {"Refresh", "刷新"}},
+                            {kCmdDeviceOpen, 1, {"Open", "打开"}},
+                            {kCmdDeviceClose, 2, {"Close", "关闭"}},
+                            {kCmdDeviceProperties, 3, {"Properties", "属性"}}};
   for (const Button& b : buttons) {
-    QAction* action = mToolBar->addAction(ToolIcon(b.icon), b.tip);
+    QAction* action = mToolBar->addAction(ToolIcon(b.icon), qz::app::DialogQText(b.tip));
     action->setData(b.id);
     const int id = b.id;
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -124,6 +126,11 @@ CDeviceView::CDeviceView(const qz::app::QzCameraApi& api, qz::app::SharedUiHost&
   mTree = new qz::app::CViewTree(mBody);
   mTree->setObjectName(QString::number(kDeviceTreeId));
   mTree->setHeaderHidden(true);
+  // Long texts (a model's or an interface's full name) are scrolled to rather
+  // than cut short.
+  mTree->header()->setStretchLastSection(false);
+  mTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  mTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mTree->setRootIsDecorated(true);
   mTree->setItemsExpandable(true);
   connect(mTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {

@@ -35,6 +35,11 @@ class ScriptedServices {
     s.messageBox = [this](QWidget*, const std::string& text, const std::string& caption, quantora::MessageIcon icon,
                           quantora::MessageButtons) {
       messages.push_back({text, caption, icon});
+      if (!answers.empty()) {
+        const int next = answers.front();
+        answers.pop_front();
+        return next;
+      }
       return answer;
     };
     s.pickColor = [this](QWidget*, uint32_t) -> std::optional<uint32_t> {
@@ -62,6 +67,7 @@ class ScriptedServices {
     };
     s.startProgram = [this](const std::string& path) {
       started.push_back(path);
+      if (onStart) onStart();
       return true;
     };
   }
@@ -71,6 +77,7 @@ class ScriptedServices {
 
   std::vector<ShownMessage> messages;
   int answer = quantora::kIdOk;
+  std::deque<int> answers;  // taken first, one per message, before `answer`
   std::deque<uint32_t> colors;
   std::optional<std::string> openPath;
   std::optional<std::string> savePath;
@@ -80,6 +87,7 @@ class ScriptedServices {
   std::vector<std::string> shellOpened;
   bool shellResult = true;
   std::vector<std::string> started;
+  std::function<void()> onStart;
 };
 
 // A private home with the registry file inside it.

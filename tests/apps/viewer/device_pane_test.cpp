@@ -12,6 +12,7 @@
 #include <string>
 
 #include "apps/shared/camera_info_dialogs.h"
+#include "apps/shared/pseudo_path.h"
 #include "apps/shared/shared_controls.h"
 #include "apps/shared/shared_strings.h"
 #include "apps/shared/camera_search_dlg.h"
@@ -217,6 +218,37 @@ TEST_F(DevicePaneTest, CloseComparesTheDocumentsFileNameExactly) {
   host.children.clear();  // no window of the camera: nothing closed
   dlg.CloseSelectedCamera();
   EXPECT_EQ(host.closed.size(), 2u);
+}
+
+TEST_F(DevicePaneTest, TheSelectionOutlivesARebuildSoStopThenPlayOpensAgain) {
+  FakeLibrary::Instance().devices = {Device("First", "A12"), Device("Second", "B7")};
+  CDeviceViewDlg dlg(api, host);
+  const struct {
+    int row;  // -1: the camera node itself, else a detail row under it
+  } cases[] = {{-1}, {0}, {4}};
+  for (const auto& c : cases) {
+    host.opened.clear();
+    QTreeWidgetItem* node = dlg.Tree()->topLevelItem(0)->child(1);
+    dlg.Tree()->setCurrentItem(c.row < 0 ? node : node->child(c.row));
+    auto selectedRow = [&dlg] {
+      QTreeWidgetItem* current = dlg.Tree()->currentItem();
+      QTreeWidgetItem* camera = dlg.Tree()->topLevelItem(0)->child(1);
+      return current == camera ? -1 : current != nullptr && current->parent() == camera ? camera->indexOfChild(current) : -2;
+    };
+    dlg.OpenSelectedCamera();  // play
+    EXPECT_EQ(selectedRow(), c.row);
+    dlg.RefreshDeviceTree();   // stop: the closed camera's document rebuilds the tree
+    EXPECT_EQ(selectedRow(), c.row);
+    dlg.OpenSelectedCamera();  // play again, without selecting anew
+    EXPECT_EQ(host.opened, (std::vector<std::string>(2, qz::app::DevicePseudoPath("B7")))) << c.row;
+  }
+  // A camera gone from the list leaves nothing selected that would open another.
+  dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0)->child(0));
+  FakeLibrary::Instance().devices = {Device("Second", "B7")};
+  dlg.RefreshDeviceTree();
+  host.opened.clear();
+  dlg.OpenSelectedCamera();
+  EXPECT_TRUE(host.opened.empty());
 }
 
 TEST_F(DevicePaneTest, PropertiesShowTheDialogOfTheCameraType) {

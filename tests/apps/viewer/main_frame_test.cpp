@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -37,6 +40,7 @@
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -256,6 +260,58 @@ TEST(MainFrame, StatusPanesShowTheirTextsWhole) {
   qz::strings::SetLanguage(qz::strings::Language::English);
 }
 
+// A long message (a camera lost) at 1280 and 1600 pixels wide: it takes the room
+// the other panes leave, is never laid under the zoom controls, and is cut short
+// only when it is longer than that room (whole as the pane's tip).
+TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    for (const int width : {1280, 1600}) {
+      qz::strings::SetLanguage(language);
+      CMainFrame frame(nullptr);
+      frame.resize(width, 900);
+      frame.show();
+      frame.SetImageSize(3072, 2048);
+      frame.SetCoordinate(1531, 1365);
+      frame.SetImageSource();
+      frame.SetTriggerMode(0);
+      frame.SetFrameSpeed(2);
+      frame.SetFps(29.4f);
+      const QString lost = qz::ui::Format(qz::strings::LoadString(kTextCameraLost).c_str(), "QZ110-IMX178C");
+      frame.SetMessage(lost);
+      ASSERT_TRUE(qzt::WaitUntil([&] {
+        QApplication::processEvents();
+        return frame.width() == width && frame.statusBar()->width() == width;
+      }));
+      QApplication::processEvents();
+      SCOPED_TRACE(std::to_string(width) + " " + lost.toStdString());
+      QLabel* message = frame.Panes().Pane(kPaneMessage);
+      QWidget* zoom = frame.statusBar()->findChild<QWidget*>("ZOOM");
+      ASSERT_NE(zoom, nullptr);
+      EXPECT_LE(message->geometry().right(), zoom->geometry().left());
+      EXPECT_LE(zoom->geometry().right(), frame.statusBar()->width());
+      EXPECT_GE(zoom->width(), zoom->sizeHint().width());  // the zoom controls whole
+      EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), lost);
+      EXPECT_EQ(message->toolTip(), lost);
+      // Only a message longer than the room left is cut: at 1600 the lost message fits.
+      if (width == 1600) EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(lost));
+      for (const uint32_t pane : {kPaneImageSize, kPaneImageSource, kPaneTriggerMode, kPaneFrameSpeed, kPaneFps}) {
+        QLabel* label = frame.Panes().Pane(pane);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+      }
+      if (const char* dir = std::getenv("QZCAM_SHOTS_DIR")) {
+        frame.grab().save(QString("%1/viewer-lost-%2-%3.png")
+                              .arg(dir)
+                              .arg(language == qz::strings::Language::English ? "en" : "zh")
+                              .arg(width));
+      }
+    }
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
+}
+
 // Largest difference of one colour channel between two pixels.
 int ChannelDistance(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
@@ -338,6 +394,11 @@ TEST(MainFrame, StandardKeysReachTheirCommands) {
   EXPECT_EQ(opens, 1);
 }
 
+QString StandardButtonText(QDialogButtonBox::StandardButton which) {
+  QDialogButtonBox box(which);
+  return box.button(which)->text();
+}
+
 TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
   qz::testing::TestApplication();
   qzt::ScopedTempDir dir("qzcam-viewer-app");
@@ -352,6 +413,8 @@ TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(app.Language(), 0);
     EXPECT_EQ(app.MainFrame()->Panes().PaneText(kPaneImageSize), "图像尺寸: (宽x高)");
+    EXPECT_EQ(StandardButtonText(QDialogButtonBox::Cancel), "取消");  // Qt's own texts too
+    EXPECT_EQ(StandardButtonText(QDialogButtonBox::Yes), "是(&Y)");
     EXPECT_TRUE(app.MainFrame()->Router().Query(kCmdSimplifiedChinese).checked);
     app.SetCommandLine({"--wait-cameras", "15", "SIM0001.dev"});
     app.MainFrame()->Router().Execute(kCmdSimplifiedChinese);  // already: nothing
@@ -368,6 +431,61 @@ TEST(ViewerApp, LanguageFromTheRegistryAndASwitchThatRestarts) {
     app.ExitInstance();
   }
   EXPECT_EQ(CQZCameraAppApp::ReadLanguageFlag(), 1);  // the registry now holds it
+  CQZCameraAppApp english;
+  ASSERT_TRUE(english.InitInstance({}));
+  EXPECT_EQ(StandardButtonText(QDialogButtonBox::Cancel), "Cancel");
+  english.ExitInstance();
+}
+
+// The switch with a camera's settings window open (a top-level window of its
+// own): the window closes with the main window and the event loop ends, so the
+// program restarts instead of running on with no window. With a modal dialog
+// open the switch is refused.
+TEST(ViewerApp, ASwitchWithADialogOpenEndsTheRunOrIsRefusedWhileModal) {
+  qz::testing::TestApplication();
+  qzt::ScopedTempDir dir("qzcam-viewer-app");
+  qzt::ScopedEnv registry("QZCAM_REGISTRY", dir.File("registry").c_str());
+  qzt::ScopedEnv language("QZCAM_LANGUAGE", "zh");
+  qz::ui::FakeShell shell;
+  qz::ui::ScopedServices use(nullptr, nullptr, nullptr, &shell);
+  CQZCameraAppApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+
+  {
+    QDialog modal(app.MainFrame());
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(qzt::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return QApplication::activeModalWidget() == &modal;
+    }));
+    app.MainFrame()->Router().Execute(kCmdEnglish);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app.RestartRequested());
+    EXPECT_EQ(app.Language(), 0);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    int stored = -1;
+    EXPECT_FALSE(ReadRegistryLanguage(&stored));  // nothing stored
+  }
+
+  QWidget settings;  // stands for the exposure settings dialog, a window of its own
+  settings.setWindowTitle("Exposure");
+  settings.show();
+  bool timedOut = false;
+  QTimer::singleShot(0, app.MainFrame(), [&] { app.MainFrame()->Router().Execute(kCmdEnglish); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(3);
+  });
+  guard.start(static_cast<int>(qzt::kWaitBound.count()));
+  QApplication::exec();
+  EXPECT_FALSE(timedOut);  // the run ended by itself
+  EXPECT_TRUE(app.RestartRequested());
+  EXPECT_FALSE(app.MainFrame()->isVisible());
+  EXPECT_FALSE(settings.isVisible());
+  app.ExitInstance();
 }
 
 char gSdk[] = "9.8.7";

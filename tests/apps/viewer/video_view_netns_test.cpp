@@ -286,6 +286,10 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   ASSERT_TRUE(Pump([&] { return view->CameraLost(); }));
   const QString lost = QString::fromStdString(name + " lost: waiting for it to come back");
   EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), lost);
+  // Also over the picture, where a narrow window's status bar has no room for it.
+  ASSERT_NE(view->LostNotice(), nullptr);
+  EXPECT_FALSE(view->LostNotice()->isHidden());
+  EXPECT_EQ(view->LostNotice()->text(), lost);
   EXPECT_EQ(view->GetDocument()->Title(), name + "    Lost");
   EXPECT_TRUE(OpenCamerasOf(viewer.app.Docs())[0].lost);
   // The message stays while the camera is away, though messages time out.
@@ -298,6 +302,7 @@ TEST(ViewerStreaming, ALostCameraIsShownLostAndStreamsOnWhenItReturns) {
   gCameraAway = false;
   ASSERT_TRUE(Pump([&] { return !view->CameraLost(); }));
   EXPECT_EQ(viewer.Frame()->Panes().PaneText(kPaneMessage), QString::fromStdString(name + " is back"));
+  EXPECT_TRUE(view->LostNotice()->isHidden());
   ASSERT_TRUE(Pump([&] { return view->GetStats().framesDisplayed >= shown + 3; }));
   ASSERT_TRUE(Pump([&] { return view->GetDocument()->Title().find("FPS") != std::string::npos; }));
   EXPECT_FALSE(OpenCamerasOf(viewer.app.Docs())[0].lost);

@@ -270,6 +270,28 @@ TEST_F(Panes, StatisticsCollectRecordsFromTheResultList) {
   EXPECT_EQ(stats->StatisticsList()->ItemCount(), 0);
 }
 
+// Every column of the statistics, result and window lists is wide enough for
+// its title, in both languages ("Measurement type" was cut to "Measurement ty").
+TEST_F(Panes, ColumnTitlesAreShownWhole) {
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    qz::strings::SetLanguage(language);
+    CStatisticsInfoView statsPane;
+    RecordingView view;
+    CMeasureInfoDlg result(&view);
+    CWndMngView windows;
+    for (CColorListCtrl* list : {statsPane.Dialog()->RecordList(), statsPane.Dialog()->StatisticsList(),
+                                 result.List(), windows.List()}) {
+      for (int c = 0; c < list->columnCount(); ++c) {
+        const QString title = list->horizontalHeaderItem(c)->text();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GT(list->columnWidth(c), list->horizontalHeader()->fontMetrics().horizontalAdvance(title));
+      }
+    }
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
+}
+
 TEST_F(Panes, AddToStatisticsWithoutThePaneDoesNothing) {
   ASSERT_EQ(CStatisticsInfoDlg::Current(), nullptr);
   RecordingView view;

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -27,6 +31,8 @@
 #include "measure/drawgraph.h"
 #include "platform/registry/registry_store.h"
 #include "tests/apps/measurement/quantora_test_support.h"
+#include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace quantora {
 namespace {
@@ -93,6 +99,11 @@ TEST_F(QuantoraAppTest, StartsInChineseAndSwitchingRestarts) {
   EXPECT_FALSE(app.English());
   EXPECT_EQ(qz::strings::CurrentLanguage(), qz::strings::Language::SimplifiedChinese);
   EXPECT_TRUE(app.IsCommandChecked(ID_LANGUAGE_CHINESE));
+  {
+    // Qt's own texts (standard buttons, file and colour dialogs) in Chinese too.
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "取消");
+  }
   EXPECT_TRUE(app.Documents().empty());  // no file name: nothing opened
   app.MainFrame()->ExecuteCommand(ID_LANGUAGE_CHINESE);  // the language in use: nothing
   EXPECT_EQ(app.Restarts(), 0);
@@ -102,6 +113,88 @@ TEST_F(QuantoraAppTest, StartsInChineseAndSwitchingRestarts) {
   EXPECT_EQ(services.started[0], QCoreApplication::applicationFilePath().toStdString());
   EXPECT_TRUE(LoadLanguageSetting());
 }
+
+// A switch with a modified picture: the picture's question comes first, from
+// this instance; Cancel keeps the program as it is (no restart, the language
+// stored unchanged), No ends it and only then starts the new one. A modal
+// dialog open refuses the switch. A window of the program's own left open (a
+// camera's settings) closes with the main window and the event loop ends.
+TEST_F(QuantoraAppTest, ASwitchEndsThisInstanceFirstOrNotAtAll) {
+  StoreLanguage(0);
+  std::string path = home.File("shot.png");
+  ASSERT_TRUE(qzt::PatternPicture(120, 90).save(QString::fromStdString(path)));
+  CQuantoraApp app;
+  std::string arg = path;
+  char name[] = "quantora";
+  char* argv[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app.InitInstance(2, argv));
+  ASSERT_EQ(app.Documents().size(), 1u);
+  app.Documents()[0]->SetModifiedFlag(true);
+
+  {
+    QDialog modal(app.MainFrame());
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(qzt::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return QApplication::activeModalWidget() == &modal;
+    }));
+    app.SwitchLanguage(true);
+    EXPECT_TRUE(services.messages.empty());  // refused before anything was asked
+    EXPECT_EQ(app.Restarts(), 0);
+  }
+
+  services.answer = kIdCancel;
+  app.MainFrame()->ExecuteCommand(ID_LANGUAGE_ENGLISH);
+  ASSERT_EQ(services.messages.size(), 1u);  // the picture's question
+  EXPECT_EQ(services.messages[0].icon, MessageIcon::Question);
+  EXPECT_EQ(app.Restarts(), 0);
+  EXPECT_TRUE(services.started.empty());
+  EXPECT_FALSE(app.English());
+  EXPECT_FALSE(LoadLanguageSetting());
+  EXPECT_TRUE(app.MainFrame()->isVisible());
+  EXPECT_EQ(app.Documents().size(), 1u);
+
+  QWidget settings;  // stands for a camera's settings dialog, a window of its own
+  settings.show();
+  services.answer = kIdNo;
+  bool timedOut = false;
+  size_t documentsAtStart = 99;
+  QTimer::singleShot(0, app.MainFrame(), [&] { app.MainFrame()->ExecuteCommand(ID_LANGUAGE_ENGLISH); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(3);
+  });
+  guard.start(static_cast<int>(qzt::kWaitBound.count()));
+  // The new instance starts once this one's windows and documents are gone.
+  services.onStart = [&] { documentsAtStart = app.Documents().size(); };
+  QApplication::exec();
+  EXPECT_FALSE(timedOut);  // the run ended by itself
+  EXPECT_EQ(services.messages.size(), 2u);
+  EXPECT_EQ(app.Restarts(), 1);
+  ASSERT_EQ(services.started.size(), 1u);
+  EXPECT_EQ(documentsAtStart, 0u);
+  EXPECT_TRUE(LoadLanguageSetting());
+  EXPECT_FALSE(app.MainFrame()->isVisible());
+  EXPECT_FALSE(settings.isVisible());
+}
+
+#ifdef QZCAM_QUANTORA
+// Without a display the program prints its usage when asked, and says there is
+// no display otherwise, instead of Qt's abort.
+TEST(QuantoraProgram, HelpAndNoDisplayAnswerWithoutAWindowSystem) {
+  const std::string program = qz::testing::ShellQuote(QZCAM_QUANTORA);
+  const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  const qz::testing::ToolResult help = qz::testing::RunTool(bare + program + " --help 2>/dev/null");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: quantora", 0), 0u) << help.out;
+  const qz::testing::ToolResult none = qz::testing::RunTool(bare + program + " 2>&1");
+  EXPECT_EQ(none.exitCode, 2) << none.out;
+  EXPECT_NE(none.out.find("quantora: no display"), std::string::npos) << none.out;
+}
+#endif
 
 TEST_F(QuantoraAppTest, PictureOnTheCommandLineOpensInAView) {
   StoreLanguage(1);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -47,6 +49,28 @@ TEST_F(QuantoraUnitDlg, OpensFromACalibrationLine) {
   EXPECT_EQ(dlg.UnitCombo()->currentText(), "Pixel");
   EXPECT_EQ(dlg.UnitCombo()->count(), 9);
   EXPECT_EQ(dlg.windowTitle(), "Unit");
+}
+
+// Each column title is shown whole and the list shows every column side by side,
+// in both languages ("ixel per unit(PPU", "Pixel coun", "单位换..." were cut).
+TEST_F(QuantoraUnitDlg, ColumnTitlesAreShownWhole) {
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    qz::strings::SetLanguage(language);
+    CUnitDlg dlg(CUnit(250, 250, 1.0), &config);
+    dlg.show();
+    QCoreApplication::processEvents();
+    QTableWidget* list = dlg.List();
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+      const QString title = list->horizontalHeaderItem(c)->text();
+      SCOPED_TRACE(title.toStdString());
+      EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c));
+      EXPECT_GT(list->columnWidth(c), list->horizontalHeader()->fontMetrics().horizontalAdvance(title));
+      total += list->columnWidth(c);
+    }
+    EXPECT_LE(total, list->viewport()->width());
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
 }
 
 TEST_F(QuantoraUnitDlg, TypedLengthGivesPpuAndOkWritesTheSettings) {

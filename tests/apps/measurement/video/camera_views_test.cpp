@@ -20,6 +20,7 @@
 #include "apps/shared/pseudo_path.h"
 #include "apps/measurement/shell/quantora_app.h"
 #include "apps/measurement/shell/quantora_commands.h"
+#include "apps/measurement/shell/quantora_doc.h"
 #include "apps/measurement/video/quantora_dsvideo_view.h"
 #include "apps/measurement/video/quantora_video_doc.h"
 #include "apps/measurement/video/quantora_video_view.h"
@@ -110,6 +111,8 @@ class CameraViewsTest : public testing::Test {
   }
   virtual bool English() const { return true; }
   void TearDown() override {
+    services.answers.clear();
+    services.answer = kIdNo;  // measurements left on a live picture go
     if (app.MainFrame() != nullptr) app.MainFrame()->MdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -159,6 +162,7 @@ TEST_F(CameraViewsTest, AnSdkCameraStreamsUnderAPenThatStaysAndClosesWithItsThre
   app.MainFrame()->ExecuteCommand(ID_CAM_FREEZE);
   EXPECT_FALSE(app.MainFrame()->IsCommandEnabled(ID_CAM_GIGE_SETTINGS));
 
+  services.answer = kIdNo;  // the measurements on the live picture are discarded
   app.MainFrame()->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
@@ -169,6 +173,75 @@ TEST_F(CameraViewsTest, AnSdkCameraStreamsUnderAPenThatStaysAndClosesWithItsThre
   EXPECT_EQ(fake.state.closedWhileStreaming.load(), 0);  // the thread was joined first
   EXPECT_EQ(fake.state.lent.load(), fake.state.released.load());
   EXPECT_EQ(fake.state.doubleReleases.load(), 0u);
+}
+
+// Closing a live window with measurements asks: Cancel keeps the window and its
+// pens; Yes opens the frame shown as a picture carrying the pens (not saved, so
+// that picture asks in turn) and closes the camera; without pens nothing is asked.
+TEST_F(CameraViewsTest, ClosingALiveWindowWithMeasurementsAsksToKeepThem) {
+  auto open = [this] {
+    EXPECT_NE(app.OpenDocumentFile(qz::app::DevicePseudoPath("SN1")), nullptr);
+    auto* view = dynamic_cast<CQuantoraVideoView*>(app.MainFrame()->ActiveView());
+    EXPECT_TRUE(view != nullptr && Pump([&] { return view->FramesShown() >= 2; }));
+    return view;
+  };
+  auto* view = open();
+  ASSERT_NE(view, nullptr);
+  QMdiSubWindow* window = app.MainFrame()->MdiArea()->activeSubWindow();
+  DrawLine(view);
+  services.answer = kIdCancel;
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].icon, MessageIcon::Question);
+  EXPECT_NE(services.messages[0].text.find("Bench Cam"), std::string::npos);
+  EXPECT_EQ(PenCount(view->Context()), 1);
+  EXPECT_EQ(app.Documents().size(), 1u);
+
+  services.answer = kIdYes;
+  EXPECT_TRUE(window->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(app.Documents().size(), 1u);
+  auto* picture = dynamic_cast<CQuantoraImageDoc*>(app.Documents()[0]);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(std::filesystem::path(picture->PathName()).parent_path(), std::filesystem::path(home.File("snaps")));
+  EXPECT_TRUE(picture->IsModified());
+  CQuantoraView* pictureView = app.MainFrame()->ActiveView();
+  ASSERT_NE(pictureView, nullptr);
+  EXPECT_EQ(pictureView->Document(), picture);
+  EXPECT_EQ(PenCount(pictureView->Context()), 1);
+  EXPECT_GT(RedPixels(pictureView), 10);
+  EXPECT_EQ(fake.state.closes.load(), 1);
+
+  // No pens: the window closes without a question.
+  const size_t asked = services.messages.size();
+  view = open();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(app.MainFrame()->MdiArea()->activeSubWindow()->close());
+  EXPECT_EQ(services.messages.size(), asked);
+}
+
+// A language switch closes the live window too: its measurements kept as a
+// picture make a window that asks in turn, and Cancel there keeps the program.
+TEST_F(CameraViewsTest, ALanguageSwitchAsksAboutLiveMeasurementsAndThePictureTheyBecame) {
+  ASSERT_NE(app.OpenDocumentFile(qz::app::DevicePseudoPath("SN1")), nullptr);
+  auto* view = dynamic_cast<CQuantoraVideoView*>(app.MainFrame()->ActiveView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Pump([&] { return view->FramesShown() >= 2; }));
+  DrawLine(view);
+  services.answers = {kIdYes, kIdCancel};  // keep with the frame; then keep the picture open
+  app.SwitchLanguage(false);
+  EXPECT_EQ(services.messages.size(), 2u);
+  EXPECT_EQ(app.Restarts(), 0);
+  EXPECT_TRUE(app.English());
+  EXPECT_TRUE(app.MainFrame()->isVisible());
+  ASSERT_EQ(app.Documents().size(), 1u);
+  EXPECT_NE(dynamic_cast<CQuantoraImageDoc*>(app.Documents()[0]), nullptr);
+  services.answers = {kIdNo};
+  app.SwitchLanguage(false);
+  EXPECT_EQ(app.Restarts(), 1);
+  EXPECT_TRUE(app.Documents().empty());
+  EXPECT_EQ(fake.state.closes.load(), 1);
 }
 
 TEST_F(CameraViewsTest, ASizeChangeAsksOnceAfterTheBufferWentBackAndYesRemovesThePens) {

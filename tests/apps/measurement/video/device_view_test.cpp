@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QTabWidget>
 
 #include <cstring>
@@ -108,6 +110,37 @@ TEST_F(DeviceViewTest, CamerasAndVideoDevicesUnderTheirRootsWithTheirTexts) {
   EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "QZ 工业相机");
   EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "DirectShow设备");
   Shot(&pane, "device_pane_zh");
+}
+
+// A text longer than the pane is wide is shown whole, with a scroll bar; the
+// toolbar's tips speak the interface language.
+TEST_F(DeviceViewTest, LongTextsAreScrolledToAndTheTipsAreTranslated) {
+  std::strcpy(fake.state.devices[0].mModelName, "QZ110-IMX178C-USB3-Industrial-Series-B");
+  std::strcpy(fake.state.devices[1].mInterfaceText, "GigE 1000Mbps Intel(R) Ethernet Connection I219-LM");
+  const struct {
+    qz::strings::Language language;
+    std::vector<std::string> tips;
+  } cases[] = {{qz::strings::Language::English, {"Refresh", "Open", "Close", "Properties"}},
+               {qz::strings::Language::SimplifiedChinese, {"刷新", "打开", "关闭", "属性"}}};
+  for (const auto& c : cases) {
+    qz::strings::SetLanguage(c.language);
+    CDeviceView pane(fake.api, host);
+    pane.resize(220, 420);
+    pane.show();
+    QCoreApplication::processEvents();
+    QTreeWidget* tree = pane.Tree();
+    const QFontMetrics metrics(tree->font());
+    QTreeWidgetItem* cameras = tree->topLevelItem(0);
+    for (QTreeWidgetItem* item : {cameras->child(0)->child(0), cameras->child(1)->child(3)}) {
+      SCOPED_TRACE(item->text(0).toStdString());
+      EXPECT_LE(tree->visualItemRect(item).left() + 16 + metrics.horizontalAdvance(item->text(0)),
+                tree->columnWidth(0));
+    }
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    std::vector<std::string> tips;
+    for (QAction* action : pane.ToolBar()->actions()) tips.push_back(action->toolTip().toStdString());
+    EXPECT_EQ(tips, c.tips);
+  }
 }
 
 TEST_F(DeviceViewTest, NoDevicesMakeAnEmptyTree) {
