@@ -295,7 +295,9 @@ TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
       EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), lost);
       EXPECT_EQ(message->toolTip(), lost);
       // Only a message longer than the room left is cut: at 1600 the lost message fits.
-      if (width == 1600) EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(lost));
+      if (width == 1600) {
+        EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(lost));
+      }
       for (const uint32_t pane : {kPaneImageSize, kPaneImageSource, kPaneTriggerMode, kPaneFrameSpeed, kPaneFps}) {
         QLabel* label = frame.Panes().Pane(pane);
         EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
