@@ -46,6 +46,7 @@ void OnStopSignal(int signal) { gStopSignal = signal; }
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = &OnStopSignal;
+  action.sa_flags = SA_RESTART;  // the stack's threads, which may take the signal, go on as they were
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
