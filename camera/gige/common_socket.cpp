@@ -64,6 +64,9 @@ int ReceiveDatagram(int handle, SocketAddress& from, void* buffer, int size) {
     got = recvmsg(handle, &msg, MSG_TRUNC | MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoDatagram;
+  // A socket tied to its peer hears of an earlier datagram that found nobody
+  // listening (ICMP port unreachable): that is no answer, and the wait goes on.
+  if (got < 0 && errno == ECONNREFUSED) return kNoDatagram;
   if (got < 0) throw SocketException("[receive_timeout] Cannot receive");
   if ((msg.msg_flags & MSG_TRUNC) != 0 || got > size) return kDatagramTooLong;
   return static_cast<int>(got);
@@ -175,6 +178,23 @@ SocketAddress& CommonSocket::get_address(SocketAddress& out) {
   return out;
 }
 
+int CommonSocket::connect(uint32_t address, uint16_t port) {
+  if (!mOpened) return -1;
+  sockaddr_in a = {};
+  if (address == 0) {
+    a.sin_family = AF_UNSPEC;
+  } else {
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = address;
+  }
+  int result;
+  do {
+    result = ::connect(mSocket, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || (address == 0 && errno == EAFNOSUPPORT) ? 0 : -1;
+}
+
 int CommonSocket::send(uint16_t port, const void* data, size_t length, const char* address) {
   open();
   const std::string where = std::string("[send] with [ip=") + (address ? address : "") +
@@ -188,6 +208,11 @@ int CommonSocket::send(uint16_t port, const void* data, size_t length, const cha
   ssize_t sent;
   if (mSourceIndex == 0 && mSourceAddress == 0) {
     sent = ::sendto(mSocket, data, length, MSG_NOSIGNAL, to.raw(), SocketAddress::raw_size());
+    // On a socket tied to its peer, an earlier datagram's "nobody listening" is
+    // reported by the next send instead of sending; this datagram still goes.
+    if (sent < 0 && errno == ECONNREFUSED) {
+      sent = ::sendto(mSocket, data, length, MSG_NOSIGNAL, to.raw(), SocketAddress::raw_size());
+    }
   } else {
     iovec io = {const_cast<void*>(data), length};
     alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};

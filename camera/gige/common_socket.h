@@ -56,6 +56,12 @@ class CommonSocket {
 
   SocketAddress& get_address(SocketAddress& out);
 
+  // Ties the socket to one peer (network-order address, port): the kernel then drops
+  // datagrams from any other sender before they are queued, so they cost no wait of
+  // ours and no room in the receive buffer. Address 0 unties it again (and lets a
+  // later tie choose its source address anew). -1 when the system refuses.
+  int connect(uint32_t address, uint16_t port);
+
   // Returns the bytes sent; throws on failure or when length exceeds kMaxDatagram.
   int send(uint16_t port, const void* data, size_t length, const char* address);
   // Waits up to timeoutMs for one datagram: its length (also in *size), 0 on time-out.

@@ -55,6 +55,7 @@ CGigeCamera::~CGigeCamera() {
   mReceiver.reset();
   std::lock_guard<std::mutex> lock(mCommandLock);
   mControlSocket.close();
+  mConnectedIp = 0;
 }
 
 // ---------------------------------------------------------------- GVCP machinery
@@ -73,8 +74,20 @@ int CGigeCamera::GvcpTransact(uint16_t command, const void* payload, uint16_t le
   return result;
 }
 
+void CGigeCamera::TieControlSocketLocked() {
+  const uint32_t ip = mControlIp.load();
+  if (!mControlSocket.is_open() || ip == mConnectedIp) return;
+  // A tie to another address is undone first, so the new one takes its own source
+  // address (the camera may now lie behind another adapter).
+  if (mConnectedIp != 0) mControlSocket.connect(0, 0);
+  // Where the system refuses the tie (no route yet), the socket stays open to every
+  // sender and the acknowledge check alone sorts the answers.
+  mConnectedIp = mControlSocket.connect(ip, mControlPort) == 0 ? ip : 0;
+}
+
 int CGigeCamera::GvcpSend(uint16_t command, const void* payload, uint16_t length) {
   if (length > kGvcpMaxPayload || (length > 0 && payload == nullptr)) return CAMERA_STATUS_BAD_ARGUMENT;
+  TieControlSocketLocked();
   WriteCommandHeader(mGvcpBuffer, {kGvcpFlagAckRequired, command, length, mRequestId});
   if (length > 0) std::memcpy(mGvcpBuffer + kGvcpHeaderBytes, payload, length);
   const size_t total = kGvcpHeaderBytes + length;
@@ -774,6 +787,7 @@ int CGigeCamera::SendPacketResend(uint16_t blockId, uint32_t firstPacket, uint32
   std::lock_guard<std::mutex> lock(mCommandLock);
   uint8_t packet[kPacketResendPacketBytes];
   BuildPacketResendPacket(packet, {0, blockId, firstPacket, lastPacket});
+  TieControlSocketLocked();
   try {
     const std::string address = YQComponent::FormatIpv4(mControlIp.load());
     const int sent = mControlSocket.send(mControlPort, packet, sizeof(packet), address.c_str());

@@ -191,6 +191,9 @@ class CGigeCamera : public CWQDevice {
              uint32_t* replySize = nullptr);
   int MaskedIoControl(unsigned shift, uint32_t fieldMask, uint32_t value);
   void SetControlAddress(uint32_t ip) { mControlIp.store(ip); }
+  // Under mCommandLock, before a send: ties the control socket to the control endpoint
+  // as it now stands, so only the camera's datagrams reach it.
+  void TieControlSocketLocked();
 
   std::atomic<int32_t> mOpenCount{0};
   std::string mAdapterDescription;
@@ -202,6 +205,8 @@ class CGigeCamera : public CWQDevice {
   // move it while a transaction runs) and its GVCP port.
   std::atomic<uint32_t> mControlIp{0};
   uint16_t mControlPort;
+  // The peer the control socket is tied to (0: none), under mCommandLock.
+  uint32_t mConnectedIp = 0;
   uint8_t mGvcpBuffer[gige::kGvcpBufferBytes] = {};
   uint16_t mRequestId = 1;
   std::atomic<bool> mStreamOpen{false};

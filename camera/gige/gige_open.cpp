@@ -34,6 +34,7 @@ int CGigeCamera::OpenDevice(void*) {
   auto closeSocket = [this] {
     std::lock_guard<std::mutex> lock(mCommandLock);
     mControlSocket.close();
+    mConnectedIp = 0;
   };
   auto fail = [&](int status) {
     closeSocket();
@@ -52,6 +53,7 @@ int CGigeCamera::OpenDevice(void*) {
     mControlSocket.open();
     mControlSocket.bind(static_cast<uint16_t>(0));
     mControlSocket.set_dontfragment();
+    mConnectedIp = 0;  // a new socket, tied to the camera at its first send
     mRequestId = 1;
   } catch (const YQComponent::SocketException&) {
     return fail(-2);
@@ -144,6 +146,7 @@ int CGigeCamera::ReleaseCamera() {
     }
     std::lock_guard<std::mutex> lock(mCommandLock);
     mControlSocket.close();
+    mConnectedIp = 0;
   }
   DebugTraceA("GigE Camera close\r\n");
   return CAMERA_STATUS_SUCCESS;

@@ -206,6 +206,12 @@ QZ_ISP_HOT int ProcessVector(const ColorJob& j, const void* pair, Planes d, int1
       q0 = j.kernels->pipelineRowPair8(reinterpret_cast<const uint8_t*>(row0), reinterpret_cast<const uint8_t*>(row1),
                                        qw, j.gainValue, j.matrix, sr, sgr, sgb, sb);
     }
+  } else if constexpr (sizeof(In) == 2 && Shift == 0 && Cap == 4095 && sizeof(S) == 4) {
+    if (j.kernels != nullptr) {
+      q0 =
+          j.kernels->pipelineRowPair12(reinterpret_cast<const uint16_t*>(row0), reinterpret_cast<const uint16_t*>(row1),
+                                       qw, j.gainValue, j.matrix, sr, sgr, sgb, sb);
+    }
   }
   QZ_ISP_NO_ALIAS
   for (int q = q0; q < qw; ++q) {

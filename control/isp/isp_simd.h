@@ -67,6 +67,11 @@ struct SimdKernels {
   // Quartets 0 .. as many whole vectors as fit before q1; returns where it stopped.
   int (*pipelineRowPair8)(const uint8_t* row0, const uint8_t* row1, int q1, const int32_t* gains,
                           const int32_t* matrix, int16_t* r, int16_t* gr, int16_t* gb, int16_t* b);
+  // The same on a row pair of 12-bit samples (values above 4095 read as 4095) with the
+  // tone curve still to come, so at 12 bits inside: every gain and coefficient the
+  // set-up lets through, each result clamped to -1 .. 4096.
+  int (*pipelineRowPair12)(const uint16_t* row0, const uint16_t* row1, int q1, const int32_t* gains,
+                           const int32_t* matrix, int16_t* r, int16_t* gr, int16_t* gb, int16_t* b);
   // 12-bit samples to 8 bits as the colour converters read them: min(v, 4095) >> 4.
   // Returns the first sample it did not write.
   int (*reduce12)(const uint16_t* in, int n, uint8_t* out);

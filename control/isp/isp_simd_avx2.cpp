@@ -52,6 +52,23 @@ struct V {
     return _mm256_srai_epi32(a, S);
   }
   QZ_ISP_VEC static T Madd(T a, T b) { return _mm256_madd_epi16(a, b); }
+  QZ_ISP_VEC static T Sub32(T a, T b) { return _mm256_sub_epi32(a, b); }
+  QZ_ISP_VEC static T MulLo32(T a, T b) { return _mm256_mullo_epi32(a, b); }
+  QZ_ISP_VEC static T MulEvenU32(T a, T b) { return _mm256_mul_epu32(a, b); }
+  QZ_ISP_VEC static T MinU32(T a, T b) { return _mm256_min_epu32(a, b); }
+  QZ_ISP_VEC static T MinS32(T a, T b) { return _mm256_min_epi32(a, b); }
+  QZ_ISP_VEC static T MaxS32(T a, T b) { return _mm256_max_epi32(a, b); }
+  template <int S>
+  QZ_ISP_VEC static T Shr32(T a) {
+    return _mm256_srli_epi32(a, S);
+  }
+  template <int S>
+  QZ_ISP_VEC static T Shr64(T a) {
+    return _mm256_srli_epi64(a, S);
+  }
+  QZ_ISP_VEC static T BlendOdd32(T a, T b) { return _mm256_blend_epi32(a, b, 0xAA); }
+  // packs works per half: put the 64-bit quarters back in order.
+  QZ_ISP_VEC static T PackS32InOrder(T a, T b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
   // Unpacking and packing both work per 128-bit half, so a pack undoes its unpacks.
   QZ_ISP_VEC static T UnpackLo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
   QZ_ISP_VEC static T UnpackHi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }

@@ -12,7 +12,9 @@
 // to lanes), Set16, Add, Sub, And, Or, Shr<n>, Shl<n>, Sra<n> (signed), MulHi
 // (unsigned), MulHiS (signed), MulLo (16-bit), Min (unsigned), Store, StoreBytes (two
 // vectors of values as bytes, saturated to 0 .. 255), StoreLanes (one vector likewise,
-// kLanes bytes), Interleave3 / Interleave4 (the bytes of three channels as 3- or
+// kLanes bytes), the 32-bit lane operations Set32, Add32, Sub32, Sra32<n>, Shr32<n>,
+// MulLo32, MinU32, MinS32, MaxS32, Shr64<n>, MulEvenU32 (the 64-bit products of the
+// even 32-bit lanes), BlendOdd32 and PackS32InOrder, Interleave3 / Interleave4 (the bytes of three channels as 3- or
 // 4-byte pixels, the fourth byte 255), and Leave, which every kernel calls before it
 // returns (the AVX2 build clears the upper register halves there). Every helper is
 // inlined (QZ_ISP_VEC), so each kernel is one function of vector code whatever the
@@ -239,6 +241,67 @@ int PipelineRowPair8(const uint8_t* row0, const uint8_t* row1, int q1, const int
   return q;
 }
 
+// Unsigned x / 100 for every 32-bit x, as the high bits of x x 0x51EB851F (the 64-bit
+// products of the even lanes, then of the odd lanes moved down).
+constexpr bool Div100By32Exact() {
+  constexpr uint32_t kSamples[] = {0,        1,         99,         100,        101,        4095 * 32767,
+                                   99999999, 100000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFF9B, 0xFFFFFFFF};
+  for (uint32_t x : kSamples) {
+    if (static_cast<uint32_t>((uint64_t{x} * 0x51EB851Fu) >> 37) != x / 100) return false;
+  }
+  return true;
+}
+static_assert(Div100By32Exact());
+QZ_ISP_VEC T Div100U32(T x) {
+  const T magic = V::Set32(0x51EB851F);
+  const T even = V::template Shr64<37>(V::MulEvenU32(x, magic));
+  const T odd = V::template Shr64<5>(V::MulEvenU32(V::template Shr64<32>(x), magic));
+  return V::BlendOdd32(even, odd);
+}
+
+// (g v) / 100 in unsigned 32-bit lanes, the product wrapping as in the plain loop.
+QZ_ISP_VEC T Gain32(T g, T v) { return Div100U32(V::MulLo32(g, v)); }
+// (a ma + b mb + c mc) >> 8 in signed 32-bit lanes, clamped to low .. high.
+QZ_ISP_VEC T Mix32(T a, T ma, T b, T mb, T c, T mc, T low, T high) {
+  const T sum = V::Add32(V::Add32(V::MulLo32(ma, a), V::MulLo32(mb, b)), V::MulLo32(mc, c));
+  return V::MaxS32(V::MinS32(V::template Sra32<8>(sum), high), low);
+}
+
+// The 12-bit colour pipeline: (g v) / 100 in unsigned 32-bit arithmetic as the plain
+// loop has it (the product wraps as it does there), the matrix in signed 32-bit lanes,
+// the result clamped to -1 .. 4096. Each 32-bit lane of a loaded row holds one quartet
+// column's pair of samples: the even column's in its low half, the odd one's in its high.
+int PipelineRowPair12(const uint16_t* row0, const uint16_t* row1, int q1, const int32_t* gains, const int32_t* m,
+                      int16_t* sr, int16_t* sgr, int16_t* sgb, int16_t* sb) {
+  constexpr int kQuartets32 = kLanes / 2;  // quartets in one vector of 32-bit lanes
+  const T gR = V::Set32(gains[0]), gG = V::Set32(gains[1]), gB = V::Set32(gains[2]);
+  const T cap = V::Set32(4095), low = V::Set32(-1), high = V::Set32(4096), lowHalf = V::Set32(0xFFFF);
+  T c[9];
+  for (int i = 0; i < 9; ++i) c[i] = V::Set32(m[i]);
+  int q = 0;
+  for (; q + kLanes <= q1; q += kLanes) {
+    T r[2], gr[2], gb[2], b[2];
+    for (int h = 0; h < 2; ++h) {
+      const T w0 = V::Load(row0 + 2 * (q + h * kQuartets32)), w1 = V::Load(row1 + 2 * (q + h * kQuartets32));
+      const T sGr = V::MinU32(V::And(w0, lowHalf), cap), sR = V::MinU32(V::template Shr32<16>(w0), cap);
+      const T sB = V::MinU32(V::And(w1, lowHalf), cap), sGb = V::MinU32(V::template Shr32<16>(w1), cap);
+      const T R = V::MinU32(Gain32(gR, sR), cap), B = V::MinU32(Gain32(gB, sB), cap);
+      const T gr0 = Gain32(gG, sGr), gb0 = Gain32(gG, sGb);
+      const T Gm = V::MinU32(V::template Shr32<1>(V::Add32(gr0, gb0)), cap);
+      r[h] = Mix32(R, c[0], Gm, c[1], B, c[2], low, high);
+      gr[h] = Mix32(R, c[3], V::MinU32(gr0, cap), c[4], B, c[5], low, high);
+      gb[h] = Mix32(R, c[3], V::MinU32(gb0, cap), c[4], B, c[5], low, high);
+      b[h] = Mix32(R, c[6], Gm, c[7], B, c[8], low, high);
+    }
+    V::Store(sr + q, V::PackS32InOrder(r[0], r[1]));
+    V::Store(sgr + q, V::PackS32InOrder(gr[0], gr[1]));
+    V::Store(sgb + q, V::PackS32InOrder(gb[0], gb[1]));
+    V::Store(sb + q, V::PackS32InOrder(b[0], b[1]));
+  }
+  V::Leave();
+  return q;
+}
+
 int Reduce12(const uint16_t* in, int n, uint8_t* out) {
   const T cap = V::Set16(4095);
   int i = 0;
@@ -325,8 +388,9 @@ int ContrastRow(uint8_t* rp, uint8_t* gp, uint8_t* bp, int q0, int q1, const int
 template <PixelLayout... L>
 constexpr SimdKernels MakeKernels() {
   return SimdKernels{V::kLevel,         {&DemosaicRowPair<L>...}, {&PackHalfRows<L>...},
-                     &PipelineRowPair8, &Reduce12,                &SharpenRow,
-                     &DemosaicPlanesToHalves, {&DemosaicPlanesToPixels<L>...}, &ContrastRow};
+                     &PipelineRowPair8, &PipelineRowPair12,       &Reduce12,
+                     &SharpenRow,       &DemosaicPlanesToHalves,  {&DemosaicPlanesToPixels<L>...},
+                     &ContrastRow};
 }
 inline constexpr SimdKernels kKernels =
     MakeKernels<PixelLayout::Rgb3, PixelLayout::Bgr3, PixelLayout::Rgba4, PixelLayout::Bgra4, PixelLayout::Grey1,

@@ -48,6 +48,24 @@ struct V {
     return _mm_srai_epi32(a, S);
   }
   QZ_ISP_VEC static T Madd(T a, T b) { return _mm_madd_epi16(a, b); }
+  QZ_ISP_VEC static T Sub32(T a, T b) { return _mm_sub_epi32(a, b); }
+  QZ_ISP_VEC static T MulLo32(T a, T b) { return _mm_mullo_epi32(a, b); }
+  QZ_ISP_VEC static T MulEvenU32(T a, T b) { return _mm_mul_epu32(a, b); }
+  QZ_ISP_VEC static T MinU32(T a, T b) { return _mm_min_epu32(a, b); }
+  QZ_ISP_VEC static T MinS32(T a, T b) { return _mm_min_epi32(a, b); }
+  QZ_ISP_VEC static T MaxS32(T a, T b) { return _mm_max_epi32(a, b); }
+  template <int S>
+  QZ_ISP_VEC static T Shr32(T a) {
+    return _mm_srli_epi32(a, S);
+  }
+  template <int S>
+  QZ_ISP_VEC static T Shr64(T a) {
+    return _mm_srli_epi64(a, S);
+  }
+  // The even 32-bit lanes of a, the odd ones of b.
+  QZ_ISP_VEC static T BlendOdd32(T a, T b) { return _mm_blend_epi16(a, b, 0xCC); }
+  // Two vectors of 32-bit lanes as one of 16-bit lanes, in order, saturated.
+  QZ_ISP_VEC static T PackS32InOrder(T a, T b) { return _mm_packs_epi32(a, b); }
   QZ_ISP_VEC static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
   QZ_ISP_VEC static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
   QZ_ISP_VEC static T PackS32(T a, T b) { return _mm_packs_epi32(a, b); }

@@ -5,9 +5,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
@@ -17,6 +20,7 @@
 #include "tests/control/control_test_support.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
+#include "tests/fixtures/wait_until.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -96,18 +100,24 @@ TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
 }
 
-// The camera's stored parameters hold a custom region of 1024 x 768 with a software
-// resize, saved by the camera control itself (the camera opened here in the test, on
-// the same simulated camera camtool then opens). A resize far beyond the sensor is
-// not made: camtool streams the region at its own size; one inside it is made.
+// The camera's stored parameters hold a custom region with a software resize,
+// saved by the camera control itself (the camera opened here in the test, on
+// the same simulated camera camtool then opens). A resize far beyond the sensor
+// is not made: camtool streams the region at its own size; one inside it is
+// made.
 TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
   qzt::TempConfigHome home;  // camtool inherits it
   const struct {
+    int32_t regionWidth, regionHeight;
     int32_t width, height;
     const char* frameLine;
   } cases[] = {
-      {2000000000, 2000000000, "  1024x768    786432 bytes"},
-      {512, 384, "  512x384    196608 bytes"},
+      {1024, 768, 2000000000, 2000000000, "  1024x768    786432 bytes"},
+      {1024, 768, 512, 384, "  512x384    196608 bytes"},
+      // An enlargement within the sensor's sizes is made, as the viewer makes
+      // it: the frame handed out is the control's, larger than the one
+      // received.
+      {640, 480, 3072, 2048, "  3072x2048   6291456 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frameLine);
@@ -133,8 +143,8 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
         ResolutionEntry& region = control->Parameters().mCustomResolution;
         region = ResolutionEntry{};
         region.mIndex = 255;
-        region.mSensorWidth = region.mWidth = 1024;
-        region.mSensorHeight = region.mHeight = 768;
+        region.mSensorWidth = region.mWidth = c.regionWidth;
+        region.mSensorHeight = region.mHeight = c.regionHeight;
         region.mResizeWidth = c.width;
         region.mResizeHeight = c.height;
         control->Parameters().mImage.mResolutionIndex = 255;
@@ -149,7 +159,123 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
     EXPECT_NE(r.output.find(c.frameLine), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("bad_alloc"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(" -"), std::string::npos) << r.output;  // no negative size
+    EXPECT_EQ(r.output.find("is short"), std::string::npos) << r.output;
   }
+}
+
+// Without QZCAM_SIM camtool sees only the cameras that are really there (here,
+// in a network namespace with no GigE adapter allowed and no USB backend, none
+// at all).
+TEST_F(CamtoolStream, WithoutTheSimulationSettingNoSimulatedCameraIsAttached) {
+  for (const char* command : {" list", " stream --frames 1"}) {
+    SCOPED_TRACE(command);
+    const qzt::ToolResult r = qzt::RunTool("env -u QZCAM_SIM " + qzt::ToolPath("camtool") + command);
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("no camera"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("SIM0001"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("streaming"), std::string::npos) << r.output;
+  }
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Frame lines after the n-th occurrence of `marker`.
+size_t FramesAfter(const std::string& log, const std::string& marker, size_t n) {
+  size_t at = 0;
+  for (size_t i = 0; i < n; ++i) {
+    at = log.find(marker, at);
+    if (at == std::string::npos) return 0;
+    at += marker.size();
+  }
+  return Count(log.substr(at), "\nframe ");
+}
+
+// The simulator serving the camera is stopped and started again, at once or
+// after a pause, five times in a row: each time the stack finds the camera
+// lost, reconnects it and the stream goes on; camtool says so, keeps streaming,
+// and ends on Ctrl+C.
+TEST_F(CamtoolStream, StreamsOnThroughSimulatorRestarts) {
+  constexpr const char* kEntry = "gige:imx290:201:SIMG1";
+  qzt::ScopedEnv sim("QZCAM_SIM", kEntry);
+  qzt::ScopedEnv adapters("QZCAM_GIGE_ADAPTERS", "lo");
+  auto StartSim = [&](int round) {
+    auto tool = std::make_unique<qzt::BackgroundTool>(qzt::ToolPath("qzcam-sim"),
+                                                      std::vector<std::string>{"--camera", kEntry, "--seconds", "300"},
+                                                      temp_.File("sim" + std::to_string(round) + ".log"));
+    EXPECT_TRUE(tool->WaitFor("at 127.0.0.2")) << tool->Log();
+    return tool;
+  };
+  std::unique_ptr<qzt::BackgroundTool> daemon = StartSim(0);
+  qzt::BackgroundTool camtool(qzt::ToolPath("camtool"),
+                              {"stream", "--camera", "SIMG1", "--frames", "1000000", "--size", "640x480"},
+                              temp_.File("camtool.log"));
+  // The first discovery pass may miss a daemon that started just before it.
+  ASSERT_TRUE(qzt::WaitUntil([&] { return Count(camtool.Log(), "\nframe ") >= 3; }, std::chrono::seconds(60),
+                             std::chrono::milliseconds(50)))
+      << camtool.Log();
+
+  const int pausesMs[] = {0, 3000, 0, 3500, 0};
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    daemon.reset();  // SIGTERM, and waited for
+    std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[round - 1]));
+    daemon = StartSim(round);
+    // Lost, reconnected, and frames again after that.
+    ASSERT_TRUE(
+        qzt::WaitUntil([&] { return FramesAfter(camtool.Log(), "is back after", static_cast<size_t>(round)) >= 3; },
+                       std::chrono::seconds(60), std::chrono::milliseconds(50)))
+        << camtool.Log();
+    int code = -1;
+    ASSERT_FALSE(camtool.Ended(0, &code)) << code << "\n" << camtool.Log();
+  }
+  const std::string log = camtool.Log();
+  EXPECT_EQ(Count(log,
+                  "camera SIMG1 lost: the camera stack is reconnecting "
+                  "it; waiting up to "),
+            5u)
+      << log;
+  EXPECT_EQ(log.find("failed (status"), std::string::npos) << log;
+
+  // Ctrl+C ends it, the camera closed.
+  ASSERT_EQ(::kill(camtool.Pid(), SIGINT), 0);
+  int code = -1;
+  ASSERT_TRUE(camtool.Ended(20000, &code)) << camtool.Log();
+  EXPECT_EQ(code, 128 + SIGINT) << camtool.Log();
+  EXPECT_NE(camtool.Log().find("interrupted after "), std::string::npos) << camtool.Log();
+}
+
+// A camera that stays away ends the stream after its loss limit and the stated
+// wait.
+TEST_F(CamtoolStream, ACameraThatStaysAwayEndsTheStreamAfterTheStatedWait) {
+  constexpr const char* kEntry = "gige:imx290:201:SIMG1";
+  qzt::ScopedEnv sim("QZCAM_SIM", kEntry);
+  qzt::ScopedEnv adapters("QZCAM_GIGE_ADAPTERS", "lo");
+  auto daemon = std::make_unique<qzt::BackgroundTool>(qzt::ToolPath("qzcam-sim"),
+                                                      std::vector<std::string>{"--camera", kEntry, "--seconds", "300"},
+                                                      temp_.File("sim.log"));
+  ASSERT_TRUE(daemon->WaitFor("at 127.0.0.2")) << daemon->Log();
+  qzt::BackgroundTool camtool(
+      qzt::ToolPath("camtool"),
+      {"stream", "--camera", "SIMG1", "--frames", "1000000", "--size", "640x480", "--lost-wait", "2"},
+      temp_.File("camtool.log"));
+  ASSERT_TRUE(qzt::WaitUntil([&] { return Count(camtool.Log(), "\nframe ") >= 3; }, std::chrono::seconds(60),
+                             std::chrono::milliseconds(50)))
+      << camtool.Log();
+  daemon.reset();
+  const auto stopped = std::chrono::steady_clock::now();
+  int code = -1;
+  ASSERT_TRUE(camtool.Ended(60000, &code)) << camtool.Log();
+  const auto waited = std::chrono::steady_clock::now() - stopped;
+  EXPECT_EQ(code, 1) << camtool.Log();
+  const std::string log = camtool.Log();
+  EXPECT_NE(log.find("camera SIMG1 lost"), std::string::npos) << log;
+  EXPECT_NE(log.find("camera SIMG1 delivered no frame for "), std::string::npos) << log;
+  // Not before the loss limit (5 s) and the wait (2 s) are over.
+  EXPECT_GE(waited, std::chrono::milliseconds(6500)) << log;
 }
 
 }  // namespace

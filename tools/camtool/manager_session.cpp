@@ -19,14 +19,6 @@ const char* KindOf(const DeviceInfo& info) { return info.mCameraType == DEVICE_T
 
 }  // namespace
 
-void UseDefaultSimulation() {
-  const char* setting = std::getenv("QZCAM_SIM");
-  if (setting == nullptr || *setting == '\0') {
-    ::setenv("QZCAM_SIM", kDefaultSimCamera, 1);
-    std::printf("QZCAM_SIM not set: attaching a simulated camera (%s)\n", kDefaultSimCamera);
-  }
-}
-
 WQCameraMgr* CameraManager() {
   SetCameraObjectMaker(&MakeToolCamera);
   return WQCameraMgr::GetCameraMgr();
@@ -49,7 +41,6 @@ void ToolCamera::UnInit() {
 }
 
 int ListCameras() {
-  UseDefaultSimulation();
   WQCameraMgr* mgr = CameraManager();
   int count = 0;
   if (mgr->CameraEnumerateDevice(&count) != CAMERA_STATUS_SUCCESS) {

@@ -12,11 +12,8 @@ class WQCameraMgr;
 
 namespace camtool {
 
-// The camera this simulation attaches when QZCAM_SIM is not set.
-constexpr const char* kDefaultSimCamera = "usb:imx178:110:SIM0001";
-
-// Sets QZCAM_SIM to the default camera when it is not set (and says so).
-void UseDefaultSimulation();
+// Simulated cameras are attached only as QZCAM_SIM lists them (./run.sh sets
+// it); without it camtool sees the cameras that are really there.
 
 // The camera manager, with camtool's camera object installed.
 WQCameraMgr* CameraManager();

@@ -1,9 +1,12 @@
 #include "tools/camtool/stream_command.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "camera/wq_camera_mgr.h"
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
+#include "platform/clock/clock.h"
 #include "sensors/sensor_factory.h"
 #include "sim/usb_bus.h"
 #include "tools/camtool/manager_session.h"
@@ -29,7 +33,31 @@ namespace camtool {
 namespace {
 
 constexpr int kFramePoolSlots = 6;
-constexpr int kMaxFrameWaits = 5;  // consecutive 1 s waits without a frame before giving up
+constexpr int kMaxFrameWaits = 5;      // --device: consecutive 1 s waits without a frame before giving up
+constexpr uint32_t kLostPollMs = 100;  // between two asks while the stack reconnects
+
+// The signal that ended the stream (SIGINT for Ctrl+C, SIGTERM), 0 while none came.
+volatile sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// Ctrl+C and SIGTERM end the stream between two frames, so the camera is closed
+// (and a GigE camera's control given back) rather than left to its heartbeat.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  action.sa_flags = SA_RESTART;  // the stack's threads, which may take the signal, go on as they were
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Exit code of a stream ended by a signal, as a shell reports a process it killed.
+int Interrupted(int got) {
+  std::printf("interrupted after %d frames\n", got);
+  std::fflush(stdout);
+  return 128 + static_cast<int>(gStopSignal);
+}
 
 bool ParseInt(const char* text, long min, long max, int* out) {
   if (text == nullptr || *text == '\0') return false;
@@ -132,6 +160,20 @@ int Fail(const char* what, int status) {
   return 1;
 }
 
+int NoCamera(const StreamOptions& o) {
+  const char* sim = std::getenv("QZCAM_SIM");
+  const std::string which = o.camera.empty() ? "no camera" : "no camera " + o.camera;
+  if (sim == nullptr || *sim == '\0') {
+    std::fprintf(stderr,
+                 "camtool stream: %s found (QZCAM_SIM is not set: only cameras "
+                 "that are really there)\n",
+                 which.c_str());
+  } else {
+    std::fprintf(stderr, "camtool stream: %s found (QZCAM_SIM=%s)\n", which.c_str(), sim);
+  }
+  return 1;
+}
+
 // An open refused as unsupported is another maker's camera, not a broken one.
 int FailOpen(WQCameraMgr* mgr, int index, int status) {
   if (status != CAMERA_STATUS_UNSUPPORTED) return Fail("opening the camera", status);
@@ -141,6 +183,54 @@ int FailOpen(WQCameraMgr* mgr, int index, int status) {
                info.mModelName, status);
   return 1;
 }
+
+// Follows a camera through losses: says when the stack found it lost and when
+// it is back, and tells the stream loop when it has waited long enough. The
+// wait runs from the last frame (or the start) for the camera's own loss limit
+// -- the time without a frame after which the stack takes it for lost, longer
+// at long exposures -- plus the stated number of seconds.
+class LostCameraWatch {
+ public:
+  LostCameraWatch(const char* serial, int lostWaitSeconds)
+      : mSerial(serial), mLostWaitMs(int64_t{lostWaitSeconds} * 1000), mLastFrameMs(qz::NowMs()) {}
+
+  void FrameCame() {
+    const uint64_t now = qz::NowMs();
+    if (mLost) {
+      std::printf("camera %s is back after %.1f s without frames\n", mSerial.c_str(), (now - mLastFrameMs) / 1000.0);
+      std::fflush(stdout);
+    }
+    mLost = false;
+    mLastFrameMs = now;
+  }
+
+  // After a wait without a frame; `lost`: the stack answered that the camera is
+  // lost.
+  bool StillWaiting(bool lost, double framePeriodUs, double exposureUs, int got) {
+    const int64_t limitMs = CameraControl::LossLimitMs(framePeriodUs, exposureUs) + mLostWaitMs;
+    if (lost && !mLost) {
+      mLost = true;
+      std::printf(
+          "camera %s lost: the camera stack is reconnecting it; "
+          "waiting up to %lld s for it (Ctrl+C ends)\n",
+          mSerial.c_str(), static_cast<long long>((mLastFrameMs + limitMs - qz::NowMs()) / 1000));
+      std::fflush(stdout);
+    }
+    const uint64_t silentMs = qz::NowMs() - mLastFrameMs;
+    if (static_cast<int64_t>(silentMs) < limitMs) return true;
+    std::fprintf(stderr,
+                 "camtool stream: camera %s delivered no frame for %.0f s "
+                 "(after %d frames); giving up\n",
+                 mSerial.c_str(), silentMs / 1000.0, got);
+    return false;
+  }
+
+ private:
+  std::string mSerial;
+  int64_t mLostWaitMs;
+  uint64_t mLastFrameMs;
+  bool mLost = false;
+};
 
 // A window of the requested size centred on the sensor, with offsets kept even.
 ResolutionEntry CentredWindow(int width, int height, int maxWidth, int maxHeight) {
@@ -195,9 +285,7 @@ int Stream(const StreamOptions& o) {
   mgr->CameraEnumerateDevice(&count);
   const int index = ChooseCamera(mgr, count, o.camera);
   if (index < 0) {
-    std::fprintf(stderr, "camtool stream: no camera %s found (QZCAM_SIM=%s)\n", o.camera.c_str(),
-                 std::getenv("QZCAM_SIM") ? std::getenv("QZCAM_SIM") : "");
-    return 1;
+    return NoCamera(o);
   }
   OpenCamera open;
   open.manager = mgr;
@@ -280,6 +368,7 @@ int Stream(const StreamOptions& o) {
   uint32_t lastNumber = 0;
   int waits = 0;
   for (int got = 0; got < o.frames;) {
+    if (gStopSignal != 0) return Interrupted(got);
     std::shared_ptr<CFrameBuffer> frame;
     status = open.reader->GetFrame(&frame, 1000);
     if (status == CAMERA_STATUS_TIMEOUT && ++waits < kMaxFrameWaits) continue;
@@ -326,9 +415,7 @@ int StreamThroughControl(const StreamOptions& o) {
   mgr->CameraEnumerateDevice(&count);
   const int index = ChooseCamera(mgr, count, o.camera);
   if (index < 0) {
-    std::fprintf(stderr, "camtool stream: no camera %s found (QZCAM_SIM=%s)\n", o.camera.c_str(),
-                 std::getenv("QZCAM_SIM") ? std::getenv("QZCAM_SIM") : "");
-    return 1;
+    return NoCamera(o);
   }
   CameraObject* object = nullptr;
   int status = mgr->CameraDevInit(&object, index);
@@ -405,18 +492,36 @@ int StreamThroughControl(const StreamOptions& o) {
   std::vector<uint8_t> last;
   FrameHead lastHead{};
   uint32_t lastNumber = 0;
-  int waits = 0;
+  // A camera that stops delivering is the stack's to find lost and to reconnect
+  // (its frame wait answers "device lost" meanwhile); camtool waits for it, and
+  // gives up only when no frame has come for the camera's own loss limit plus
+  // --lost-wait.
+  LostCameraWatch watch(info.mSerialNumber, o.lostWaitSeconds);
   for (int got = 0; got < o.frames;) {
+    if (gStopSignal != 0) {
+      control->CameraPause();
+      return Interrupted(got);
+    }
     std::shared_ptr<CFrameBuffer> frame;
     status = control->CameraGetRawFrame(&frame, 1000);
-    if (status == CAMERA_STATUS_TIMEOUT && ++waits < kMaxFrameWaits) continue;
+    if (status == CAMERA_STATUS_TIMEOUT || status == CAMERA_STATUS_DEVICE_LOST) {
+      control->GetExposureTime(&exposure);
+      control->GetFramePeriod(&framePeriod);
+      if (!watch.StillWaiting(status == CAMERA_STATUS_DEVICE_LOST, framePeriod, exposure, got)) return 1;
+      if (status == CAMERA_STATUS_DEVICE_LOST) qz::SleepMs(kLostPollMs);
+      continue;
+    }
     if (status != CAMERA_STATUS_SUCCESS) return Fail("waiting for a frame", status);
-    waits = 0;
+    watch.FrameCame();
     FrameHead head{};
     const uint8_t* pixels = control->CameraGetFrameData(frame.get(), &head);
     const size_t bytes = head.mDataBytes > 0 ? static_cast<size_t>(head.mDataBytes) : 0;
-    if (pixels == nullptr || frame->mReceivedSize < frame->mDataOffset ||
-        frame->mReceivedSize - frame->mDataOffset < bytes) {
+    // The frame's own pixels are checked against what was received; a resized
+    // frame is the control's own buffer, which it made to the size the head
+    // gives.
+    const bool ownPixels = frame->Data() != nullptr && pixels == frame->Data() + frame->mDataOffset;
+    if (pixels == nullptr || (ownPixels && (frame->mReceivedSize < frame->mDataOffset ||
+                                            frame->mReceivedSize - frame->mDataOffset < bytes))) {
       std::fprintf(stderr, "camtool stream: frame %u is short (%u bytes)\n", frame->mFrameNumber, frame->mReceivedSize);
       control->CameraReleaseRawFrame(frame.get());
       return 1;
@@ -449,12 +554,25 @@ int StreamThroughControl(const StreamOptions& o) {
 }  // namespace
 
 const char* StreamUsage() {
-  return "camtool stream [--frames N] [--exposure MICROSECONDS] [--gain X1000] [--size WIDTHxHEIGHT]\n"
-         "               [--bits 8|12] [--speed 0|1|2] [--camera SERIAL] [--output FILE] [--device]\n"
-         "  Opens a camera through the camera manager -- the one with that serial number, else\n"
-         "  the first USB camera listed (a simulated IMX178 on model 110 when QZCAM_SIM is not\n"
-         "  set) -- streams it through its camera control and prints each frame; --output saves\n"
-         "  the last frame's raw pixels; --device drives the device layer directly instead.\n";
+  return "camtool stream [--frames N] [--exposure MICROSECONDS] [--gain X1000] "
+         "[--size WIDTHxHEIGHT]\n"
+         "               [--bits 8|12] [--speed 0|1|2] [--camera SERIAL] "
+         "[--output FILE] [--device]\n"
+         "               [--lost-wait SECONDS]\n"
+         "  Opens a camera through the camera manager -- the one with that "
+         "serial number, else\n"
+         "  the first USB camera listed (simulated cameras only as QZCAM_SIM "
+         "lists them) --\n"
+         "  streams it through its camera control and prints each frame; "
+         "--output saves the\n"
+         "  last frame's raw pixels; --device drives the device layer directly "
+         "instead (without\n"
+         "  reconnection). A camera the stack finds lost is waited for while "
+         "it reconnects it:\n"
+         "  the stream ends on its frame count, Ctrl+C, or a camera that "
+         "delivered nothing for\n"
+         "  its loss limit (5 s, longer at long exposures) plus --lost-wait "
+         "seconds (default 60).\n";
 }
 
 bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* error) {
@@ -477,6 +595,8 @@ bool ParseStreamOptions(int argc, char** argv, StreamOptions* o, std::string* er
     } else if (arg == "--camera") {
       ok = value != nullptr && *value != '\0';
       if (ok) o->camera = value;
+    } else if (arg == "--lost-wait") {
+      ok = ParseInt(value, 0, 86400, &o->lostWaitSeconds);
     } else if (arg == "--device") {
       o->device = true;
       continue;
@@ -505,7 +625,7 @@ int RunStream(const StreamOptions& options) {
       return 1;
     }
   }
-  UseDefaultSimulation();
+  CatchStopSignals();
   // The stream's reads complete on the camera manager's completion pool.
   const int result = options.device ? Stream(options) : StreamThroughControl(options);
   StopSimulatedFrames();

@@ -1,9 +1,9 @@
 #pragma once
-// camtool stream: opens a camera through the camera manager (the first USB camera
-// listed unless a serial number is given; a simulated IMX178 when QZCAM_SIM is not
-// set), streams it through its camera control (or, with --device, straight from the
-// device layer into a frame pool) and prints one line per frame; optionally saves
-// the last frame's raw pixels.
+// camtool stream: opens a camera through the camera manager (the first USB
+// camera listed unless a serial number is given; simulated cameras only when
+// QZCAM_SIM lists them), streams it through its camera control (or, with
+// --device, straight from the device layer into a frame pool) and prints one
+// line per frame; optionally saves the last frame's raw pixels.
 #include <string>
 
 namespace camtool {
@@ -19,6 +19,7 @@ struct StreamOptions {
   std::string camera;  // serial number of the camera; empty: the first USB camera
   std::string output;  // raw file of the last frame; empty: not saved
   bool device = false;  // drive the device layer directly instead of the camera control
+  int lostWaitSeconds = 60;  // how long past its loss limit a camera without frames is waited for
 };
 
 // Parses the arguments after "stream"; false with a message for a bad one.

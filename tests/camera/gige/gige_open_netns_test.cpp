@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,70 @@ TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
   flood.join();
   EXPECT_GT(sent.load(), 50);
   EXPECT_EQ(good, 10);
+  EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
+  std::shared_ptr<CFrameBuffer> frame;
+  EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
+  if (frame) reader->ReturnFrame(std::move(frame));
+  bucket_->RemoveReader(reader);
+  rig_.camera->StopCapture();
+  rig_.camera->CloseStream();
+}
+
+// A sender that is not the camera floods the control socket with small datagrams at
+// about 70,000 a second (paced, for about three seconds at most, from another loopback
+// address): they are dropped before they reach the socket's queue, so every heartbeat
+// in that time gets its acknowledge at once and the stream goes on.
+TEST_F(GigeStream, JunkFromAnotherSenderAtFullRateCostsNoHeartbeat) {
+  SensorInitParams p = StreamParams(1500, 0);
+  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
+  ASSERT_EQ(rig_.camera->StartCapture(), 0);
+  FrameReader* reader = bucket_->AddReader();
+  uint16_t controlPort = 0;
+  for (const auto& r : rig_.sim->Requests()) {
+    if (r.number != 0) controlPort = r.fromPort;
+  }
+  ASSERT_NE(controlPort, 0);
+
+  constexpr int kRatePerSecond = 70000;
+  constexpr int kMaxDatagrams = 3 * kRatePerSecond;
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread flood([&] {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr("127.0.0.9");
+    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(controlPort);
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    // Shaped like acknowledges, so nothing but their sender tells them apart.
+    uint8_t junk[12] = {0x00, 0x00, 0x00, 0x81, 0x00, 0x04, 0x00, 0x01, 0, 0, 0, 2};
+    const auto start = std::chrono::steady_clock::now();
+    while (!stop && sent < kMaxDatagrams) {
+      // Paced: as many as the rate allows by now, then a millisecond's pause.
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      const int due = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * kRatePerSecond / 1000000);
+      for (; sent < due && sent < kMaxDatagrams; ++sent) {
+        junk[7] = static_cast<uint8_t>(sent.load());
+        sendto(s, junk, sizeof(junk), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+      }
+      usleep(1000);
+    }
+    close(s);
+  });
+  int good = 0, beats = 0;
+  while (sent < kMaxDatagrams * 9 / 10) {
+    ++beats;
+    good += rig_.camera->CheckHeartbeat(100) == 0 && rig_.camera->HeartbeatFailures() == 0 ? 1 : 0;
+    usleep(50000);
+  }
+  stop = true;
+  flood.join();
+  EXPECT_GE(beats, 5);
+  EXPECT_EQ(good, beats);
   EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
   std::shared_ptr<CFrameBuffer> frame;
   EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);

@@ -63,6 +63,16 @@ const Settings kSettings[] = {
     {.name = "gains 257", .sharpness = 20, .gains = {257, 100, 100}},
     {.name = "saturating matrix", .matrix = {32767, -32768, 1000, -32768, 32767, -5000, 20000, 20000, -32768}},
     {.name = "matrix beyond 16 bits", .matrix = {40000, -256, 0, 0, 256, 0, 0, -40000, 256}},
+    // A tone curve keeps 12-bit samples at 12 bits through the pipeline (32-bit lanes):
+    // gains and coefficients far beyond the 16-bit ones, and the largest there are.
+    {.name = "curve, gains 257 and 3000, matrix beyond 16 bits",
+     .gamma = 160,
+     .gains = {257, 3000, 100},
+     .matrix = {40000, -256, 0, 0, 256, 0, 0, -40000, 256}},
+    {.name = "curve, largest gains, saturating matrix",
+     .gamma = 60,
+     .gains = {32767, 32767, 0},
+     .matrix = {65536, -65536, 1000, -65536, 65536, -5000, 20000, 20000, -65536}},
 };
 
 constexpr uint32_t kOutputs[] = {CAMERA_MEDIA_TYPE_RGB8,  CAMERA_MEDIA_TYPE_BGR8,  CAMERA_MEDIA_TYPE_RGBA8,
@@ -184,6 +194,33 @@ TEST(IspSimd, BandsGiveTheSameBytesAtEveryLevel) {
   }
 }
 
+// The 12-bit pipeline with a tone curve on random frames with random gains and
+// coefficients (within the limits the set-up keeps): every level gives the baseline's
+// bytes.
+TEST(IspSimd, TwelveBitCurvePathGivesTheBaselineBytesOnRandomFrames) {
+  LevelGuard guard;
+  std::mt19937 rng(1234);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  for (int round = 0; round < 24; ++round) {
+    Settings s{.name = "random", .gamma = pick(20, 250)};
+    s.sharpness = round % 3 == 0 ? pick(-100, 100) : 0;
+    for (int& g : s.gains) g = round % 2 == 0 ? pick(0, 400) : pick(0, 32767);
+    for (int& c : s.matrix) c = round % 2 == 0 ? pick(-600, 600) : pick(-65536, 65536);
+    const int w = 2 * pick(1, 90), h = 2 * pick(1, 12);
+    SCOPED_TRACE(testing::Message() << "round " << round << " " << w << "x" << h << " gains " << s.gains[0] << " "
+                                    << s.gains[1] << " " << s.gains[2]);
+    std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 2);
+    for (uint8_t& b : frame) b = static_cast<uint8_t>(rng());  // every 16-bit value, above 4095 too
+    auto isp = MakeIsp(1, s, CAMERA_MEDIA_TYPE_BGRA8, true);
+    const Output base = ConvertAt(SimdLevel::Baseline, *isp, s, CAMERA_MEDIA_TYPE_BGRA8, true, frame, w, h);
+    ASSERT_EQ(base.status, 0);
+    for (SimdLevel level : AvailableLevels()) {
+      const Output o = ConvertAt(level, *isp, s, CAMERA_MEDIA_TYPE_BGRA8, true, frame, w, h);
+      ASSERT_EQ(o.data, base.data) << "level " << static_cast<int>(level);
+    }
+  }
+}
+
 // Share of a stage's quartets the vector kernels did in the last conversion.
 double VectorShare(const CameraISP& isp, CameraISP::KernelUse::Stage stage) {
   const CameraISP::KernelUse u = isp.LastKernelUse();
@@ -210,11 +247,11 @@ TEST(IspSimd, VectorKernelsDoTheWorkOfEveryStage) {
   using Stage = CameraISP::KernelUse::Stage;
   LevelGuard guard;
   const int w = 520, h = 80;
-  const auto frame = Scene(w, h, false, true, 5);
   struct Case {
     const char* name;
     Settings settings;
     std::vector<Stage> stages;
+    bool twelve = false;
   };
   const Case cases[] = {
       // Demosaicing straight into the pixels.
@@ -222,12 +259,15 @@ TEST(IspSimd, VectorKernelsDoTheWorkOfEveryStage) {
       // Demosaicing into half rows, contrast, and the plain packer for mirrored rows.
       {"contrast, mirrored", kSettings[6], {Stage::kPipeline, Stage::kSharpen, Stage::kDemosaic, Stage::kContrast}},
       {"neutral", kSettings[0], {Stage::kDemosaic, Stage::kPack}},
+      // 12-bit samples with a tone curve: the pipeline at 12 bits.
+      {"typical 12-bit", kSettings[5], {Stage::kPipeline, Stage::kSharpen, Stage::kDemosaic, Stage::kPack}, true},
   };
   for (SimdLevel level : AvailableLevels()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " level " << static_cast<int>(level));
-      auto isp = MakeIsp(1, c.settings, CAMERA_MEDIA_TYPE_BGRA8, false);
-      ASSERT_EQ(ConvertAt(level, *isp, c.settings, CAMERA_MEDIA_TYPE_BGRA8, false, frame, w, h).status, 0);
+      const auto frame = Scene(w, h, c.twelve, true, 5);
+      auto isp = MakeIsp(1, c.settings, CAMERA_MEDIA_TYPE_BGRA8, c.twelve);
+      ASSERT_EQ(ConvertAt(level, *isp, c.settings, CAMERA_MEDIA_TYPE_BGRA8, c.twelve, frame, w, h).status, 0);
       EXPECT_EQ(isp->LastKernelUse().level, static_cast<int32_t>(level));
       for (Stage stage : c.stages) {
         SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(stage));
