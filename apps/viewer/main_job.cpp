@@ -17,8 +17,10 @@
 #include "apps/viewer/config.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/video_doc.h"
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_commands.h"
+#include "camera/status_codes.h"
 #include "platform/ui/services.h"
 
 namespace qzcameraapp {
@@ -32,6 +34,9 @@ MainJob::MainJob(CQZCameraAppApp* app, MainJobOptions options) : app_(app), opti
     if (!qz::app::ParsePseudoPath(full, &camera.serial, &extension)) camera.serial = path.toStdString();
     cameras_.push_back(camera);
   }
+  // One try at a time: a question the open asks runs the event loop, and a timer that
+  // went on firing would start another open of the same camera under it.
+  openTimer_.setSingleShot(true);
   connect(&openTimer_, &QTimer::timeout, this, [this] { TryOpen(); });
 }
 
@@ -50,13 +55,21 @@ void MainJob::Start() {
 void MainJob::TryOpen() {
   bool all = true;
   for (Camera& camera : cameras_) {
-    if (camera.opened) continue;
+    if (camera.opened || camera.refused) continue;
+    CQZCameraAppVideoDoc::TakeLastOpenStatus();
     qz::ui::Document* doc = app_->Docs().OpenDocumentFile(camera.path.toStdString());
     if (doc != nullptr && !doc->Views().empty()) {
       camera.opened = true;
       camera.view = dynamic_cast<CQZCameraAppVideoView*>(doc->Views().front());
-    } else {
+      continue;
+    }
+    // A camera not found yet may still answer discovery; one that was found and did
+    // not open (a GigE camera on another subnet whose address the user kept) would
+    // only be asked about again and again.
+    if (CQZCameraAppVideoDoc::TakeLastOpenStatus() == CAMERA_STATUS_NO_CAMERA) {
       all = false;
+    } else {
+      camera.refused = true;
     }
   }
   if (!all && qz::ui::Ui().clock->TickMs() < openDeadline_) {

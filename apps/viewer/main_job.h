@@ -50,6 +50,7 @@ class MainJob : public QObject {
     CQZCameraAppVideoView* view = nullptr;
     bool opened = false;
     bool recordStopped = false;
+    bool refused = false;  // found, but its open failed: not tried again
   };
   void TryOpen();
   void StartCommands();
