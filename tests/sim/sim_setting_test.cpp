@@ -33,8 +33,8 @@ TEST(SimSetting, ParsesEntries) {
       {"# cameras\nusb:mt9p031:300:P1   # the old one\r\nusb:3:305:P2\n",
        {{SimCameraKind::kUsb, 3, 300, "P1"}, {SimCameraKind::kUsb, 3, 305, "P2"}}},
       // Sensors with a design of their own, or under a model's common one.
-      {"usb:imx290:106:A;usb:58:111:B;usb:5:3:C",
-       {{SimCameraKind::kUsb, 14, 106, "A"}, {SimCameraKind::kUsb, 58, 111, "B"}, {SimCameraKind::kUsb, 5, 3, "C"}}},
+      {"usb:imx290:106:A;usb:58:110:B;usb:5:3:C",
+       {{SimCameraKind::kUsb, 14, 106, "A"}, {SimCameraKind::kUsb, 58, 110, "B"}, {SimCameraKind::kUsb, 5, 3, "C"}}},
       {"", {}},
   };
   for (const Case& k : cases) {
@@ -76,6 +76,7 @@ TEST(SimSetting, RejectsBadEntriesWithAClearMessage) {
       {"usb:imx290:7:X", "a model 7 camera cannot carry sensor IMX290C (code 14): its driver does not run"},
       {"usb:imx290:1:X", "a model 1 camera cannot carry sensor IMX290C"},
       {"gige:imx392:203:X", "a model 203 camera cannot carry sensor IMX392C"},
+      {"usb:58:111:X", "a model 111 camera cannot carry sensor IMX487U (code 58): its driver does not run"},
   };
   for (const Case& k : cases) {
     std::vector<SimCameraEntry> out = {{SimCameraKind::kUsb, 1, 1, "old"}};
