@@ -3,6 +3,7 @@
 // subnet than the adapter reaching it have its address changed? The device layer
 // only sees this interface; the camera control's module installs its dialog, and a
 // headless host keeps the default, which answers No (the address stays).
+#include <functional>
 #include <memory>
 
 class CWQDevice;
@@ -17,6 +18,11 @@ class AddressRepairPrompt {
   // True when the question must be asked on the calling thread itself (it is the
   // thread that shows the questions, and must not wait for another task).
   virtual bool AsksOnCallingThread() const { return false; }
+  // Runs the repair's address search (ARP probes that may each wait a second) and
+  // returns when it has finished. The default runs it on the calling thread; a prompt
+  // whose questions are asked on a window thread runs it beside that thread, whose
+  // windows go on answering meanwhile.
+  virtual void RunAddressSearch(const std::function<void()>& search) { search(); }
 };
 
 using AddressRepairPromptFactory = std::unique_ptr<AddressRepairPrompt> (*)();

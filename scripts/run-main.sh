@@ -6,7 +6,8 @@
 # offscreen for a few seconds, takes a snapshot and a recording on every camera
 # through the viewer's own commands, prints one line per camera and exits non-zero
 # when a camera did not deliver. Snapshots and recordings of that run go to
-# <build>/run-main/.
+# <build>/run-main/ and replace those of the run before (a recording holds a few
+# frames: a full-resolution colour frame is 19 MB uncompressed).
 #   run-main.sh BUILD                 the viewer
 #   run-main.sh BUILD camtool ARGS... the command-line tool (e.g. "camtool list")
 #   run-main.sh BUILD quantora ARGS... the measurement program on the same simulated
@@ -68,6 +69,9 @@ if [ "$interactive" = 1 ]; then
   "$viewer" --wait-cameras 15 "${paths[@]}" || status=$?
 else
   out="$build/run-main"
+  # The folder is this script's own: whatever earlier runs left there goes (the
+  # viewer replaces only the files its previous run listed).
+  rm -rf "$out/snapshots" "$out/recordings"
   mkdir -p "$out"
   QT_QPA_PLATFORM=offscreen "$viewer" --wait-cameras 15 --run 4 --output "$out" "${paths[@]}" || status=$?
 fi

@@ -70,6 +70,8 @@ void CAR0234::GetDefaults(SensorDefaults* d) {
   if (!eightBitOnly) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
 }
 
+bool CAR0234::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kAr0234Reset, model) != nullptr; }
+
 int CAR0234::PowerUp() {
   return PowerUpSequence(kAr0234Reset, kBusAddress, kBusMode, 10, UnknownModelPolicy::kUnsupported);
 }

@@ -11,6 +11,7 @@ class CAR0234 : public AptinaFamilyBase {
   CAR0234(SensorTypeCode code, CWQDevice* device);
 
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override { return ArSetExposureLines(lines); }
   int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }

@@ -64,6 +64,10 @@ int Ev76c5x0Driver::PowerUp() {
   return PowerUpSequence(mVariant.reset, kBusAddress, kBusMode, kPowerUpWaitMs);
 }
 
+bool Ev76c5x0Driver::RunsOnModel(DeviceModelCode model) const {
+  return FindResetRecipe(mVariant.reset, model) != nullptr;
+}
+
 int Ev76c5x0Driver::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   // The frame-speed result is not checked further down, and without a valid index no

@@ -17,6 +17,7 @@
 class Ev76c5x0Driver : public SensorDriverBase {
  public:
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   // Without a line period in force (no frame speed yet) a time cannot become lines.

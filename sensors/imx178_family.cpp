@@ -129,6 +129,7 @@ CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 }
 
 bool CIMX178::OnOwnModel() const { return ModelIn(kImx178ModelSet); }
+bool CIMX178::RunsOnModel(DeviceModelCode model) const { return kImx178ModelSet.Contains(model); }
 
 int CIMX178::PowerUp() { return PowerUpSequence(kImx178Resets, kBusAddress, kBusMode, kBusWaitMs); }
 
@@ -324,6 +325,7 @@ CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 }
 
 bool CIMX225::OnOwnModel() const { return ModelIn(kImx225ModelSet); }
+bool CIMX225::RunsOnModel(DeviceModelCode model) const { return kImx225ModelSet.Contains(model); }
 
 int CIMX225::PowerUp() { return PowerUpSequence(kImx225Resets, kBusAddress, kBusMode, kBusWaitMs); }
 

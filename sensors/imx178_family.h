@@ -36,6 +36,7 @@ class CIMX178 : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
   bool TwelveBit() const { return mDataFormat == 0x20; }
 };
 
@@ -67,6 +68,7 @@ class CIMX225 : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
   bool TwelveBit() const { return mDataFormat == 0x20; }
   int WriteDataFormat(uint16_t statePart) { return WriteDataFormatWord(statePart, mSlowClockBit); }
   int WriteLineLength();

@@ -202,6 +202,7 @@ CIMX206::CIMX206(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
 }
 
 int CIMX206::PowerUp() { return PowerUpSequence(kImx206Resets, kBusAddress, kBusMode, kBusWaitMs); }
+bool CIMX206::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx206Resets, model) != nullptr; }
 
 void CIMX206::WriteReadoutMode() {
   if (mBitDepthMode == 0) {
@@ -327,6 +328,7 @@ CIMX183::CIMX183(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
 }
 
 int CIMX183::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
+bool CIMX183::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX183::WriteReadoutMode() {
   const bool model205 = CurrentModel() == 205;
@@ -446,6 +448,7 @@ CIMX226::CIMX226(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
 }
 
 int CIMX226::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
+bool CIMX226::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX226::ApplyRoi() {
   ApplyWindowRequest();

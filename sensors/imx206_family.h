@@ -56,6 +56,7 @@ class CIMX206 : public CImx206Family {
  public:
   CIMX206(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -71,6 +72,7 @@ class CIMX183 : public CImx206Family {
  public:
   CIMX183(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -84,6 +86,7 @@ class CIMX226 : public CImx206Family {
  public:
   CIMX226(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

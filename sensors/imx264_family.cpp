@@ -54,6 +54,7 @@ CIMX264::CIMX264(SensorTypeCode code, CWQDevice* device) : CImx264Family(code, d
 CIMX265::CIMX265(SensorTypeCode code, CWQDevice* device) : CImx264Family(code, device, kImx265, code == 35) {}
 
 bool CImx264Family::OnOwnModel() const { return ModelIn(kModels); }
+bool CImx264Family::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
 
 int CImx264Family::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 

@@ -31,6 +31,7 @@ class CImx264Family : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
   void ApplyRoi();
   int WriteStartUpList();
 

@@ -70,6 +70,7 @@ CIMX290::CIMX290(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 }
 
 bool CIMX290::OnOwnModel() const { return ModelIn(kModels); }
+bool CIMX290::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
 bool CIMX290::MultiChannel() const { return ModelIn(kMultiChannelModels); }
 bool CIMX290::FirstOutputGroup() const { return ModelIn(kFirstOutputGroup); }
 

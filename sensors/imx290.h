@@ -36,6 +36,7 @@ class CIMX290 : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
   bool MultiChannel() const;
   bool FirstOutputGroup() const;
   bool HasLongExposure() const { return mSensorType == 13 || mSensorType == 36; }

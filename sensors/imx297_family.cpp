@@ -250,6 +250,7 @@ CIMX297::CIMX297(SensorTypeCode code, CWQDevice* device)
 }
 
 int CIMX297::PowerUp() { return PowerUpSequence(kImx297Resets, 0x00, 0x12, 20); }
+bool CIMX297::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx297Resets, model) != nullptr; }
 
 int CIMX297::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
@@ -312,6 +313,7 @@ CIMX296::CIMX296(SensorTypeCode code, CWQDevice* device)
 }
 
 int CIMX296::PowerUp() { return PowerUpSequence(kImx296Resets, 0x34, 0x12, 20); }
+bool CIMX296::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx296Resets, model) != nullptr; }
 
 int CIMX296::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
@@ -417,6 +419,7 @@ CIMX287::CIMX287(SensorTypeCode code, CWQDevice* device)
 }
 
 int CIMX287::PowerUp() { return PowerUpSequence(kImx287Resets, 0x00, 0x12, 20); }
+bool CIMX287::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx287Resets, model) != nullptr; }
 
 int CIMX287::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;

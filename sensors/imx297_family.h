@@ -74,6 +74,7 @@ class CIMX297 : public CImx297Family {
  public:
   CIMX297(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
@@ -85,6 +86,7 @@ class CIMX296 : public CImx297Family {
  public:
   CIMX296(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
@@ -105,6 +107,7 @@ class CIMX287 : public CImx297Family {
  public:
   CIMX287(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;

@@ -108,6 +108,7 @@ CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 bool CIMX335::OnStreamingModel() const { return ModelIn(kStreamingModels); }
 
 int CIMX335::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
+bool CIMX335::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX335::ApplyRoi() {
   ApplyWindowRequest();

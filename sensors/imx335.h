@@ -14,6 +14,7 @@ class CIMX335 : public SensorDriverBase {
   CIMX335(SensorTypeCode code, CWQDevice* device);
 
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

@@ -68,6 +68,7 @@ bool CImx377Family::OnOwnModel() const {
 }
 
 int CImx377Family::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
+bool CImx377Family::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 int CImx377Family::StartInit(const SensorInitParams* params) {
   int status = BeginInitSensor(params);

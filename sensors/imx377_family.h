@@ -11,6 +11,7 @@
 class CImx377Family : public SensorDriverBase {
  public:
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;  // also re-applies the frame speed
   int SoftTrigger() override;

@@ -61,6 +61,7 @@ CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 }
 
 bool CIMX392::OnOwnModel() const { return ModelIn(kImx392Models); }
+bool CIMX392::RunsOnModel(DeviceModelCode model) const { return kImx392Models.Contains(model); }
 
 int CIMX392::PowerUp() {
   return PowerUpSequence(kImx392Resets, kImx392BusAddress, kImx392BusMode, kBusWaitMs);
@@ -125,6 +126,12 @@ int CIMX392::InitSensor(const SensorInitParams* params) {
       break;
     default:
       return CAMERA_STATUS_UNSUPPORTED;
+  }
+  // Model 106 took its lengths with its channels; the other models take theirs by depth.
+  for (const imx392::ModelTiming& row : imx392::kModelTimings) {
+    if (row.model != CurrentModel() || row.twelveBit != (mDataFormat != 0)) continue;
+    mLineLength = row.lineLength;
+    mFrameLength = row.frameLength;
   }
   SleepMs(20);
   mFormatExtraBits = 4;
@@ -301,6 +308,7 @@ CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverB
 }
 
 bool CIMX290_WDR::OnOwnModel() const { return ModelIn(kWdrModels); }
+bool CIMX290_WDR::RunsOnModel(DeviceModelCode model) const { return kWdrModels.Contains(model); }
 
 int CIMX290_WDR::PowerUp() { return PowerUpSequence(kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs); }
 

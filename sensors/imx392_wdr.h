@@ -37,6 +37,7 @@ class CIMX392 : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
   // True once InitSensor has given the model a line and a frame length.
   bool HasLineTiming() const { return mLineLength != 0 && mFrameLength != 0; }
   void ApplyRoi();
@@ -71,6 +72,7 @@ class CIMX290_WDR : public SensorDriverBase {
 
  private:
   bool OnOwnModel() const;
+  bool RunsOnModel(DeviceModelCode model) const override;
 
   uint8_t mWdrMode = 0;
   int32_t mWdrParam = 48;

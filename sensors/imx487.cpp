@@ -49,6 +49,7 @@ bool CIMX487::Gige() const {
 }
 
 int CIMX487::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
+bool CIMX487::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 int CIMX487::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);

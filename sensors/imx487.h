@@ -12,6 +12,7 @@ class CIMX487 : public CImxHeldRegisterFamily {
   CIMX487(SensorTypeCode code, CWQDevice* device);
 
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

@@ -267,6 +267,7 @@ CIMX533::CIMX533(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
 }
 
 int CIMX533::PowerUp() { return PowerUpSequence(kResets, 0x81, kBusMode, kBusWaitMs); }
+bool CIMX533::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX533::ApplyRoi() {
   ApplyWindowRequest();
@@ -438,6 +439,7 @@ CIMX294::CIMX294(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
 }
 
 int CIMX294::PowerUp() { return PowerUpSequence(kResets, 0x34, kBusMode, kBusWaitMs); }
+bool CIMX294::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX294::ApplyRoi() {
   ApplyWindowRequest();

@@ -119,6 +119,7 @@ class CIMX533 : public CImx533Family {
  public:
   CIMX533(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;
@@ -143,6 +144,7 @@ class CIMX294 : public CImx533Family {
  public:
   CIMX294(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;

@@ -338,6 +338,7 @@ CIMX990::CIMX990(SensorTypeCode code, CWQDevice* device, const SwirTraits& trait
 }
 
 int CIMX990::PowerUp() { return PowerUpSequence(kImx990Resets, 0x34, 0x12, 20); }
+bool CIMX990::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx990Resets, model) != nullptr; }
 
 int CIMX990::SetUpClock() {
   int status = CAMERA_STATUS_SUCCESS;
@@ -461,6 +462,7 @@ CIMX992::CIMX992(SensorTypeCode code, CWQDevice* device)
 }
 
 int CIMX992::PowerUp() { return PowerUpSequence(kImx992Resets, 0x34, 0x12, 20); }
+bool CIMX992::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx992Resets, model) != nullptr; }
 
 int CIMX992::SetUpClock() {
   switch (CurrentModel()) {

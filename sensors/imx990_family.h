@@ -84,6 +84,7 @@ class CIMX990 : public CImx990Family {
  public:
   CIMX990(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;
@@ -110,6 +111,7 @@ class CIMX992 : public CImx990Family {
  public:
   CIMX992(SensorTypeCode code, CWQDevice* device);
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;

@@ -47,6 +47,8 @@ void CJXF28P::GetDefaults(SensorDefaults* d) {
   if (OnItsCamera()) d->mMediaTypes.push_back(CAMERA_MEDIA_TYPE_MONO12);
 }
 
+bool CJXF28P::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kReset, model) != nullptr; }
+
 int CJXF28P::PowerUp() {
   int status = PowerUpSequence(kReset, kBusAddress, kBusMode, 0);
   if (status != CAMERA_STATUS_SUCCESS) return status;

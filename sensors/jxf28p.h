@@ -12,6 +12,7 @@ class CJXF28P final : public SensorDriverBase {
   CJXF28P(SensorTypeCode code, CWQDevice* device);
 
   int PowerUp() override;
+  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   // Without a line period in force (no frame speed yet) a time cannot become lines.

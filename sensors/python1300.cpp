@@ -55,6 +55,7 @@ void CPYTHON1300::GetDefaults(SensorDefaults* d) {
 }
 
 int CPYTHON1300::PowerUp() { return PowerUpSequence(kReset, kBusAddress, kBusMode, kPowerUpWaitMs); }
+bool CPYTHON1300::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kReset, model) != nullptr; }
 
 uint16_t CPYTHON1300::ColumnWindowRegister(uint16_t xStart, uint16_t width) {
   const uint32_t first = (xStart / 16u) * 2u;

@@ -363,6 +363,8 @@ int SensorDriverBase::SelectPixelFormat(uint32_t mediaType) {
   return CAMERA_STATUS_SUCCESS;
 }
 
+bool SensorDriverBase::RunsOnModel(DeviceModelCode) const { return true; }
+
 int SensorDriverBase::FrameBufferMode(int mode) { return mode >= 1 && mode <= 3 ? mode : 0; }
 
 int SensorDriverBase::BeginInitSensor(const SensorInitParams* params) {

@@ -161,6 +161,10 @@ class SensorDriverBase : public SensorInf {
                        int sensorHeight, int ringMode);
   // 1, 2 or 3 for the same value, 0 for any other.
   static int FrameBufferMode(int mode);
+  // Whether the driver can run the sensor on a camera of this model, told without
+  // touching any hardware. Drivers whose PowerUp refuses the models they have no reset
+  // for answer from that list; the others take every model.
+  virtual bool RunsOnModel(DeviceModelCode model) const;
 
  protected:
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);

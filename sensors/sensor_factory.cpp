@@ -8,6 +8,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_device.h"
 #include "platform/clock/clock.h"
+#include "sensors/sensor_driver_base.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ std::unique_ptr<SensorInf> CreateSensorDriver(SensorTypeCode code, CWQDevice* de
 
 std::unique_ptr<SensorInf> CreateSensorDriverNoProbe(SensorTypeCode code, CWQDevice* device) {
   return Construct(FindSensorType(code), device);
+}
+
+bool SensorRunsOnModel(SensorTypeCode code, DeviceModelCode model) {
+  std::unique_ptr<SensorInf> driver = CreateSensorDriverNoProbe(code, nullptr);
+  if (!driver) return false;
+  const auto* base = dynamic_cast<const SensorDriverBase*>(driver.get());
+  return base == nullptr || base->RunsOnModel(model);
 }
 
 int GetClassSensorInfo(const char* className, SensorTypeCode code, SensorInfo* out) {

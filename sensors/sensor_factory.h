@@ -57,6 +57,9 @@ SensorConstructor ReplaceSensorClass(const char* className, SensorConstructor co
 std::unique_ptr<SensorInf> CreateSensorDriver(SensorTypeCode code, CWQDevice* device);
 // The same mapping without any probe and without touching the hardware.
 std::unique_ptr<SensorInf> CreateSensorDriverNoProbe(SensorTypeCode code, CWQDevice* device);
+// Whether the code's driver can run the sensor on a camera of this model (false for a
+// code without a class); touches no hardware.
+bool SensorRunsOnModel(SensorTypeCode code, DeviceModelCode model);
 // 0 and the static texts, or -57 with the record zeroed.
 int GetSensorTypeInfo(SensorTypeCode code, SensorInfo* out);
 // The class's own view: 0 and the texts when the class serves the code, else -57

@@ -21,11 +21,33 @@ struct FrameLayout {
 // orientation, motion and clipping are all visible.
 uint8_t SceneValue(uint32_t x, uint32_t y, uint32_t frameNumber);
 
+// How strongly each colour filter site of a sensor answers to the same light. A real
+// colour sensor answers less behind its red and blue filters than behind green, which
+// is what its factory white-balance gains make up for. All 1.0 for a monochrome sensor.
+struct ColourResponse {
+  double red = 1.0;
+  double green = 1.0;
+  double blue = 1.0;
+};
+
+enum class FilterSite { kRed, kGreen, kBlue };
+
+// The filter over the pixel at (x, y) of the delivered image: green and red on even
+// rows, blue and green on odd rows, starting with green at the top-left pixel (the
+// order the colour drivers report, GRBG).
+FilterSite FilterSiteAt(uint32_t x, uint32_t y);
+double SiteResponse(const ColourResponse& response, FilterSite site);
+
+// The 8-bit sample at one pixel: min(255, round(SceneValue * brightness * the
+// response of the pixel's filter site)).
+uint8_t SceneSample(uint32_t x, uint32_t y, uint32_t frameNumber, double brightness,
+                    const ColourResponse& response = {});
+
 // Fills `length` bytes of `out` with the scene. Pixels beyond the layout (when length
 // exceeds it) repeat the ramp; a shorter length is simply a cut image. Each sample is
-// min(255, round(SceneValue * brightness)), stored as 8 bits or shifted left by 4 in
-// a 16-bit word. A layout with zero width is treated as one row of `length` pixels.
+// SceneSample, stored as 8 bits or shifted left by 4 in a 16-bit word. A layout with
+// zero width is treated as one row of `length` pixels.
 void RenderScene(uint8_t* out, size_t length, const FrameLayout& layout, uint32_t frameNumber,
-                 double brightness);
+                 double brightness, const ColourResponse& response = {});
 
 }  // namespace qzsim

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sensors/sensor_factory.h"
+#include "sim/colour_response.h"
 #include "sim/sensor_geometry.h"
 #include "sim/usb/fpga_designs.h"
 
@@ -123,7 +124,10 @@ uint16_t AcceptedFpgaVersion(DeviceModelCode model, SensorTypeCode sensor) {
 }
 
 HardwareModel::HardwareModel(const HardwareIdentity& identity)
-    : identity_(identity), eeprom_(kEepromBytes, 0xFF), flash_(kFlashBytes, 0xFF) {
+    : identity_(identity),
+      colour_(SensorColourResponse(identity.sensorType)),
+      eeprom_(kEepromBytes, 0xFF),
+      flash_(kFlashBytes, 0xFF) {
   // Identification registers answer as the real chip's do.
   if (const SensorTypeEntry* type = FindSensorType(identity.sensorType)) {
     if (const ChipProbeRow* probe = FindChipProbe(type->className)) {
@@ -780,7 +784,7 @@ uint32_t HardwareModel::FramePeriodUs() const {
 void HardwareModel::RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber,
                                 const FrameLayout* transport) const {
   const FrameLayout layout = CurrentLayout(length, transport);
-  RenderScene(out, length, layout, frameNumber, SceneBrightness());
+  RenderScene(out, length, layout, frameNumber, SceneBrightness(), colour_);
 }
 
 }  // namespace qzsim

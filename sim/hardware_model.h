@@ -248,6 +248,8 @@ class HardwareModel {
   uint32_t FramePeriodUs() const;  // sensor model's, else 33,333 (30 frames a second)
   // Renders the scene for frame `frameNumber` into `length` image bytes.
   void RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber, const FrameLayout* transport = nullptr) const;
+  // How the sensor's colour filter sites answer (fixed by the sensor type).
+  const ColourResponse& Colour() const { return colour_; }
   // The sensor's full image width and height (0 when unknown).
   uint32_t SensorWidth() const { return sensorWidth_; }
   uint32_t SensorHeight() const { return sensorHeight_; }
@@ -261,6 +263,7 @@ class HardwareModel {
   std::shared_ptr<I2cSlave> SlaveLocked(uint8_t address) const;
 
   const HardwareIdentity identity_;
+  const ColourResponse colour_;
   mutable std::mutex mutex_;
   std::vector<uint8_t> eeprom_;
   std::vector<uint8_t> flash_;

@@ -177,6 +177,13 @@ int ParseSimSetting(std::string_view text, std::vector<SimCameraEntry>* out, std
                              (sensor != nullptr ? std::string(sensor->name) + " " : std::string()) + "(code " +
                              std::to_string(e.sensorType) + "): it has no FPGA design for it");
     }
+    // A camera whose sensor driver refuses the model would be listed but never open.
+    if (!SensorRunsOnModel(e.sensorType, e.model)) {
+      const SensorTypeEntry* sensor = FindSensorType(e.sensorType);
+      return fail(entry, "a model " + std::to_string(model) + " camera cannot carry sensor " +
+                             (sensor != nullptr ? std::string(sensor->name) + " " : std::string()) + "(code " +
+                             std::to_string(e.sensorType) + "): its driver does not run on that model");
+    }
     if (!ValidSerial(fields[3])) {
       return fail(entry, "serial must be 1 to 31 letters, digits, '-', '_' or '.'");
     }

@@ -1,5 +1,8 @@
 #include "apps/viewer/main_job.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMdiSubWindow>
 
@@ -9,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apps/shared/atomic_file_writer.h"
 #include "apps/shared/pseudo_path.h"
 #include "apps/viewer/config.h"
 #include "apps/viewer/main_frame.h"
 #include "apps/viewer/qzcameraapp_app.h"
+#include "apps/viewer/video_doc.h"
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_commands.h"
+#include "camera/status_codes.h"
 #include "platform/ui/services.h"
 
 namespace qzcameraapp {
@@ -28,6 +34,9 @@ MainJob::MainJob(CQZCameraAppApp* app, MainJobOptions options) : app_(app), opti
     if (!qz::app::ParsePseudoPath(full, &camera.serial, &extension)) camera.serial = path.toStdString();
     cameras_.push_back(camera);
   }
+  // One try at a time: a question the open asks runs the event loop, and a timer that
+  // went on firing would start another open of the same camera under it.
+  openTimer_.setSingleShot(true);
   connect(&openTimer_, &QTimer::timeout, this, [this] { TryOpen(); });
 }
 
@@ -37,6 +46,7 @@ void MainJob::Start() {
     std::filesystem::create_directories(options_.output, ec);
     GetConfig()->SetSnapshotFolder(options_.output + "/snapshots");
     GetConfig()->SetRecordFolder(options_.output + "/recordings");
+    if (options_.runSeconds > 0) RemovePreviousRunFiles();
   }
   openDeadline_ = qz::ui::Ui().clock->TickMs() + static_cast<uint64_t>(options_.waitSeconds) * 1000;
   TryOpen();
@@ -45,13 +55,21 @@ void MainJob::Start() {
 void MainJob::TryOpen() {
   bool all = true;
   for (Camera& camera : cameras_) {
-    if (camera.opened) continue;
+    if (camera.opened || camera.refused) continue;
+    CQZCameraAppVideoDoc::TakeLastOpenStatus();
     qz::ui::Document* doc = app_->Docs().OpenDocumentFile(camera.path.toStdString());
     if (doc != nullptr && !doc->Views().empty()) {
       camera.opened = true;
       camera.view = dynamic_cast<CQZCameraAppVideoView*>(doc->Views().front());
-    } else {
+      continue;
+    }
+    // A camera not found yet may still answer discovery; one that was found and did
+    // not open (a GigE camera on another subnet whose address the user kept) would
+    // only be asked about again and again.
+    if (CQZCameraAppVideoDoc::TakeLastOpenStatus() == CAMERA_STATUS_NO_CAMERA) {
       all = false;
+    } else {
+      camera.refused = true;
     }
   }
   if (!all && qz::ui::Ui().clock->TickMs() < openDeadline_) {
@@ -77,6 +95,7 @@ void MainJob::StartCommands() {
     frame->Router().Execute(kCmdSnapshot);
     frame->Router().Execute(kCmdStartRecord);
   }
+  EndFullRecordings();
   stopDeadline_ = qz::ui::Ui().clock->TickMs() + static_cast<uint64_t>(options_.runSeconds + kGraceSeconds) * 1000;
   QTimer::singleShot(options_.runSeconds * 1000, this, [this] { StopWhenDelivered(); });
 }
@@ -98,6 +117,26 @@ void MainJob::StopWhenDelivered() {
   QTimer::singleShot(250, this, [this] { StopWhenDelivered(); });
 }
 
+void MainJob::EndFullRecordings() {
+  bool recording = false;
+  for (Camera& camera : cameras_) {
+    if (camera.view == nullptr || camera.recordStopped) continue;
+    if (camera.view->GetStats().recordedFrames >= kRunRecordFrames) {
+      StopRecordOf(camera);
+    } else {
+      recording = true;
+    }
+  }
+  if (recording) QTimer::singleShot(50, this, [this] { EndFullRecordings(); });
+}
+
+void MainJob::StopRecordOf(Camera& camera) {
+  CMainFrame* frame = app_->MainFrame();
+  frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));
+  frame->Router().Execute(kCmdStopRecord);
+  camera.recordStopped = true;
+}
+
 void MainJob::StopRecording() {
   CMainFrame* frame = app_->MainFrame();
   if (!options_.screenshot.empty()) {
@@ -107,9 +146,7 @@ void MainJob::StopRecording() {
     }
   }
   for (Camera& camera : cameras_) {
-    if (camera.view == nullptr) continue;
-    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(camera.view->parentWidget()));
-    frame->Router().Execute(kCmdStopRecord);
+    if (camera.view != nullptr && !camera.recordStopped) StopRecordOf(camera);
   }
   // The recordings' writers close their files when they see the stop (within a
   // write and a moment).
@@ -148,6 +185,14 @@ void MainJob::Finish() {
   // Closing the documents joins the grab threads (a recording still open is
   // closed by its thread) and closes the cameras.
   app_->Docs().CloseAllDocuments();
+  if (!options_.output.empty()) {
+    std::vector<std::string> files;
+    for (const Line& line : lines) {
+      if (!line.stats.lastSnapshot.empty()) files.push_back(line.stats.lastSnapshot);
+      if (!line.stats.lastRecording.empty()) files.push_back(line.stats.lastRecording);
+    }
+    WriteRunFiles(files);
+  }
   bool allDelivered = true;
   for (const Line& line : lines) {
     if (!line.opened) {
@@ -167,6 +212,36 @@ void MainJob::Finish() {
   }
   std::fflush(stdout);
   QApplication::exit(allDelivered ? 0 : 1);
+}
+
+void MainJob::RemovePreviousRunFiles() const {
+  const std::string list = options_.output + "/" + kRunFilesName;
+  std::ifstream in(list);
+  std::string path;
+  // The list is read as untrusted: only regular files in the run's own two folders
+  // are removed, whatever else a line names.
+  const std::string folders[] = {options_.output + "/snapshots/", options_.output + "/recordings/"};
+  while (std::getline(in, path)) {
+    bool inFolder = false;
+    for (const std::string& folder : folders) {
+      inFolder = inFolder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path.find('/', folder.size()) == std::string::npos);
+    }
+    if (!inFolder || path.ends_with("/..") || path.ends_with("/.")) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+}
+
+void MainJob::WriteRunFiles(const std::vector<std::string>& files) const {
+  std::string text;
+  for (const std::string& file : files) {
+    if (file.find('\n') == std::string::npos) text += file + "\n";
+  }
+  const std::string list = options_.output + "/" + kRunFilesName;
+  if (qz::app::WriteFileAtomically(list, text.data(), text.size()) != 0) {
+    std::fprintf(stderr, "qzcameraapp: cannot write %s\n", list.c_str());
+  }
 }
 
 }  // namespace qzcameraapp

@@ -4,9 +4,13 @@
 // (a GigE camera answers discovery a moment after start). With a run time it
 // then takes a snapshot and a recording on every camera through the viewer's own
 // commands, stops after that time and prints one line per camera:
-//   SIM0001  frames 61  rate 14.9 fps  snapshot <file>  recording <file> (28 frames)
+//   SIM0001  frames 61  rate 14.9 fps  snapshot <file>  recording <file> (5 frames)
 // and ends the program with 0 only when every camera delivered frames, a
-// snapshot and a recording with frames.
+// snapshot and a recording with frames. A recording shows that recording works:
+// it stops after a few frames rather than at the end of the run (a 6-megapixel
+// colour camera writes 19 MB a frame). With an output folder the run replaces the
+// files of the previous run there, which it listed in that folder's
+// "last-run-files.txt", instead of adding to them.
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -34,6 +38,10 @@ class MainJob : public QObject {
   void Start();
   // The frame count in an AVI file's main header; -1 when it cannot be read.
   static int64_t AviFrameCount(const std::string& path);
+  // Frames each recording of a run holds, give or take the frames that arrive while
+  // the stop is carried out.
+  static constexpr uint64_t kRunRecordFrames = 5;
+  static constexpr const char* kRunFilesName = "last-run-files.txt";
 
  private:
   struct Camera {
@@ -41,12 +49,20 @@ class MainJob : public QObject {
     std::string serial;
     CQZCameraAppVideoView* view = nullptr;
     bool opened = false;
+    bool recordStopped = false;
+    bool refused = false;  // found, but its open failed: not tried again
   };
   void TryOpen();
   void StartCommands();
   void StopWhenDelivered();
+  void EndFullRecordings();
+  void StopRecordOf(Camera& camera);
   void StopRecording();
   void Finish();
+  // The previous run's files in the output folder, removed; the list itself stays
+  // until this run writes its own.
+  void RemovePreviousRunFiles() const;
+  void WriteRunFiles(const std::vector<std::string>& files) const;
 
   CQZCameraAppApp* app_;
   MainJobOptions options_;

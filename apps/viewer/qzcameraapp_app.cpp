@@ -107,8 +107,13 @@ bool CQZCameraAppApp::InitInstance(const QStringList& files) {
   frame_ = std::make_unique<CMainFrame>(this);
   docs_.SetMdiArea(frame_->MdiArea());
   frame_->show();
+  // A camera that does not open (not found, or on another subnet with its address
+  // left as it was) is named; the program goes on without it.
   for (const QString& file : files) {
-    if (docs_.OpenDocumentFile(file.toStdString()) == nullptr) return false;
+    if (docs_.OpenDocumentFile(file.toStdString()) == nullptr) {
+      qz::ui::Ui().messageBox->Show(frame_.get(), (qz::ui::Text(kIdsOpenCameraFailed) + "\n" + file).toStdString(),
+                                    qz::ui::Text(kTextFrameTitle).toStdString(), qz::ui::MB_OK | qz::ui::MB_ICONWARNING);
+    }
   }
   return true;
 }

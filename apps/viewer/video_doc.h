@@ -17,6 +17,9 @@ class CQZCameraAppVideoDoc : public CQZCameraAppDoc {
   // A path with no "/" or no "." after it opens nothing and makes no library call.
   bool OnOpenDocument(const std::string& path) override;
   int Handle() const { return handle_; }
+  // The camera library's result of the latest open on the GUI thread (0 success), and
+  // forgets it: the next call says "no camera" (-16) until another open asks the library.
+  static int TakeLastOpenStatus();
 
  private:
   int handle_ = -1;

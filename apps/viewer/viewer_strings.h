@@ -62,6 +62,7 @@ constexpr uint32_t kIdsSaveOk = 146;
 constexpr uint32_t kIdsSaveFailed = 147;
 constexpr uint32_t kIdsSoftTriggerQuestion = 149;
 constexpr uint32_t kIdsWindowMenu = 131;
+constexpr uint32_t kIdsOpenCameraFailed = 136;
 constexpr uint32_t kIdsTips = 351;
 
 }  // namespace qzcameraapp

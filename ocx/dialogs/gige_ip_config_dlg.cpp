@@ -143,6 +143,15 @@ bool DialogAddressRepairPrompt::AsksOnCallingThread() const {
   return host != nullptr && host->IsHostThread();
 }
 
+void DialogAddressRepairPrompt::RunAddressSearch(const std::function<void()>& search) {
+  DialogHost* host = CurrentDialogHost();
+  if (host != nullptr && host->IsHostThread()) {
+    host->RunBesideHost(search);
+    return;
+  }
+  search();
+}
+
 namespace {
 
 std::unique_ptr<AddressRepairPrompt> MakeDialogPrompt() { return std::make_unique<DialogAddressRepairPrompt>(); }

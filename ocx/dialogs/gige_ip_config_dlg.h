@@ -38,6 +38,7 @@ class DialogAddressRepairPrompt : public AddressRepairPrompt {
  public:
   int ConfirmAddressRepair(const std::shared_ptr<CWQDevice>& device) override;
   bool AsksOnCallingThread() const override;
+  void RunAddressSearch(const std::function<void()>& search) override;
 };
 
 void InstallAddressRepairPrompt();

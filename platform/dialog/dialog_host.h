@@ -167,6 +167,12 @@ class DialogHost {
   virtual void RunOnHostThread(const std::function<void()>& task) = 0;
   // True on the host's thread.
   virtual bool IsHostThread() const = 0;
+  // Runs work (a long wait that touches no window) and returns when it has finished.
+  // Called on the host's thread of a host with a loop, the work runs on a thread of its
+  // own while the host's windows go on painting and its timers and posted tasks go on
+  // running (user input waits until the work is done), so the windows never freeze.
+  // A host without a loop runs the work directly.
+  virtual void RunBesideHost(const std::function<void()>& work) { work(); }
 
   // --- common dialogs ---
   // Colour chooser starting at *color; false when cancelled, else *color is the choice.

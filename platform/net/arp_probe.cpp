@@ -42,16 +42,16 @@ bool IsArpReplyFrom(const uint8_t* bytes, size_t length, uint32_t target, uint8_
 
 int SendArpRequest(const NetAdapter& adapter, uint32_t source, uint32_t target, uint8_t mac[6],
                    uint32_t timeoutMs) {
-  if (adapter.type != ADAPTER_TYPE_ETHERNET && adapter.type != ADAPTER_TYPE_WIRELESS) return ARP_GEN_FAILURE;
+  if (adapter.type != ADAPTER_TYPE_ETHERNET && adapter.type != ADAPTER_TYPE_WIRELESS) return ARP_NOT_SUPPORTED;
   int s = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP));
-  if (s < 0) return ARP_GEN_FAILURE;
+  if (s < 0) return ARP_NOT_SUPPORTED;
   sockaddr_ll link = {};
   link.sll_family = AF_PACKET;
   link.sll_protocol = htons(ETH_P_ARP);
   link.sll_ifindex = static_cast<int>(adapter.index);
   if (::bind(s, reinterpret_cast<sockaddr*>(&link), sizeof(link)) != 0) {
     ::close(s);
-    return ARP_GEN_FAILURE;
+    return ARP_NOT_SUPPORTED;
   }
   const ArpPacket request = BuildArpRequest(adapter.mac, source, target);
   link.sll_halen = 6;
@@ -59,7 +59,7 @@ int SendArpRequest(const NetAdapter& adapter, uint32_t source, uint32_t target, 
   if (::sendto(s, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&link), sizeof(link)) !=
       static_cast<ssize_t>(sizeof(request))) {
     ::close(s);
-    return ARP_GEN_FAILURE;
+    return ARP_NOT_SUPPORTED;
   }
   const uint64_t deadline = NowMs() + timeoutMs;
   int result = ARP_NO_ANSWER;

@@ -7,9 +7,10 @@
 namespace qz::net {
 
 // Broadcasts "who has target, tell source" on the adapter and waits up to timeoutMs
-// for the owner's reply. ARP_ANSWERED (MAC stored when given), ARP_NO_ANSWER, or
-// ARP_GEN_FAILURE when the adapter has no Ethernet link layer or the packet socket
-// cannot be used.
+// for the owner's reply. ARP_ANSWERED (MAC stored when given), ARP_NO_ANSWER,
+// ARP_NOT_SUPPORTED when the request cannot be sent (the adapter has no Ethernet link
+// layer, or the packet socket cannot be made, bound or sent on), or ARP_GEN_FAILURE
+// when receiving fails after the request went out.
 int SendArpRequest(const NetAdapter& adapter, uint32_t source, uint32_t target, uint8_t mac[6],
                    uint32_t timeoutMs);
 

@@ -12,7 +12,8 @@ namespace qz::net {
 enum ArpResult : int {
   ARP_ANSWERED = 0,      // a host owns the address
   ARP_NO_ANSWER = 67,    // nobody answered within the time-out
-  ARP_GEN_FAILURE = 31,  // the probe could not be sent or received
+  ARP_GEN_FAILURE = 31,  // the answer could not be received
+  ARP_NOT_SUPPORTED = 50,  // the adapter cannot send ARP (no Ethernet link layer, or no packet socket)
   ARP_BAD_SOURCE = 87,   // the source address belongs to no usable adapter
 };
 

@@ -52,6 +52,27 @@ inline constexpr ChannelTiming kChannelTimings[] = {
     {.channels = 4, .twelveBit = true, .clock = {24, 1, 1, 1, 7, 26, 13, 13}, .pixelClock = 33000000, .lineLength = 1772, .frameLength = 1242},
 };
 
+// Models 100, 201 and 9: line and frame lengths by the output depth, chosen here from
+// the sensor's timing (the makers' values are not ours). 1244 lines are the 1200 image
+// rows with the blanking of the one-channel readout. At 74.25 MHz (model 100) the lines
+// are those of the one-channel readout of model 106; at 37.125 MHz (models 201 and 9) a
+// full frame of 8 bits (2.3 MB, 600 clocks a line: 20.1 ms) or 12 bits in two bytes (4.6
+// MB, 1200 clocks: 40.2 ms) stays within the 115 MB/s a gigabit link carries.
+struct ModelTiming {
+  DeviceModelCode model;
+  bool twelveBit;
+  uint32_t lineLength;
+  uint32_t frameLength;
+};
+inline constexpr ModelTiming kModelTimings[] = {
+    {.model = 100, .twelveBit = false, .lineLength = 540, .frameLength = 1244},
+    {.model = 100, .twelveBit = true, .lineLength = 994, .frameLength = 1244},
+    {.model = 201, .twelveBit = false, .lineLength = 600, .frameLength = 1244},
+    {.model = 201, .twelveBit = true, .lineLength = 1200, .frameLength = 1244},
+    {.model = 9, .twelveBit = false, .lineLength = 600, .frameLength = 1244},
+    {.model = 9, .twelveBit = true, .lineLength = 1200, .frameLength = 1244},
+};
+
 inline constexpr int kClockModel100[8] = {27, 1, 2, 2, 10, 13, 13, 6};
 inline constexpr int kClockModel201[8] = {18, 1, 2, 2, 24, 12, 6, 27};
 inline constexpr int kClockModel9[8] = {1, 8, 128, 0, 0, 0, 0, 0};

@@ -39,6 +39,7 @@ namespace {
 struct Rig {
   virtual ~Rig() = default;
   virtual std::shared_ptr<CWQDevice> Device() = 0;
+  virtual const qzsim::HardwareModel& Hardware() = 0;
 };
 
 struct UsbRig : Rig {
@@ -53,6 +54,7 @@ struct UsbRig : Rig {
     device = std::make_shared<CWinUsbCamera>(sim->InterfacePath().c_str(), "QZ USB3.0 Camera", "1.0.0.0", &pool);
   }
   std::shared_ptr<CWQDevice> Device() override { return device; }
+  const qzsim::HardwareModel& Hardware() override { return sim->Hardware(); }
   qzsim::SimUsbBus bus;
   qz::usbdrv::ScopedBackend scoped;
   CIOPoolMgr pool;
@@ -94,6 +96,7 @@ struct GigeRig : Rig {
     unsetenv(qz::net::kGigeAdaptersSetting);
   }
   std::shared_ptr<CWQDevice> Device() override { return device; }
+  const qzsim::HardwareModel& Hardware() override { return *hardware; }
   qzsim::SimGigeNetwork network;
   std::shared_ptr<qzsim::HardwareModel> hardware;
   std::unique_ptr<qzsim::SimGigeCamera> sim;
@@ -269,10 +272,14 @@ void ClosedLoopWhiteBalance(Rig& rig) {
   ASSERT_EQ(cam.CameraSetWbGain(150, 100, 70), 0);
   ASSERT_EQ(cam.CameraSetWbMode(1), 0);
 
-  // The simulator's scene is a grey ramp that moves by a level per frame; its cells
-  // are grey up to the ramp's rounding, so its targets lie within 1 of 100 in 8 and
-  // 12 bits alike. Made grey cell by cell (every sample of a 2 x 2 cell takes its Gr
-  // value) it gives exactly 100/100/100, and the gains follow.
+  // The simulator's scene is a grey ramp that moves by a level per frame, seen by a
+  // colour sensor that answers less behind red and blue: its targets are the inverse
+  // of that response (up to the ramp's rounding) in 8 and 12 bits alike. Made grey
+  // cell by cell (every sample of a 2 x 2 cell takes its Gr value) it gives exactly
+  // 100/100/100, and the gains follow.
+  const qzsim::ColourResponse response = rig.Hardware().Colour();
+  ASSERT_LT(response.red, 0.9);  // a colour sensor
+  ASSERT_LT(response.blue, 0.9);
   const auto grey = [](uint8_t* raw, const FrameHead& head) {
     const size_t bytes = head.mMediaType == CAMERA_MEDIA_TYPE_BAYGR12 ? 2 : 1;
     const size_t stride = static_cast<size_t>(head.mWidth) * bytes;
@@ -292,9 +299,9 @@ void ClosedLoopWhiteBalance(Rig& rig) {
     for (int i = 0; i < 8; ++i) ASSERT_GE(loop.Next(), 0);
     EXPECT_EQ(loop.LastRawHead().mMediaType, type);
     WhiteBalanceSettings targets = cam.WhiteBalance().PendingSettings();
-    EXPECT_NEAR(targets.mGain[0], 100, 1);
+    EXPECT_NEAR(targets.mGain[0], 100 / response.red, 2);
     EXPECT_EQ(targets.mGain[1], 100);
-    EXPECT_NEAR(targets.mGain[2], 100, 1);
+    EXPECT_NEAR(targets.mGain[2], 100 / response.blue, 2);
     for (int i = 0; i < 12; ++i) ASSERT_GE(loop.Next(grey), 0);
     targets = cam.WhiteBalance().PendingSettings();
     EXPECT_EQ(std::vector<int>(targets.mGain, targets.mGain + 3), std::vector<int>({100, 100, 100}));
@@ -302,7 +309,7 @@ void ClosedLoopWhiteBalance(Rig& rig) {
     EXPECT_EQ(std::vector<int>(gains, gains + 3), std::vector<int>({100, 100, 100}));
   }
 
-  // A tinted scene: red at half, blue at four fifths of the grey the sensor sees.
+  // A tinted scene: red at half, blue at four fifths of what the sensor sees of grey.
   ASSERT_EQ(cam.CameraSetMediaType(CAMERA_MEDIA_TYPE_BAYGR8), 0);
   ASSERT_EQ(cam.CameraSetIspOutFormat(CAMERA_MEDIA_TYPE_BGR8), 0);
   const auto tint = [](uint8_t* raw, const FrameHead& head) {
@@ -316,9 +323,9 @@ void ClosedLoopWhiteBalance(Rig& rig) {
   for (int i = 0; i < 16; ++i) ASSERT_GE(loop.Next(tint), 0);
   ASSERT_EQ(loop.LastStatus(), 0);
   const int32_t* gains = cam.Parameters().mImage.mWbGain;
-  EXPECT_NEAR(gains[0], 200, 8);
+  EXPECT_NEAR(gains[0], 200 / response.red, 8 / response.red);
   EXPECT_EQ(gains[1], 100);
-  EXPECT_NEAR(gains[2], 125, 6);
+  EXPECT_NEAR(gains[2], 125 / response.blue, 6 / response.blue);
   double means[3];
   ChannelMeans(loop.Output(), loop.LastOutHead(), means);  // B, G, R
   EXPECT_NEAR(means[0] / means[1], 1.0, 0.05);

@@ -269,14 +269,16 @@ TEST(CameraControlSim, SmoothRawGivesASmoothPictureAndOneShotWhiteBalanceMakesIt
   ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
   ASSERT_EQ(rig.cam->CameraPlay(), 0);
 
-  // The premise: the simulated sensor's raw frame is smooth.
+  // The premise: the simulated sensor's raw frame is smooth behind each colour filter
+  // (its red and blue sites answer less than its green ones, so the comparison is of
+  // same-colour samples two apart: pairs of samples taken as two-channel pixels).
   std::shared_ptr<CFrameBuffer> frame;
   ASSERT_EQ(rig.NextFrame(&frame), 0);
   FrameHead rawHead{};
   const uint8_t* raw = rig.cam->CameraGetFrameData(frame.get(), &rawHead);
   ASSERT_NE(raw, nullptr);
   ASSERT_EQ(MediaTypeBitsPerPixel(rawHead.mMediaType), 8u);
-  EXPECT_LT(PixelPeriodShare(raw, rawHead.mWidth, rawHead.mHeight, 1, 1), 0.05);
+  EXPECT_LT(PixelPeriodShare(raw, rawHead.mWidth / 2, rawHead.mHeight, 2, 2), 0.05);
   EXPECT_EQ(rig.cam->CameraReleaseRawFrame(frame.get()), 0);
 
   // The processed picture, with the camera's default settings and gains.

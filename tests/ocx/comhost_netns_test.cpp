@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/external_tool.h"
 #include "tests/fixtures/scoped_temp_dir.h"
+#include "tests/tools/tool_runner.h"
 
 namespace {
 
@@ -126,6 +128,51 @@ TEST_F(ComhostOnSimulatedCamera, RegisteredControlStreamsPullsSavesAndTriggersAC
   EXPECT_EQ(Pil(a + ".jpg"), "JPEG" + size + "RGB 8\n");
   EXPECT_EQ(Pil(b + ".bmp"), "BMP" + size + "RGB 24\n");
   EXPECT_EQ(Pil(c + ".jpg"), "JPEG" + size + "RGB 8\n") << "the soft-triggered frame";
+}
+
+// A colour sensor answers less behind its red and blue filters; the factory gains the
+// stack applies make up for it, so the very first snapshot of a grey scene is grey,
+// before any white balance, on a USB and on a GigE camera.
+TEST_F(ComhostOnSimulatedCamera, TheFirstSnapshotOfAColourCameraIsGrey) {
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  struct Case {
+    const char* sim;
+    bool gige;  // served by the simulator daemon on loopback
+  } cases[] = {{"usb:imx178:110:GREY1", false}, {"gige:imx290:201:GREY2", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sim);
+    std::unique_ptr<qzt::BackgroundTool> daemon;
+    if (c.gige) {
+      daemon = std::make_unique<qzt::BackgroundTool>(
+          qzt::ToolPath("qzcam-sim"), std::vector<std::string>{"--camera", c.sim, "--seconds", "120"},
+          dir_ + "/sim.log");
+      ASSERT_TRUE(daemon->WaitFor("at 127.0.0.2")) << daemon->Log();
+    }
+    const std::string shot = dir_ + "/first" + (c.gige ? "-gige" : "-usb");
+    const std::string args = "QZCAMOCX.QZCamCtrl.1 CameraInit 0 CameraPlay CameraGetImage 24 CameraSaveBmp " + shot;
+    // Discovery listens for a bounded time: on a loaded machine a pass can end before
+    // the daemon's answer is read, so a run that found no camera is tried again.
+    const std::string plainEnv = env_;
+    if (c.gige) env_ += "QZCAM_GIGE_ADAPTERS=lo ";  // the later assignment wins
+    qz::testing::ToolResult run;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      run = Comhost(c.sim, args);
+      if (run.exitCode == 0 || !c.gige) break;
+    }
+    env_ = plainEnv;
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::string means =
+        RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image, ImageStat; "
+                "print(*[round(m, 2) for m in ImageStat.Stat(Image.open(sys.argv[1]).convert('RGB')).mean])\" " +
+                ShellQuote(shot + ".bmp"))
+            .out;
+    std::istringstream in(means);
+    double r = 0, g = 0, b = 0;
+    ASSERT_TRUE(in >> r >> g >> b) << means;
+    ASSERT_GT(g, 10.0) << means;
+    EXPECT_NEAR(r / g, 1.0, 0.05) << "R G B means " << means;
+    EXPECT_NEAR(b / g, 1.0, 0.05) << "R G B means " << means;
+  }
 }
 
 TEST_F(ComhostOnSimulatedCamera, WithoutACameraInitReturnsFalseAndNothingElseHappens) {

@@ -151,7 +151,8 @@ TEST(Imx178Stream, FramesOfTheRequestedWindowFollowTheExposure) {
       qzsim::RenderScene(expected.data(), bytes,
                          {static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height),
                           static_cast<uint32_t>(c.bytesPerPixel)},
-                         frame->mFrameNumber, head.mExposureTimeUs / qzsim::Imx178SensorModel::kNominalExposureUs);
+                         frame->mFrameNumber, head.mExposureTimeUs / qzsim::Imx178SensorModel::kNominalExposureUs,
+                         rig.sim->Hardware().Colour());
       EXPECT_EQ(std::vector<uint8_t>(frame->Pixels(), frame->Pixels() + bytes), expected);
       means.push_back(Mean(*frame, bytes, c.bytesPerPixel == 2));
       rig.reader->ReturnFrame(std::move(frame));

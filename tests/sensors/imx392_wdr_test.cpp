@@ -86,16 +86,44 @@ TEST(Imx392Wdr, ChannelsClockAndFrameSpeed) {
   EXPECT_NEAR(us / 1000.0, 27.14, 0.01);
 }
 
-TEST(Imx392Wdr, ModelsWithoutLengthsRefuseLineExposureButTakeTriggerExposure) {
-  for (DeviceModelCode model : {100, 201, 9}) {
-    Stream s(56, model);
-    ASSERT_EQ(s.Init(MakeParams(21, 1920, 1200, 1, kMono8)), 0);
-    EXPECT_EQ(s.device.SensorRegister(0x3010), 0);  // no zero frame length was written
-    EXPECT_FALSE(s.device.HasSensorRegister(0x3010)) << model;
-    EXPECT_EQ(s.driver->SetFrameSpeed(2), CAMERA_STATUS_UNSUPPORTED);
-    EXPECT_EQ(s.driver->SetExposureLines(100), CAMERA_STATUS_UNSUPPORTED);
-    EXPECT_EQ(s.driver->SetExposureTime(1000.0), CAMERA_STATUS_UNSUPPORTED);
-    EXPECT_EQ(s.device.CountOf("WriteSensorRegList.begin"), 0u);
+// Every model has line and frame lengths, so continuous exposure works on each, in
+// both depths, and the trigger modes still count microseconds.
+TEST(Imx392Wdr, EveryModelHasLineAndFrameLengthsForContinuousExposure) {
+  struct Case {
+    DeviceModelCode model;
+    uint32_t media;
+    uint32_t line;           // clocks
+    double pixelClockMhz;
+  } cases[] = {
+      {100, kMono8, 540, 74.25},  {100, kBayer12, 994, 74.25}, {201, kMono8, 600, 37.125},
+      {201, kBayer12, 1200, 37.125}, {9, kMono8, 600, 37.125}, {9, kBayer12, 1200, 37.125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model) + " media " + std::to_string(c.media));
+    Stream s(c.media == kMono8 ? 56 : 55, c.model);
+    ASSERT_EQ(s.Init(MakeParams(21, 1920, 1200, 2, c.media)), 0);
+    EXPECT_EQ(s.Reg20(0x3010), 1244u);
+    EXPECT_EQ(s.Reg16(0x3014), c.line);
+    const double lineUs = c.line / c.pixelClockMhz;
+    double us = 0;
+    s.driver->GetFramePeriod(&us);
+    EXPECT_NEAR(us, 1244 * lineUs, 0.01);
+    ASSERT_EQ(s.driver->SetFrameSpeed(1), 0);
+    EXPECT_EQ(s.Reg20(0x3010), 2488u);
+    SensorCapability cap{};
+    s.driver->GetSensorCapability(&cap);
+    EXPECT_NEAR(cap.mExposureLinesMax, 3000000.0 / lineUs, 1);
+
+    // 1 ms after the fixed overhead, to the nearest line.
+    ASSERT_EQ(s.driver->SetExposureTime(1014.0), 0);
+    const uint32_t lines = static_cast<uint32_t>(1000.0 / lineUs + 0.5);
+    EXPECT_EQ(s.Reg20(0x308D), 2488u - lines);
+    double exposure = 0;
+    s.driver->GetExposureTime(&exposure);
+    EXPECT_NEAR(exposure, 1000.0, lineUs);
+    ASSERT_EQ(s.driver->SetExposureLines(100), 0);
+    EXPECT_EQ(s.Reg20(0x308D), 2388u);
+
     ASSERT_EQ(s.driver->SetTriggerMode(1), 0);
     EXPECT_EQ(s.driver->SetExposureTime(100014.0), 0);
     EXPECT_EQ(s11t::CallsNamed(s.device, "SetTriggerTiming").back().args, (std::vector<int64_t>{0x86A0, 1}));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "camera/status_codes.h"
 #include "tests/fixtures/recording_device.h"
@@ -197,6 +199,37 @@ TEST(SensorFactory, UnknownCodeOrClassNotBuiltGivesNull) {
   EXPECT_EQ(CreateSensorDriver(15, &device), nullptr);
   EXPECT_EQ(CreateSensorDriverNoProbe(15, &device), nullptr);
   ReplaceSensorClass("COV5640", saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The factory's model check, which the simulator's setting uses to refuse a camera that
+// could never open, agrees with every driver's PowerUp: a driver runs on a model
+// exactly when its PowerUp does not refuse that model.
+TEST(SensorFactory, RunsOnModelAgreesWithPowerUpOnEveryCodeAndModel) {
+  std::vector<DeviceModelCode> models;
+  for (DeviceModelCode m = 1; m <= 9; ++m) models.push_back(m);
+  for (DeviceModelCode m = 100; m <= 111; ++m) models.push_back(m);
+  for (DeviceModelCode m = 200; m <= 205; ++m) models.push_back(m);
+  for (DeviceModelCode m = 300; m <= 306; ++m) models.push_back(m);
+  size_t count = 0;
+  const SensorTypeEntry* table = SensorTypeTable(&count);
+  size_t refusals = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsSensorClassBuilt(table[i].className)) continue;
+    for (DeviceModelCode model : models) {
+      qzt::RecordingDevice device(model, table[i].code);
+      std::unique_ptr<SensorInf> driver = CreateSensorDriverNoProbe(table[i].code, &device);
+      ASSERT_NE(driver, nullptr) << table[i].name;
+      const bool refused = driver->PowerUp() == CAMERA_STATUS_UNSUPPORTED;
+      refusals += refused ? 1 : 0;
+      EXPECT_EQ(SensorRunsOnModel(table[i].code, model), !refused) << table[i].name << " on model " << model;
+    }
+  }
+  EXPECT_GT(refusals, 0u);
+  EXPECT_FALSE(SensorRunsOnModel(9999, 110));  // no such code
 }
 
 }  // namespace

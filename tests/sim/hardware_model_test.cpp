@@ -228,10 +228,16 @@ TEST(HardwareModelFrames, SceneIsDeterministicAndFollowsTheSensorModel) {
   hw.WriteSensorReg(0x30, 1);
   EXPECT_DOUBLE_EQ(hw.SceneBrightness(), 2.0);
   hw.RenderFrame(b.data(), b.size(), 5);
+  // A colour sensor's red and blue sites answer less than its green ones.
+  EXPECT_LT(hw.Colour().red, 1.0);
+  EXPECT_LT(hw.Colour().blue, 1.0);
   for (size_t i = 0; i < a.size(); ++i) {
-    ASSERT_EQ(b[i], std::min(255, a[i] * 2)) << i;
+    const uint32_t x = static_cast<uint32_t>(i % 64), y = static_cast<uint32_t>(i / 64);
+    ASSERT_EQ(a[i], qzsim::SceneSample(x, y, 5, 1.0, hw.Colour())) << i;
+    ASSERT_EQ(b[i], qzsim::SceneSample(x, y, 5, 2.0, hw.Colour())) << i;
   }
-  EXPECT_EQ(a[0], qzsim::SceneValue(0, 0, 5));
+  EXPECT_EQ(a[0], qzsim::SceneSample(0, 0, 5, 1.0, hw.Colour()));
+  EXPECT_EQ(a[1], qzsim::SceneSample(1, 0, 5, 1.0, hw.Colour()));
 
   // 16-bit samples carry the value in the top 12 bits, little-endian.
   std::vector<uint8_t> wide(8);

@@ -28,13 +28,13 @@ TEST(SimSetting, ParsesEntries) {
       {"usb:17:110:SIM0001", {{SimCameraKind::kUsb, 17, 110, "SIM0001"}}},
       {"usb:imx178:110:SIM0001", {{SimCameraKind::kUsb, 17, 110, "SIM0001"}}},
       {"USB:IMX178M:110:a-b_c.d", {{SimCameraKind::kUsb, 21, 110, "a-b_c.d"}}},
-      {" usb : imx290 : 1 : X ;; gige:imx290c:201:X ",
-       {{SimCameraKind::kUsb, 14, 1, "X"}, {SimCameraKind::kGige, 14, 201, "X"}}},
+      {" usb : imx290 : 4 : X ;; gige:imx290c:201:X ",
+       {{SimCameraKind::kUsb, 14, 4, "X"}, {SimCameraKind::kGige, 14, 201, "X"}}},
       {"# cameras\nusb:mt9p031:300:P1   # the old one\r\nusb:3:305:P2\n",
        {{SimCameraKind::kUsb, 3, 300, "P1"}, {SimCameraKind::kUsb, 3, 305, "P2"}}},
       // Sensors with a design of their own, or under a model's common one.
-      {"usb:imx290:106:A;usb:58:111:B;usb:5:3:C",
-       {{SimCameraKind::kUsb, 14, 106, "A"}, {SimCameraKind::kUsb, 58, 111, "B"}, {SimCameraKind::kUsb, 5, 3, "C"}}},
+      {"usb:imx290:106:A;usb:58:110:B;usb:5:3:C",
+       {{SimCameraKind::kUsb, 14, 106, "A"}, {SimCameraKind::kUsb, 58, 110, "B"}, {SimCameraKind::kUsb, 5, 3, "C"}}},
       {"", {}},
   };
   for (const Case& k : cases) {
@@ -69,6 +69,14 @@ TEST(SimSetting, RejectsBadEntriesWithAClearMessage) {
       {"usb:17:107:X", "a model 107 camera cannot carry sensor"},
       {"usb:17:108:X", "a model 108 camera cannot carry sensor"},
       {"usb:imx178:110:A;usb:imx290:110:B", "entry \"usb:imx290:110:B\": a model 110 camera cannot carry"},
+      // Sensors whose driver does not run on the model: the camera would be listed but
+      // could never open its stream.
+      {"usb:imx178:106:X", "a model 106 camera cannot carry sensor IMX178C (code 17): its driver does not run on that model"},
+      {"usb:imx178:7:X", "a model 7 camera cannot carry sensor IMX178C (code 17): its driver does not run"},
+      {"usb:imx290:7:X", "a model 7 camera cannot carry sensor IMX290C (code 14): its driver does not run"},
+      {"usb:imx290:1:X", "a model 1 camera cannot carry sensor IMX290C"},
+      {"gige:imx392:203:X", "a model 203 camera cannot carry sensor IMX392C"},
+      {"usb:58:111:X", "a model 111 camera cannot carry sensor IMX487U (code 58): its driver does not run"},
   };
   for (const Case& k : cases) {
     std::vector<SimCameraEntry> out = {{SimCameraKind::kUsb, 1, 1, "old"}};

@@ -365,7 +365,7 @@ TEST(SimUsbStream, FramesCarryHeaderAndSceneIntoPendingReads) {
     EXPECT_GT(stamp, lastStamp);
     lastStamp = stamp;
     std::vector<uint8_t> scene(64 * 8);
-    qzsim::RenderScene(scene.data(), scene.size(), {64, 8, 1}, n, 1.0);
+    qzsim::RenderScene(scene.data(), scene.size(), {64, 8, 1}, n, 1.0, link.camera->Hardware().Colour());
     EXPECT_EQ(std::vector<uint8_t>(data + 16, data + frameBytes), scene);
   }
 }

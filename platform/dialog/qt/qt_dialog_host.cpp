@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <thread>
+
 #include "platform/gdi/qt/qpainter_dc.h"
 
 namespace qz::dialog {
@@ -563,6 +565,22 @@ void QtDialogHost::RunOnHostThread(const std::function<void()>& task) {
 }
 
 bool QtDialogHost::IsHostThread() const { return qApp != nullptr && QThread::currentThread() == qApp->thread(); }
+
+void QtDialogHost::RunBesideHost(const std::function<void()>& work) {
+  if (!IsHostThread()) {
+    work();
+    return;
+  }
+  // The worker's last act queues the loop's end on this thread, so the end cannot be
+  // missed even when the work is done before the loop starts.
+  QEventLoop loop;
+  std::thread worker([&work, &loop] {
+    work();
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+}
 
 bool QtDialogHost::ChooseColor(Hwnd owner, COLORREF* color, COLORREF customColors[16]) {
   for (int i = 0; i < 16 && customColors != nullptr; ++i) {

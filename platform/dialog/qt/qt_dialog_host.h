@@ -40,6 +40,7 @@ class QtDialogHost : public InMemoryDialogHost {
   void Post(std::function<void()> task) override;
   void RunOnHostThread(const std::function<void()>& task) override;
   bool IsHostThread() const override;
+  void RunBesideHost(const std::function<void()>& work) override;
   bool ChooseColor(Hwnd owner, COLORREF* color, COLORREF customColors[16]) override;
   bool GetFileName(Hwnd owner, bool open, const std::vector<FileFilter>& filters, std::string* path) override;
 

@@ -46,6 +46,7 @@
 #include "camera/wq_camera_mgr.h"
 #include "platform/avi/avi_writer.h"
 #include "control/camera_control.h"
+#include "platform/strings/string_table.h"
 #include "platform/ui/fake_services.h"
 #include "tests/fixtures/external_tool.h"
 #include "tests/fixtures/qt_app.h"
@@ -218,6 +219,75 @@ TEST(ViewerDocument, PathsWithoutSlashOrDotCallNoLibrary) {
   EXPECT_EQ(doc.Handle(), -1);
   EXPECT_EQ(viewer.Open("/cams/NOSUCH.dev"), nullptr);
   EXPECT_TRUE(viewer.app.Docs().Documents().empty());
+}
+
+// Opens of two serial numbers counted: one that no camera has, and one that the
+// library finds but fails to open (as a GigE camera whose address the user kept).
+std::atomic<int> gNoSuchOpens{0};
+std::atomic<int> gRefusedOpens{0};
+int RefusingDevInitBySn(int* handle, const char* serial) {
+  const std::string wanted(serial);
+  if (wanted == "REFUSED") {
+    ++gRefusedOpens;
+    *handle = -1;
+    return CAMERA_STATUS_FAILED;
+  }
+  if (wanted == "NOSUCH") ++gNoSuchOpens;
+  return CountingDevInitBySn(handle, serial);
+}
+void* RefusingGetProc(int ordinal) {
+  if (ordinal == kOrdCameraDevInitBySn) return reinterpret_cast<void*>(&RefusingDevInitBySn);
+  return CountingGetProc(ordinal);
+}
+
+// The start-up job tries a camera that is not there yet again (it may still answer
+// discovery), but not one that was found and did not open: that one would only ask
+// its question again and again.
+TEST(ViewerMainJob, ACameraFoundButNotOpenedIsNotTriedAgain) {
+  Home();
+  qz::testing::TestApplication();
+  std::string message;
+  ASSERT_TRUE(BindApi(&RefusingGetProc, &message)) << message;
+  {
+    CQZCameraAppApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    MainJobOptions options;
+    options.paths = {"/cams/REFUSED.dev", "/cams/NOSUCH.dev"};
+    options.waitSeconds = 60;
+    gNoSuchOpens = 0;
+    gRefusedOpens = 0;
+    {
+      MainJob job(&app, options);
+      job.Start();
+      EXPECT_TRUE(Pump([] { return gNoSuchOpens.load() >= 3; }));
+    }
+    EXPECT_EQ(gRefusedOpens.load(), 1);
+    app.ExitInstance();
+  }
+  ASSERT_TRUE(BindApi(&CountingGetProc, &message)) << message;
+}
+
+// A camera named on the command line that does not open (not found here; a GigE
+// camera whose address the user chose to keep is refused the same way) is named in a
+// message, and the program goes on without it instead of ending.
+TEST(ViewerDocument, ACameraThatDoesNotOpenIsNamedAndTheProgramGoesOn) {
+  Home();
+  qz::testing::TestApplication();
+  std::string message;
+  ASSERT_TRUE(BindApi(&CountingGetProc, &message)) << message;
+  qz::ui::FakeMessageBox box;
+  qz::ui::ScopedServices use(&box, nullptr, nullptr, nullptr);
+  qz::strings::SetLanguage(qz::strings::Language::English);
+  CQZCameraAppApp app;
+  EXPECT_TRUE(app.InitInstance({"/cams/NOSUCH.dev"}));
+  ASSERT_EQ(box.calls.size(), 1u);
+  EXPECT_EQ(box.calls[0].text, "Failed to open camera\n/cams/NOSUCH.dev");
+  EXPECT_TRUE(app.Docs().Documents().empty());
+  ASSERT_NE(app.MainFrame(), nullptr);
+  // The camera that is there still opens afterwards.
+  EXPECT_NE(app.Docs().OpenDocumentFile("/cams/VIEW1.dev"), nullptr);
+  app.ExitInstance();
+  qz::strings::ResetLanguage();
 }
 
 TEST(ViewerStreaming, SnapshotIntoAMissingFolderAndTimedSnapshotsStopAfterTheirCount) {

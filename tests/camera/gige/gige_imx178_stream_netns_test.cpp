@@ -109,7 +109,8 @@ TEST(GigeImx178Stream, FramesOfTheRequestedWindowArriveThroughTheDeviceLayer) {
       qzsim::RenderScene(expected.data(), bytes,
                          {static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height),
                           static_cast<uint32_t>(c.bytesPerPixel)},
-                         frame->mFrameNumber, head.mExposureTimeUs / qzsim::Imx178SensorModel::kNominalExposureUs);
+                         frame->mFrameNumber, head.mExposureTimeUs / qzsim::Imx178SensorModel::kNominalExposureUs,
+                         rig.hardware->Colour());
       EXPECT_EQ(std::vector<uint8_t>(frame->Pixels(), frame->Pixels() + bytes), expected) << frame->mFrameNumber;
       reader->ReturnFrame(std::move(frame));
     }

@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "camera/status_codes.h"
 #include "camera/timer_mng.h"
 #include "platform/clock/clock.h"
+#include "platform/debugout/debug_out.h"
+#include "platform/debugout/debug_trace.h"
 #include "platform/net/fake_net.h"
 #include "tests/camera/gige/gige_open_rig.h"
 #include "tests/fixtures/scoped_temp_dir.h"
@@ -501,12 +504,12 @@ TEST(GigeDeviceInfo, SocketCameraReportsTheSerialTail) {
 // address that does not answer; the repair moves it into the adapter's upper half.
 class GigeRepair : public ::testing::Test {
  protected:
-  void UseNet(std::vector<qz::net::FakeArpRow> arp, int defaultResult) {
+  void UseNet(std::vector<qz::net::FakeArpRow> arp, int defaultResult, const char* mask = "255.255.255.0") {
     qz::net::NetAdapter lo;
     lo.index = 1;
     lo.name = "lo";
     lo.type = qz::net::ADAPTER_TYPE_ETHERNET;
-    lo.addresses = {{inet_addr("127.0.0.1"), inet_addr("255.255.255.0")}};
+    lo.addresses = {{inet_addr("127.0.0.1"), inet_addr(mask)}};
     net_.SetAdapters({lo});
     net_.SetArpTable(std::move(arp), defaultResult);
   }
@@ -536,6 +539,45 @@ TEST_F(GigeRepair, MovesTheCameraToTheFirstFreeAddress) {
                                             inet_addr("127.0.0.130"), inet_addr("127.0.0.130")}));
   EXPECT_EQ(rig.Ccp(), 2u);
   rig.camera->CloseDevice();
+}
+
+// Loopback admitted as an adapter, with its /8: its upper half is 8.4 million
+// addresses, and ARP cannot be sent on it. The search stops at the first probe that
+// says so, traced, and the camera keeps its address; a failure to receive goes on.
+TEST_F(GigeRepair, AnAdapterThatCannotSendArpEndsTheSearchAtOnce) {
+  struct Case {
+    int result;
+    const char* trace;
+  } cases[] = {{qz::net::ARP_NOT_SUPPORTED, "Send ARP failed, ret = 50\r\n"},
+               {qz::net::ARP_BAD_SOURCE, "Send ARP failed, ret = 87\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    UseNet({}, c.result, "255.0.0.0");
+    qzt::ScopedIpConfigAnswer yes(AddressRepairPrompt::kYes);
+    qzt::OpenRigOptions o;
+    o.ip = "127.5.0.2";
+    qzt::OpenRig rig(o);
+    ASSERT_TRUE(rig.Ready());
+    rig.sim->ScriptFaults({{1, GigeFault::kSilence, 9}});
+    const size_t before = net_.Probes().size();
+    qz::debugout::CapturingSink traces;
+    const uint8_t tracing = DebugTraceEnabled.exchange(1);
+    const int status = rig.camera->OpenDevice(nullptr);
+    DebugTraceEnabled = tracing;
+    ASSERT_EQ(status, 0);  // the camera answers again at its own address
+    EXPECT_EQ(yes.TimesAsked(), 1);
+    EXPECT_EQ(yes.SearchesRun(), 1) << "the search runs where the prompt says";
+    const auto probes = net_.Probes();
+    ASSERT_EQ(probes.size(), before + 1);
+    EXPECT_EQ(probes[before].target, inet_addr("127.128.0.0"));  // the first of the upper half
+    const std::vector<std::string> lines = traces.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(c.trace)), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string("ARP cannot be sent on this adapter, the camera IP stays as it is\r\n")),
+              lines.end());
+    EXPECT_EQ(rig.sim->CurrentIp(), inet_addr("127.5.0.2"));
+    rig.camera->CloseDevice();
+  }
 }
 
 TEST_F(GigeRepair, FullSubnetOrNoSaysNothingIsForced) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -203,6 +204,30 @@ TEST_P(ModalDialogsQtTest, AddressQuestionFromTheRepairTask) {
   EXPECT_FALSE(askedDirectly.load());
   EXPECT_EQ(answer.load(), AddressRepairPrompt::kYes);
   EXPECT_EQ(clicks, 1);
+}
+
+// After "Yes" on the GUI thread, the address search (ARP probes that may each wait a
+// second) runs beside it: the search runs on another thread, and the GUI thread's
+// timers go on firing (its windows go on painting) while the search waits.
+TEST_P(ModalDialogsQtTest, TheAddressSearchNeverBlocksTheGuiThread) {
+  DialogAddressRepairPrompt prompt;
+  ASSERT_TRUE(prompt.AsksOnCallingThread());
+  std::atomic<bool> timerFired{false};
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  std::thread::id searchThread;
+  bool sawTimer = false;
+  prompt.RunAddressSearch([&] {
+    searchThread = std::this_thread::get_id();
+    // The search waits, within a deadline, for the GUI thread's timer, which fires only
+    // while the GUI thread is free.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!timerFired.load() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sawTimer = timerFired.load();
+  });
+  EXPECT_NE(searchThread, std::this_thread::get_id());
+  EXPECT_TRUE(sawTimer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ModalDialogsQtTest,

@@ -72,7 +72,7 @@ TEST(LiveNet, ArpProbeOverVeth) {
       {"192.0.2.1", "192.0.2.2", ARP_ANSWERED},
       {"192.0.2.1", "192.0.2.77", ARP_NO_ANSWER},
       {"198.51.100.1", "192.0.2.2", ARP_BAD_SOURCE},  // no adapter holds the source
-      {"127.0.0.1", "127.0.0.2", ARP_GEN_FAILURE},    // loopback has no ARP
+      {"127.0.0.1", "127.0.0.2", ARP_NOT_SUPPORTED},  // loopback has no ARP
   };
   for (const Case& c : cases) {
     uint8_t mac[6] = {};

@@ -53,7 +53,8 @@ TEST(SimGigeSensorPicture, Imx290FrameHasTheSensorWidthAndFollowsExposure) {
   EXPECT_NEAR(brightness, 0.2, 0.01);
   EXPECT_NEAR(rig.hardware->SceneBrightness(), brightness, 0.01);
   std::vector<uint8_t> expected(bytes);
-  qzsim::RenderScene(expected.data(), bytes, {1920, 1080, 1}, frame->mFrameNumber, rig.hardware->SceneBrightness());
+  qzsim::RenderScene(expected.data(), bytes, {1920, 1080, 1}, frame->mFrameNumber, rig.hardware->SceneBrightness(),
+                     rig.hardware->Colour());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame->Pixels())) << frame->mFrameNumber;
   // Rows are whole: the orientation block is a square at the top left and every row
   // continues its upper neighbour's ramp one pixel later.
