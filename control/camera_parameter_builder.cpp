@@ -14,6 +14,7 @@
 
 #include "camera/status_codes.h"
 #include "control/debug_trace.h"
+#include "platform/file/atomic_file_writer.h"
 #include "platform/file/regular_file.h"
 
 // The block is kept in memory exactly as the files hold it.
@@ -272,7 +273,7 @@ int CameraParameterBuilder::WriteParameterFile(const std::string& path, CameraPa
   }
 
   // A sibling temporary file replaces the old one only when complete on disk.
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = qz::file::TemporaryNameBeside(path, ".XXXXXX");
   const int fd = path.empty() ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     DebugTraceA("CreateCfgFile err:%s\n", path.c_str());

@@ -15,6 +15,7 @@
 #include "apps/viewer/qzcameraapp_app.h"
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_commands.h"
+#include "platform/file/regular_file.h"
 #include "platform/ui/services.h"
 
 namespace qzcameraapp {
@@ -117,9 +118,13 @@ void MainJob::StopRecording() {
 }
 
 int64_t MainJob::AviFrameCount(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The recording's own file, read only as a regular file and only its header.
+  std::FILE* in = qz::file::OpenRegularFileStream(path);
+  if (in == nullptr) return -1;
   char header[64] = {};
-  if (!in.read(header, sizeof(header))) return -1;
+  const bool read = std::fread(header, 1, sizeof(header), in) == sizeof(header);
+  std::fclose(in);
+  if (!read) return -1;
   if (std::string(header, 4) != "RIFF" || std::string(header + 8, 4) != "AVI " ||
       std::string(header + 24, 4) != "avih") {
     return -1;

@@ -96,6 +96,24 @@ TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
   EXPECT_GT(std::filesystem::file_size(dir / "target.raw"), 4u);
 }
 
+// Names up to the file system's longest are written, and nothing is left beside
+// them: the temporary's name fits too.
+TEST_F(CamtoolStream, OutputNamesOfTheLongestLengthAreWritten) {
+  const std::filesystem::path dir = temp_.File("long");
+  std::filesystem::create_directories(dir);
+  for (const size_t length : {size_t{240}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::filesystem::path target = dir / (std::string(length - 4, 'n') + ".raw");
+    const qzt::ToolResult r = qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") +
+                                           " stream --frames 1 --output '" + target.string() + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(target)) << r.output;
+    EXPECT_GT(std::filesystem::file_size(target), 4u);
+    std::filesystem::remove(target);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
 // The camera's stored parameters hold a custom region of 1024 x 768 with a software
 // resize, saved by the camera control itself (the camera opened here in the test, on
 // the same simulated camera camtool then opens). A resize far beyond the sensor is

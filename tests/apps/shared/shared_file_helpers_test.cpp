@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -135,6 +136,26 @@ TEST_F(TempFolderTest, AtomicWriterReplacesTheFileWhole) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), second);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.dat"});
   EXPECT_EQ(WriteFileAtomically(Folder() + "/missing/settings.dat", "x", 1), -1);
+}
+
+// A name as long as the file system takes (255 bytes) is written, and reserved
+// temporaries beside it are valid names too.
+TEST_F(TempFolderTest, AtomicWriterTakesNamesOfTheLongestLength) {
+  for (const size_t length : {size_t{1}, size_t{240}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string path = Folder() + "/" + std::string(length, 'n');
+    ASSERT_EQ(WriteFileAtomically(path, "x", 1), 0) << std::strerror(errno);
+    EXPECT_EQ(Names(), std::set<std::string>{std::string(length, 'n')});
+    std::string temp;
+    ASSERT_TRUE(qz::file::ReserveTemporaryBeside(path, &temp));
+    EXPECT_LE(std::filesystem::path(temp).filename().string().size(), qz::file::kNameMax);
+    EXPECT_EQ(temp.rfind(Folder() + "/", 0), 0u);
+    qz::file::AbandonTemporary(temp);
+    std::filesystem::remove(path);
+  }
+  EXPECT_EQ(qz::file::TemporaryNameBeside("/a/b.c/name", ".tmp1"), "/a/b.c/name.tmp1");
+  EXPECT_EQ(qz::file::TemporaryNameBeside("name", ".t"), "name.t");
+  EXPECT_EQ(qz::file::TemporaryNameBeside("/d/" + std::string(255, 'x'), ".t"), "/d/" + std::string(253, 'x') + ".t");
 }
 
 // Injected failures: a write error at the start, after a partial write, and a
