@@ -10,9 +10,11 @@
 #include "apps/shared/shared_strings.h"
 #include "apps/measurement/shell/view_slots.h"
 #include "apps/shared/windows_manager_dialog.h"
+#include "platform/debugout/qt/notice_box.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  qz::notice::InstallNoticeBox();
   quantora::InstallResultSlots();
   qz::app::RegisterMeasurementSharedStrings();
   quantora::Slots().windowsManagerDialog = [](QWidget* parent) {

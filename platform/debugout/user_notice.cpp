@@ -4,8 +4,6 @@
 #include <mutex>
 #include <set>
 
-#include "platform/debugout/debug_out.h"
-
 namespace qz::notice {
 namespace {
 
@@ -35,7 +33,6 @@ void TellUser(std::string_view text) {
   Notices& n = State();
   std::lock_guard<std::mutex> lock(n.mutex);
   if (!n.told.insert(message).second) return;
-  qz::debugout::Output(message + "\n");
   if (n.handler) {
     n.handler(message);
   } else {

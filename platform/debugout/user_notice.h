@@ -4,8 +4,7 @@
 // parameter file that was damaged, a setting file that is not a file). Each
 // distinct text is told once per process. The stack never depends on a window
 // system: a program with a window registers a handler that shows the text; with
-// none registered it goes to stderr as one line. Every notice also goes to the
-// debugger output.
+// none registered it goes to stderr as one line.
 #include <functional>
 #include <string>
 #include <string_view>

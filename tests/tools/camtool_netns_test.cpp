@@ -123,9 +123,11 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
   const struct {
     int32_t width, height;
     const char* frameLine;
+    const char* told;  // the one line on stderr, or null for none
   } cases[] = {
-      {2000000000, 2000000000, "  1024x768    786432 bytes"},
-      {512, 384, "  512x384    196608 bytes"},
+      {2000000000, 2000000000, "  1024x768    786432 bytes",
+       "The resize to 2000000000x2000000000 does not fit this camera; it was cleared (stored in "},
+      {512, 384, "  512x384    196608 bytes", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frameLine);
@@ -167,6 +169,13 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
     EXPECT_NE(r.output.find(c.frameLine), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("bad_alloc"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(" -"), std::string::npos) << r.output;  // no negative size
+    if (c.told != nullptr) {
+      const size_t at = r.output.find(c.told);
+      EXPECT_NE(at, std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find(c.told, at + 1), std::string::npos) << r.output;  // once
+    } else {
+      EXPECT_EQ(r.output.find("was cleared"), std::string::npos) << r.output;
+    }
   }
 }
 
