@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "apps/shared/pseudo_path.h"
 #include "apps/viewer/config.h"
@@ -134,6 +133,29 @@ int64_t MainJob::AviFrameCount(const std::string& path) {
   return frames;
 }
 
+std::string MainJob::RecordingReport(const std::vector<std::string>& files, int64_t* frames) {
+  *frames = 0;
+  // Only files that are there are named: one removed since (or never kept) is left
+  // out rather than reported with no frames.
+  std::vector<std::pair<std::string, int64_t>> present;
+  for (const std::string& file : files) {
+    const int64_t count = AviFrameCount(file);
+    if (count < 0) continue;
+    present.emplace_back(file, count);
+    *frames += count;
+  }
+  if (present.empty()) return "recording none (0 frames)";
+  if (present.size() == 1) {
+    return "recording " + present[0].first + " (" + std::to_string(present[0].second) + " frames)";
+  }
+  std::string text = "recordings ";
+  for (size_t i = 0; i < present.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += present[i].first + " (" + std::to_string(present[i].second) + " frames)";
+  }
+  return text + ": " + std::to_string(*frames) + " frames";
+}
+
 void MainJob::Finish() {
   struct Line {
     std::string serial;
@@ -160,15 +182,17 @@ void MainJob::Finish() {
       allDelivered = false;
       continue;
     }
-    const int64_t recorded = line.stats.lastRecording.empty() ? -1 : AviFrameCount(line.stats.lastRecording);
+    std::vector<std::string> kept;
+    for (const auto& recording : line.stats.recordings) kept.push_back(recording.path);
+    int64_t recorded = 0;
+    const std::string recordings = RecordingReport(kept, &recorded);
     const bool delivered = line.stats.framesProcessed > 0 && line.stats.snapshotsSaved > 0 && recorded > 0;
     allDelivered = allDelivered && delivered;
-    std::printf("%s  frames %llu of %llu captured  rate %.1f fps  snapshot %s  recording %s (%lld frames)%s\n",
-                line.serial.c_str(), static_cast<unsigned long long>(line.stats.framesProcessed),
+    std::printf("%s  frames %llu of %llu captured  rate %.1f fps  snapshot %s  %s%s\n", line.serial.c_str(),
+                static_cast<unsigned long long>(line.stats.framesProcessed),
                 static_cast<unsigned long long>(line.stats.framesCaptured), line.rate,
-                line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(),
-                line.stats.lastRecording.empty() ? "none" : line.stats.lastRecording.c_str(),
-                static_cast<long long>(recorded < 0 ? 0 : recorded), delivered ? "" : "  FAILED");
+                line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(), recordings.c_str(),
+                delivered ? "" : "  FAILED");
   }
   std::fflush(stdout);
   QApplication::exit(allDelivered ? 0 : 1);

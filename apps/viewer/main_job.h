@@ -5,8 +5,9 @@
 // then takes a snapshot and a recording on every camera through the viewer's own
 // commands, stops after that time and prints one line per camera:
 //   SIM0001  frames 61  rate 14.9 fps  snapshot <file>  recording <file> (28 frames)
-// and ends the program with 0 only when every camera delivered frames, a
-// snapshot and a recording with frames.
+// (a recording that went on in new files names each file kept with its frames and
+// the total), and ends the program with 0 only when every camera delivered
+// frames, a snapshot and a recording with frames.
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -34,6 +35,11 @@ class MainJob : public QObject {
   void Start();
   // The frame count in an AVI file's main header; -1 when it cannot be read.
   static int64_t AviFrameCount(const std::string& path);
+  // The report's words for the recording files kept, counted from the files
+  // themselves: "recording none (0 frames)", "recording <file> (28 frames)" or
+  // "recordings <file> (20 frames), <file> (8 frames): 28 frames". *frames is the
+  // total (0 when none can be read).
+  static std::string RecordingReport(const std::vector<std::string>& files, int64_t* frames);
 
  private:
   struct Camera {
