@@ -303,7 +303,7 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   if (file == nullptr) {
     DebugTraceA("GetCfgFile err:%s\n", path.c_str());
     // A missing file is a first start; anything else in its name is a refusal.
-    if (refusal != nullptr && openWhy != ENOENT) *refusal = qz::file::RefusalText(openWhy);
+    if (refusal != nullptr && openWhy != ENOENT) *refusal = "it " + qz::file::RefusalText(openWhy);
     return CAMERA_STATUS_FILE_OPEN_FAILED;
   }
   std::vector<uint8_t> bytes;
