@@ -18,7 +18,8 @@ Sink& CurrentSink() {
 
 void DefaultOutput(std::string_view text) {
   static const bool enabled = DebugOutputSetting();
-  if (enabled) {
+  // An empty text may have no storage at all: nothing to write.
+  if (enabled && !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
 }

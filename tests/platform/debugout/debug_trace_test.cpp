@@ -86,6 +86,7 @@ TEST(DebugTraceSetting, Child) {
   if (std::getenv("QZT_TRACE_CHILD") == nullptr) GTEST_SKIP() << "run by the test above";
   DebugTraceA("traced %d\n", 7);
   DebugTraceW(L"wide %d\n", 8);
+  qz::debugout::Output(std::string_view());  // nothing, without storage
   qz::notice::TellUser("told once");
   qz::notice::TellUser("told once");
 }
