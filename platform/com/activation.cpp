@@ -38,13 +38,13 @@ HRESULT LoadModule(const std::string& path, LoadedModule* out) {
     *out = it->second;
     return S_OK;
   }
-  // Never unmapped: objects, type tables and threads of the module may outlive
-  // every reference a host counts.
   // The registry names the module: only a regular file is handed to the loader,
   // which would wait on a named pipe for a writer.
   const int probe = qz::file::OpenRegularFile(path);
   if (probe < 0) return CO_E_DLLNOTFOUND;
   ::close(probe);
+  // Never unmapped: objects, type tables and threads of the module may outlive
+  // every reference a host counts.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) return CO_E_DLLNOTFOUND;
   LoadedModule module{handle, reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject")),

@@ -12,9 +12,8 @@
 namespace qz::file {
 
 // 0, or -1 with errno set when the file could not be written (nothing changed on
-// disk). The new
-// file gets mode (less the umask): 0666 as open(2) gives, 0600 for a file only
-// its owner may read.
+// disk). The new file gets mode (less the umask): 0666 as open(2) gives, 0600 for
+// a file only its owner may read.
 int WriteFileAtomically(const std::string& path, const void* data, size_t length, mode_t mode = 0666);
 
 // The same for a file made of pieces written one after the other (a large
