@@ -349,6 +349,10 @@ class CameraControl : public CWQCamObject,
   int CommitParameters(const CameraParameterBlock& block, bool keepGroup, const uint16_t* const tables[3]);
   // Traces that the file of a key mode and group was refused as another camera type's.
   void TraceForeignFile(int32_t keyMode, int32_t group, uint32_t cameraType) const;
+  // Tells the user once that the parameter file of a group exists but was refused.
+  void TellRefusedFile(int32_t keyMode, int32_t group, const std::string& why) const;
+  // Tells the user once that the stored custom region or its resize was cleared.
+  void TellClearedRegion(const ResolutionEntry& stored, const ResolutionEntry& checked) const;
 
   // Set on the keep-alive worker while it runs a check: the registry lock is held
   // there already, so bringing the registry in line must not wait for anything.

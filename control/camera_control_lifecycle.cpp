@@ -283,6 +283,7 @@ int CameraControl::CameraInit(std::shared_ptr<CWQDevice> device) {
     const bool customInForce = mCurrentResolution.mIndex == kCustomResolutionIndex;
     CheckLoadedParameters(&mParams);
     const ResolutionEntry& checked = mParams.mCustomResolution;
+    TellClearedRegion(custom, checked);
     if (customInForce && (checked.mWidth != custom.mWidth || checked.mResizeWidth != custom.mResizeWidth ||
                           checked.mResizeHeight != custom.mResizeHeight)) {
       if (checked.mWidth == 0) mParams.mImage.mResolutionIndex = mDefaultResolution.mIndex;

@@ -2,11 +2,14 @@
 // parameter groups, files of the host's choice, the factory defaults) and the generic
 // parameters by identifier.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 #include "control/debug_trace.h"
+#include "platform/debugout/user_notice.h"
 
 namespace {
 
@@ -23,6 +26,37 @@ void CameraControl::TraceForeignFile(int32_t keyMode, int32_t group, uint32_t ca
   DebugTraceA("parameter file %s refused: written by a camera of type 0x%x, this one is of type 0x%x\n",
               mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo).c_str(), cameraType,
               mDeviceInfo.mCameraType);
+  char why[96];
+  std::snprintf(why, sizeof why, "it was written by a camera of type 0x%x, this one is of type 0x%x", cameraType,
+                mDeviceInfo.mCameraType);
+  TellRefusedFile(keyMode, group, why);
+}
+
+void CameraControl::TellRefusedFile(int32_t keyMode, int32_t group, const std::string& why) const {
+  // A stored file that exists and is not used is told once: otherwise the camera
+  // silently starts with other settings than the user kept.
+  if (why.empty()) return;
+  qz::notice::TellUser("The camera parameter file " +
+                       mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo) +
+                       " was refused (" + why + "); its settings are not used.");
+}
+
+void CameraControl::TellClearedRegion(const ResolutionEntry& stored, const ResolutionEntry& checked) const {
+  // What the stored set asked for and the sensor cannot give is cleared; the user
+  // learns it once instead of wondering why the camera streams another size.
+  const std::string file = mParameterBuilder.MakeParameterFileName(mConfigFolder, 0, kSaveParameterGroup, mDeviceInfo);
+  char text[256];
+  if (stored.mWidth != 0 && checked.mWidth == 0) {
+    std::snprintf(text, sizeof text, "The custom region %dx%d does not fit this camera's sensor; it was cleared",
+                  static_cast<int>(stored.mWidth), static_cast<int>(stored.mHeight));
+  } else if ((stored.mResizeWidth != 0 || stored.mResizeHeight != 0) && checked.mResizeWidth == 0 &&
+             checked.mResizeHeight == 0) {
+    std::snprintf(text, sizeof text, "The resize to %dx%d does not fit this camera; it was cleared",
+                  static_cast<int>(stored.mResizeWidth), static_cast<int>(stored.mResizeHeight));
+  } else {
+    return;
+  }
+  qz::notice::TellUser(std::string(text) + " (stored in " + file + ").");
 }
 
 bool CameraControl::LoadStoredParameters() {
@@ -31,8 +65,10 @@ bool CameraControl::LoadStoredParameters() {
   TableSet saved;
   mIsp.ExportTables(saved.Table(0), saved.Table(1), saved.Table(2));
   CameraParameterBlock block = mParams;
+  std::string why;
   int status = mParameterBuilder.LoadParameterGroup(0, kSaveParameterGroup, mDeviceInfo, mConfigFolder, &block,
-                                          saved.Table(0), saved.Table(1), saved.Table(2));
+                                                    saved.Table(0), saved.Table(1), saved.Table(2), &why);
+  TellRefusedFile(0, kSaveParameterGroup, why);
   // A file another type of camera wrote does not fit this one.
   if (status == CAMERA_STATUS_SUCCESS && block.mCameraType != mDeviceInfo.mCameraType) {
     TraceForeignFile(0, kSaveParameterGroup, block.mCameraType);
@@ -55,7 +91,8 @@ bool CameraControl::LoadStoredParameters() {
   CameraParameterBlock groupBlock = block;
   TableSet groupTables = saved;
   status = mParameterBuilder.LoadParameterGroup(keyMode, group, mDeviceInfo, mConfigFolder, &groupBlock,
-                                      groupTables.Table(0), groupTables.Table(1), groupTables.Table(2));
+                                                groupTables.Table(0), groupTables.Table(1), groupTables.Table(2), &why);
+  TellRefusedFile(keyMode, group, why);
   if (status == CAMERA_STATUS_SUCCESS && groupBlock.mCameraType != mDeviceInfo.mCameraType) {
     TraceForeignFile(keyMode, group, groupBlock.mCameraType);
     status = CAMERA_STATUS_FAILED;

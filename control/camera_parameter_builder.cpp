@@ -14,6 +14,7 @@
 
 #include "camera/status_codes.h"
 #include "control/debug_trace.h"
+#include "platform/file/atomic_file_writer.h"
 #include "platform/file/regular_file.h"
 
 // The block is kept in memory exactly as the files hold it.
@@ -272,7 +273,7 @@ int CameraParameterBuilder::WriteParameterFile(const std::string& path, CameraPa
   }
 
   // A sibling temporary file replaces the old one only when complete on disk.
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = qz::file::TemporaryNameBeside(path, ".XXXXXX");
   const int fd = path.empty() ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     DebugTraceA("CreateCfgFile err:%s\n", path.c_str());
@@ -292,12 +293,17 @@ int CameraParameterBuilder::WriteParameterFile(const std::string& path, CameraPa
 }
 
 int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraParameterBlock* block,
-                                              uint16_t* table1, uint16_t* table2, uint16_t* table3) const {
+                                              uint16_t* table1, uint16_t* table2, uint16_t* table3,
+                                              std::string* refusal) const {
+  if (refusal != nullptr) refusal->clear();
   if (block == nullptr) return CAMERA_STATUS_FAILED;
   // Only a regular file: a named pipe in its place would block the camera's open.
-  FILE* file = path.empty() ? nullptr : qz::file::OpenRegularFileStream(path);
+  int openWhy = ENOENT;
+  FILE* file = path.empty() ? nullptr : qz::file::OpenRegularFileStream(path, &openWhy);
   if (file == nullptr) {
     DebugTraceA("GetCfgFile err:%s\n", path.c_str());
+    // A missing file is a first start; anything else in its name is a refusal.
+    if (refusal != nullptr && openWhy != ENOENT) *refusal = "it " + qz::file::RefusalText(openWhy);
     return CAMERA_STATUS_FILE_OPEN_FAILED;
   }
   std::vector<uint8_t> bytes;
@@ -307,6 +313,7 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   // trace names the file and the reason, so a damaged file is not lost silently.
   if (!read) {
     DebugTraceA("parameter file %s refused: it could not be read\n", path.c_str());
+    if (refusal != nullptr) *refusal = "it could not be read";
     return CAMERA_STATUS_FAILED;
   }
 
@@ -316,6 +323,7 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   size_t offset = DecodeRecord(bytes, &decoded, &why);
   if (offset == 0) {
     DebugTraceA("parameter file %s refused: %s\n", path.c_str(), why.c_str());
+    if (refusal != nullptr) *refusal = why;
     return CAMERA_STATUS_FAILED;
   }
   Normalise(&decoded);
@@ -346,10 +354,13 @@ int CameraParameterBuilder::SaveParameterGroup(const std::string& folder, Camera
 
 int CameraParameterBuilder::LoadParameterGroup(int32_t keyMode, int32_t group, const DeviceInfo& info,
                                                const std::string& folder, CameraParameterBlock* block,
-                                               uint16_t* table1, uint16_t* table2, uint16_t* table3) const {
+                                               uint16_t* table1, uint16_t* table2, uint16_t* table3,
+                                               std::string* why) const {
+  if (why != nullptr) why->clear();
   if (folder.empty()) {
     DebugTraceA("GetCfgFile err:%s\n", "(no configuration folder)");
     return CAMERA_STATUS_FILE_OPEN_FAILED;
   }
-  return ReadParameterFile(MakeParameterFileName(folder, keyMode, group, info), block, table1, table2, table3);
+  return ReadParameterFile(MakeParameterFileName(folder, keyMode, group, info), block, table1, table2, table3,
+                           why);
 }

@@ -43,15 +43,18 @@ class CameraParameterBuilder {
   // 0 with the block (defaults for what the file's version does not hold) and each
   // complete table; -23 (trace "GetCfgFile err:%s") when the file cannot be opened;
   // -1 for a damaged file or a null block. On failure nothing is changed.
+  // *why, when given, says why a file that exists was refused ("it could not be
+  // read", "its version 9 is not known", ...); empty otherwise.
   int ReadParameterFile(const std::string& path, CameraParameterBlock* block, uint16_t* table1, uint16_t* table2,
-                        uint16_t* table3) const;
+                        uint16_t* table3, std::string* why = nullptr) const;
 
   // The file of a group: -1 (write) / -23 (read) without a configuration folder.
   int SaveParameterGroup(const std::string& folder, CameraParameterBlock* block, int32_t keyMode, int32_t group,
                          const DeviceInfo& info, const uint16_t* table1, const uint16_t* table2,
                          const uint16_t* table3) const;
   int LoadParameterGroup(int32_t keyMode, int32_t group, const DeviceInfo& info, const std::string& folder,
-                         CameraParameterBlock* block, uint16_t* table1, uint16_t* table2, uint16_t* table3) const;
+                         CameraParameterBlock* block, uint16_t* table1, uint16_t* table2, uint16_t* table3,
+                         std::string* why = nullptr) const;
 
   int SetDefaultParameters(CameraParameterBlock* block) const;
 };

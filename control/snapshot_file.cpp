@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file/atomic_file_writer.h"
+
 SnapshotFile::~SnapshotFile() { Discard(); }
 
 bool SnapshotFile::Create(const std::string& path) {
   Discard();
   if (path.empty()) return false;
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminator
+  // The temporary's name fits beside a name of any length the file system takes.
+  const std::string pattern = qz::file::TemporaryNameBeside(path, ".XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
   // mkstemp makes the file private; a snapshot is an ordinary file.

@@ -9,7 +9,7 @@
 
 namespace qz::measure {
 
-std::atomic<bool> DebugTraceEnabled{false};
+std::atomic<bool> DebugTraceEnabled{debugout::DebugOutputSetting()};
 
 void DebugTraceW(const char* format, ...) {
   if (!DebugTraceEnabled.load(std::memory_order_relaxed)) return;

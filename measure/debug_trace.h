@@ -1,7 +1,7 @@
 #pragma once
 // The library's printf-style trace: at most 255 characters per call, written to
-// the debugger-output stand-in only while the process-wide switch is on. Nothing
-// in the library turns it on, so the trace is silent unless a tool or test does.
+// the debugger-output stand-in only while the process-wide switch is on: on at
+// start when QZCAM_DEBUG_OUTPUT is set, else when a tool or test turns it on.
 #include <atomic>
 
 namespace qz::measure {

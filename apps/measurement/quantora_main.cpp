@@ -14,6 +14,7 @@
 #include "apps/shared/shared_strings.h"
 #include "apps/measurement/shell/view_slots.h"
 #include "apps/shared/windows_manager_dialog.h"
+#include "platform/debugout/qt/notice_box.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
+  qz::notice::InstallNoticeBox();
   quantora::InstallResultSlots();
   qz::app::RegisterMeasurementSharedStrings();
   quantora::Slots().windowsManagerDialog = [](QWidget* parent) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "platform/file/regular_file.h"
 
 namespace qz::app {
 namespace {
@@ -19,12 +21,18 @@ std::string FromEnvOrHome(const char* variable, const char* underHome) {
   return home.empty() ? std::string() : home + underHome;
 }
 
+constexpr size_t kUserDirsFileLimit = 64 * 1024;
+
 // XDG_DOCUMENTS_DIR="$HOME/Documents" from the user-dirs file: "$HOME/" is the
 // only substitution the format knows; other values must be absolute.
 std::string DocumentsFromUserDirs(const std::string& home) {
   const std::string config = RoamingAppDataFolder();
   if (config.empty()) return {};
-  std::ifstream in(config + "/user-dirs.dirs");
+  // Only a regular file of a settings file's size: anything else in its name is
+  // passed over, as a missing file is.
+  std::string text;
+  if (!qz::file::ReadRegularFile(config + "/user-dirs.dirs", kUserDirsFileLimit, &text)) return {};
+  std::istringstream in(text);
   std::string line;
   constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
   while (std::getline(in, line)) {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "apps/shared/atomic_file_writer.h"
 #include "apps/shared/pseudo_path.h"
@@ -21,6 +21,7 @@
 #include "apps/viewer/video_view.h"
 #include "apps/viewer/viewer_commands.h"
 #include "camera/status_codes.h"
+#include "platform/file/regular_file.h"
 #include "platform/ui/services.h"
 
 namespace qzcameraapp {
@@ -154,9 +155,13 @@ void MainJob::StopRecording() {
 }
 
 int64_t MainJob::AviFrameCount(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The recording's own file, read only as a regular file and only its header.
+  std::FILE* in = qz::file::OpenRegularFileStream(path);
+  if (in == nullptr) return -1;
   char header[64] = {};
-  if (!in.read(header, sizeof(header))) return -1;
+  const bool read = std::fread(header, 1, sizeof(header), in) == sizeof(header);
+  std::fclose(in);
+  if (!read) return -1;
   if (std::string(header, 4) != "RIFF" || std::string(header + 8, 4) != "AVI " ||
       std::string(header + 24, 4) != "avih") {
     return -1;
@@ -164,6 +169,29 @@ int64_t MainJob::AviFrameCount(const std::string& path) {
   uint32_t frames = 0;
   std::memcpy(&frames, header + 48, sizeof(frames));  // the main header's total frames
   return frames;
+}
+
+std::string MainJob::RecordingReport(const std::vector<std::string>& files, int64_t* frames) {
+  *frames = 0;
+  // Only files that are there are named: one removed since (or never kept) is left
+  // out rather than reported with no frames.
+  std::vector<std::pair<std::string, int64_t>> present;
+  for (const std::string& file : files) {
+    const int64_t count = AviFrameCount(file);
+    if (count < 0) continue;
+    present.emplace_back(file, count);
+    *frames += count;
+  }
+  if (present.empty()) return "recording none (0 frames)";
+  if (present.size() == 1) {
+    return "recording " + present[0].first + " (" + std::to_string(present[0].second) + " frames)";
+  }
+  std::string text = "recordings ";
+  for (size_t i = 0; i < present.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += present[i].first + " (" + std::to_string(present[i].second) + " frames)";
+  }
+  return text + ": " + std::to_string(*frames) + " frames";
 }
 
 void MainJob::Finish() {
@@ -189,7 +217,7 @@ void MainJob::Finish() {
     std::vector<std::string> files;
     for (const Line& line : lines) {
       if (!line.stats.lastSnapshot.empty()) files.push_back(line.stats.lastSnapshot);
-      if (!line.stats.lastRecording.empty()) files.push_back(line.stats.lastRecording);
+      for (const auto& recording : line.stats.recordings) files.push_back(recording.path);
     }
     WriteRunFiles(files);
   }
@@ -200,15 +228,17 @@ void MainJob::Finish() {
       allDelivered = false;
       continue;
     }
-    const int64_t recorded = line.stats.lastRecording.empty() ? -1 : AviFrameCount(line.stats.lastRecording);
+    std::vector<std::string> kept;
+    for (const auto& recording : line.stats.recordings) kept.push_back(recording.path);
+    int64_t recorded = 0;
+    const std::string recordings = RecordingReport(kept, &recorded);
     const bool delivered = line.stats.framesProcessed > 0 && line.stats.snapshotsSaved > 0 && recorded > 0;
     allDelivered = allDelivered && delivered;
-    std::printf("%s  frames %llu of %llu captured  rate %.1f fps  snapshot %s  recording %s (%lld frames)%s\n",
-                line.serial.c_str(), static_cast<unsigned long long>(line.stats.framesProcessed),
+    std::printf("%s  frames %llu of %llu captured  rate %.1f fps  snapshot %s  %s%s\n", line.serial.c_str(),
+                static_cast<unsigned long long>(line.stats.framesProcessed),
                 static_cast<unsigned long long>(line.stats.framesCaptured), line.rate,
-                line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(),
-                line.stats.lastRecording.empty() ? "none" : line.stats.lastRecording.c_str(),
-                static_cast<long long>(recorded < 0 ? 0 : recorded), delivered ? "" : "  FAILED");
+                line.stats.lastSnapshot.empty() ? "none" : line.stats.lastSnapshot.c_str(), recordings.c_str(),
+                delivered ? "" : "  FAILED");
   }
   std::fflush(stdout);
   QApplication::exit(allDelivered ? 0 : 1);
@@ -216,10 +246,13 @@ void MainJob::Finish() {
 
 void MainJob::RemovePreviousRunFiles() const {
   const std::string list = options_.output + "/" + kRunFilesName;
-  std::ifstream in(list);
+  // The list is read as untrusted: only a regular file of a list's size is read, and
+  // only regular files in the run's own two folders are removed, whatever else a
+  // line names.
+  std::string bytes;
+  if (!qz::file::ReadRegularFile(list, kRunFilesMaxBytes, &bytes)) return;
+  std::istringstream in(bytes);
   std::string path;
-  // The list is read as untrusted: only regular files in the run's own two folders
-  // are removed, whatever else a line names.
   const std::string folders[] = {options_.output + "/snapshots/", options_.output + "/recordings/"};
   while (std::getline(in, path)) {
     bool inFolder = false;

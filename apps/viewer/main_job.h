@@ -5,12 +5,13 @@
 // then takes a snapshot and a recording on every camera through the viewer's own
 // commands, stops after that time and prints one line per camera:
 //   SIM0001  frames 61  rate 14.9 fps  snapshot <file>  recording <file> (5 frames)
-// and ends the program with 0 only when every camera delivered frames, a
-// snapshot and a recording with frames. A recording shows that recording works:
-// it stops after a few frames rather than at the end of the run (a 6-megapixel
-// colour camera writes 19 MB a frame). With an output folder the run replaces the
-// files of the previous run there, which it listed in that folder's
-// "last-run-files.txt", instead of adding to them.
+// (a recording that went on in new files names each file kept with its frames and
+// the total), and ends the program with 0 only when every camera delivered
+// frames, a snapshot and a recording with frames. A recording shows that
+// recording works: it stops after a few frames rather than at the end of the run
+// (a 6-megapixel colour camera writes 19 MB a frame). With an output folder the
+// run replaces the files of the previous run there, which it listed in that
+// folder's "last-run-files.txt", instead of adding to them.
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -42,6 +43,12 @@ class MainJob : public QObject {
   // the stop is carried out.
   static constexpr uint64_t kRunRecordFrames = 5;
   static constexpr const char* kRunFilesName = "last-run-files.txt";
+  static constexpr size_t kRunFilesMaxBytes = 1 << 20;
+  // The report's words for the recording files kept, counted from the files
+  // themselves: "recording none (0 frames)", "recording <file> (28 frames)" or
+  // "recordings <file> (20 frames), <file> (8 frames): 28 frames". *frames is the
+  // total (0 when none can be read).
+  static std::string RecordingReport(const std::vector<std::string>& files, int64_t* frames);
 
  private:
   struct Camera {

@@ -541,11 +541,13 @@ void CQZCameraAppVideoView::RecordStep(ImageBufferWrap* wrap, float rate, Record
     std::lock_guard<std::mutex> lock(statsMutex_);
     stats_.lastRecording = path;
     stats_.recordedFrames = 0;
+    stats_.recordings.push_back({path, 0});
   }
   if (api.CameraRecordFrame(handle_, wrap->buffer.get(), &wrap->head) == 0) {
     ++record->framesInFile;
     std::lock_guard<std::mutex> lock(statsMutex_);
     ++stats_.recordedFrames;
+    if (!stats_.recordings.empty()) ++stats_.recordings.back().frames;
     return;
   }
   // The file is completed with the frames it holds. A full file (or a frame of
@@ -556,6 +558,14 @@ void CQZCameraAppVideoView::RecordStep(ImageBufferWrap* wrap, float rate, Record
   record->open = false;
   if (record->framesInFile == 0) {
     ::unlink(record->path.c_str());
+    {
+      // The removed file is no recording: what was kept before it is the last one.
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      auto& kept = stats_.recordings;
+      if (!kept.empty() && kept.back().path == record->path) kept.pop_back();
+      stats_.lastRecording = kept.empty() ? std::string() : kept.back().path;
+      stats_.recordedFrames = kept.empty() ? 0 : kept.back().frames;
+    }
     record->nextTry = qz::ui::Ui().clock->TickMs() + kRecordRetryMs;
     ShowRecordFault(record, kTextRecordWriteFailed, record->folder);
   }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "apps/viewer/image_buffer_wrap.h"
@@ -47,7 +48,15 @@ class CQZCameraAppVideoView : public CQZCameraAppView {
     int snapshotsSaved = 0;
     int snapshotsFailed = 0;
     std::string lastSnapshot;   // file written last
-    std::string lastRecording;  // file opened last
+    std::string lastRecording;  // the last recording file kept (opened last and not removed)
+    // Every recording file kept, oldest first, with the frames written into it: a
+    // recording that went on in new files has several; a file that took no frame
+    // (a full disk) was removed and is not among them.
+    struct Recording {
+      std::string path;
+      uint64_t frames = 0;
+    };
+    std::vector<Recording> recordings;
   };
   Stats GetStats() const;
 

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <strings.h>
+
+#include "platform/debugout/user_notice.h"
+#include "platform/file/regular_file.h"
 
 namespace gige {
 namespace {
@@ -31,8 +34,19 @@ bool LeadingInt(const char* text, long long* out) {
 
 int ReadIniInt(const char* path, const char* section, const char* key, int fallback) {
   if (path == nullptr || section == nullptr || key == nullptr) return fallback;
-  std::ifstream in(path);
-  if (!in) return fallback;
+  // The file sits in the working folder, where anything may stand in its name: only
+  // a regular file of a settings file's size is read, so a named pipe or a device
+  // there never holds up a camera's open. A missing file is the usual case.
+  std::string text;
+  int why = 0;
+  if (!qz::file::ReadRegularFile(path, kIniFileLimit, &text, &why)) {
+    if (why != ENOENT) {
+      qz::notice::TellUser(std::string("The settings file ") + path + " " + qz::file::RefusalText(why) +
+                           "; its settings are not used.");
+    }
+    return fallback;
+  }
+  std::istringstream in(text);
   std::string line;
   bool inSection = false;
   while (std::getline(in, line)) {

@@ -1,8 +1,5 @@
 #include "camera/usb/fpga_image_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -12,33 +9,29 @@
 #include "camera/status_codes.h"
 #include "camera/usb/fpga_embedded_images.h"
 #include "platform/debugout/debug_trace.h"
+#include "platform/debugout/user_notice.h"
+#include "platform/file/regular_file.h"
 
 namespace qz::usb {
 namespace {
 
+void TellRefused(const std::string& path, const std::string& why) {
+  DebugTraceA("FPGA image %s %s\n", path.c_str(), why.c_str());
+  qz::notice::TellUser("The FPGA image file " + path + " " + why + "; a camera that needs it cannot be opened.");
+}
+
 enum class FileRead { kRead, kAbsent, kFailed };
 
-// Reads a whole regular file of at most kFpgaImageFileLimit bytes.
+// Reads a whole regular file of at most kFpgaImageFileLimit bytes. Anything else in
+// the image's name (a named pipe, a device, a folder, an empty or larger file) is
+// refused at once, and the user told which file and why.
 FileRead ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? FileRead::kAbsent : FileRead::kFailed;
-  struct stat st{};
-  FileRead result = FileRead::kFailed;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      st.st_size <= static_cast<off_t>(kFpgaImageFileLimit)) {
-    out->resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out->size()) {
-      const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (done == out->size()) result = FileRead::kRead;
-  }
-  ::close(fd);
-  if (result != FileRead::kRead) out->clear();
-  return result;
+  int why = 0;
+  if (qz::file::ReadRegularFile(path, kFpgaImageFileLimit, out, &why) && !out->empty()) return FileRead::kRead;
+  out->clear();
+  if (why == ENOENT) return FileRead::kAbsent;
+  TellRefused(path, why == 0 ? "is empty" : qz::file::RefusalText(why));
+  return FileRead::kFailed;
 }
 
 }  // namespace
@@ -59,8 +52,9 @@ bool FpgaImageFolderFromSetting(const char* value, std::string* folder) {
   return true;
 }
 
-int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out) {
+int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out, std::string* source) {
   out->clear();
+  if (source != nullptr) source->clear();
   std::string folder;
   if (!FpgaImageFolderFromSetting(std::getenv(kFpgaImageDirSetting), &folder)) {
     DebugTraceA("%s must be an absolute folder path\n", kFpgaImageDirSetting);
@@ -73,9 +67,9 @@ int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* ou
     const std::string path = folder + "/" + image.key + ".zlib";
     switch (ReadImageFile(path, out)) {
       case FileRead::kRead:
+        if (source != nullptr) *source = path;
         return CAMERA_STATUS_SUCCESS;
       case FileRead::kFailed:
-        DebugTraceA("FPGA image %s cannot be read\n", path.c_str());
         return CAMERA_STATUS_NO_FPGA_IMAGE;
       case FileRead::kAbsent:
         break;  // the built-in image stays
@@ -90,13 +84,18 @@ int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* ou
 int InflateFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out) {
   out->clear();
   std::vector<uint8_t> packed;
-  int status = ReadCompressedFpgaImage(image, &packed);
+  std::string source;
+  int status = ReadCompressedFpgaImage(image, &packed, &source);
   if (status != CAMERA_STATUS_SUCCESS) return status;
   out->resize(kFpgaInflateLimit);
   uLongf size = kFpgaInflateLimit;
   if (uncompress(out->data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
       size == 0) {
-    DebugTraceA("FPGA image %s does not inflate\n", image.key);
+    if (source.empty()) {
+      DebugTraceA("FPGA image %s does not inflate\n", image.key);
+    } else {
+      TellRefused(source, "does not inflate to an FPGA image of at most 1 MiB");
+    }
     out->clear();
     out->shrink_to_fit();
     return CAMERA_STATUS_NO_FPGA_IMAGE;

@@ -25,11 +25,14 @@ bool FpgaImageFolderFromSetting(const char* value, std::string* folder);
 
 // The compressed form of an image: the replacement file when the folder of the
 // setting holds one, else the built-in image. 0, or -59 when there is no image, the
-// setting is invalid, or a replacement file cannot be read or is too large.
-int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out);
+// setting is invalid, or a replacement file cannot be read, is not a regular file,
+// is empty or too large (the user is told once which file). *source, when given,
+// names the replacement file read (empty for the built-in image).
+int ReadCompressedFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out, std::string* source = nullptr);
 
 // Inflates an image with zlib's uncompress and the 1 MiB output limit. 0, or -59
-// when the image cannot be read or does not inflate within the limit.
+// when the image cannot be read or does not inflate within the limit (a
+// replacement file that does not is named to the user).
 int InflateFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out);
 
 }  // namespace qz::usb

@@ -1,10 +1,10 @@
 #include "ocx/dialogs/lut_file.h"
 
-#include <cstdio>
-#include <memory>
+#include <vector>
 
 #include "camera/status_codes.h"
 #include "control/debug_trace.h"
+#include "platform/file/regular_file.h"
 
 namespace qzocx {
 
@@ -30,19 +30,15 @@ int DecodeLutFile(const uint8_t* bytes, size_t size, uint16_t table[kLutEntries]
 
 int ReadLutFile(const char* path, uint16_t table[kLutEntries]) {
   if (path == nullptr || table == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (!file) {
-    DebugTraceA("LUT file cannot be opened: %s\n", path);
-    return CAMERA_STATUS_FILE_OPEN_FAILED;
+  // Only a regular file, opened without waiting: a named pipe or a device chosen
+  // in its place is refused at once. A longer file than a table is refused unread.
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!qz::file::ReadRegularFile(path, kLutFileBytes, &bytes, &why)) {
+    DebugTraceA("LUT file %s %s\n", path, qz::file::RefusalText(why).c_str());
+    return why == qz::file::kFileTooLarge ? CAMERA_STATUS_BAD_ARGUMENT : CAMERA_STATUS_FILE_OPEN_FAILED;
   }
-  // One byte more than a table tells a longer file from an exact one.
-  uint8_t bytes[kLutFileBytes + 1];
-  const size_t got = std::fread(bytes, 1, sizeof(bytes), file.get());
-  if (std::ferror(file.get())) {
-    DebugTraceA("LUT file cannot be read: %s\n", path);
-    return CAMERA_STATUS_FILE_OPEN_FAILED;
-  }
-  return DecodeLutFile(bytes, got, table);
+  return DecodeLutFile(bytes.data(), bytes.size(), table);
 }
 
 }  // namespace qzocx

@@ -1,6 +1,7 @@
 #include "platform/avi/avi_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,8 +83,17 @@ int AviWriter::Open(const std::string& path, int width, int height, double fps, 
   bool created = true;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd_ < 0 && errno == EEXIST) {
+    // An existing name is replaced only when it is a regular file: opened without
+    // waiting (a named pipe would hold the writer until some reader came) and
+    // checked before it is emptied.
     created = false;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd_, 0) != 0 ||
+                     ::fcntl(fd_, F_SETFL, O_WRONLY) != 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
   if (fd_ < 0) return -1;
   path_ = path;

@@ -1,12 +1,14 @@
 #include "platform/com/activation.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
 
 #include "platform/com/guids.h"
 #include "platform/com/registration.h"
+#include "platform/file/regular_file.h"
 #include "platform/registry/registry_store.h"
 
 namespace qz::com {
@@ -36,6 +38,11 @@ HRESULT LoadModule(const std::string& path, LoadedModule* out) {
     *out = it->second;
     return S_OK;
   }
+  // The registry names the module: only a regular file is handed to the loader,
+  // which would wait on a named pipe for a writer.
+  const int probe = qz::file::OpenRegularFile(path);
+  if (probe < 0) return CO_E_DLLNOTFOUND;
+  ::close(probe);
   // Never unmapped: objects, type tables and threads of the module may outlive
   // every reference a host counts.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -17,8 +17,9 @@ Sink& CurrentSink() {
 }
 
 void DefaultOutput(std::string_view text) {
-  static const bool enabled = std::getenv("QZCAM_DEBUG_OUTPUT") != nullptr;
-  if (enabled) {
+  static const bool enabled = DebugOutputSetting();
+  // An empty text may have no storage at all: nothing to write.
+  if (enabled && !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
 }
@@ -44,6 +45,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+bool DebugOutputSetting() {
+  const char* value = std::getenv("QZCAM_DEBUG_OUTPUT");
+  return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+}
 
 void Output(std::string_view text) {
   std::lock_guard<std::mutex> lock(SinkMutex());

@@ -1,7 +1,7 @@
 #pragma once
 // The debugger-output stand-in: one process-wide sink for diagnostic text.
 // By default text goes to stderr only when QZCAM_DEBUG_OUTPUT is set in the
-// environment; tests install a capturing sink.
+// environment (which also switches the traces on); tests install a capturing sink.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +11,10 @@
 namespace qz::debugout {
 
 using Sink = std::function<void(std::string_view text)>;
+
+// The setting QZCAM_DEBUG_OUTPUT: set to anything but "" or "0", it switches the
+// traces on and sends them to stderr.
+bool DebugOutputSetting();
 
 // Sends one piece of narrow (UTF-8) text to the current sink.
 void Output(std::string_view text);

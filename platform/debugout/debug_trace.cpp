@@ -6,7 +6,9 @@
 
 #include "platform/debugout/debug_out.h"
 
-std::atomic<uint8_t> DebugTraceEnabled{0};
+// The setting that sends the traces to stderr also switches them on: a user who
+// asks for the diagnostic output gets it without a debugger.
+std::atomic<uint8_t> DebugTraceEnabled{qz::debugout::DebugOutputSetting() ? uint8_t{1} : uint8_t{0}};
 
 namespace {
 constexpr size_t kTraceChars = 256;

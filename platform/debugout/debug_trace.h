@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// Process-wide flag, 0 at start; nothing in the system sets it (a debugger or a test may).
+// Process-wide flag, set at start when QZCAM_DEBUG_OUTPUT is (a debugger or a test
+// may also set it).
 extern std::atomic<uint8_t> DebugTraceEnabled;
 
 // printf-style trace of at most 255 characters; longer text is cut.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -32,7 +33,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
 // A new file beside path, open for writing; -1 when none can be made.
 int CreateTemporary(const std::string& path, std::string* tempPath, mode_t mode) {
   for (int tries = 0; tries < 100; ++tries) {
-    *tempPath = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1));
+    *tempPath = TemporaryNameBeside(
+        path, ".tmp" + std::to_string(getpid()) + "_" + std::to_string(gTempCounter.fetch_add(1)));
     const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -57,6 +59,17 @@ bool FlushToDisk(const std::string& path) {
 }
 
 }  // namespace
+
+std::string TemporaryNameBeside(const std::string& path, const std::string& suffix) {
+  // A name may be as long as the file system allows, and the temporary beside it
+  // must still be a valid name: the end of the name gives way to the suffix.
+  const size_t slash = path.rfind('/');
+  const size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t leafLength = path.size() - leafStart;
+  if (suffix.size() >= kNameMax) return path.substr(0, leafStart) + suffix.substr(0, kNameMax);
+  const size_t keep = std::min(leafLength, kNameMax - suffix.size());
+  return path.substr(0, leafStart + keep) + suffix;
+}
 
 AtomicFileWriteFn SetAtomicFileWriteHook(AtomicFileWriteFn hook) { return gWriteHook.exchange(hook); }
 
@@ -101,7 +114,9 @@ int WriteFileAtomically(const std::string& path, const FilePiece* pieces, size_t
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const int why = errno;  // the failed step's reason, not the clean-up's
     unlink(tempPath.c_str());
+    errno = why;
     return -1;
   }
   SyncFolderOf(path);

@@ -11,9 +11,9 @@
 
 namespace qz::file {
 
-// 0, or -1 when the file could not be written (nothing changed on disk). The new
-// file gets mode (less the umask): 0666 as open(2) gives, 0600 for a file only
-// its owner may read.
+// 0, or -1 with errno set when the file could not be written (nothing changed on
+// disk). The new file gets mode (less the umask): 0666 as open(2) gives, 0600 for
+// a file only its owner may read.
 int WriteFileAtomically(const std::string& path, const void* data, size_t length, mode_t mode = 0666);
 
 // The same for a file made of pieces written one after the other (a large
@@ -32,6 +32,12 @@ bool ReserveTemporaryBeside(const std::string& path, std::string* tempPath);
 bool CommitTemporary(const std::string& tempPath, const std::string& path);
 // Removes a reserved temporary that is not to be committed.
 void AbandonTemporary(const std::string& tempPath);
+
+// The name of a temporary beside path: path with suffix appended, the end of its
+// last component cut so that it stays within kNameMax bytes (a name of 250 bytes
+// still gets a temporary that the file system takes).
+inline constexpr size_t kNameMax = 255;
+std::string TemporaryNameBeside(const std::string& path, const std::string& suffix);
 
 // Test seam: the write(2) the writer calls; null restores it. Returns the one before.
 using AtomicFileWriteFn = ssize_t (*)(int fd, const void* data, size_t length);

@@ -19,8 +19,10 @@
 namespace qz::file {
 
 // The reason a file was refused: an errno value of open(2) (ENOENT, EACCES, ...),
-// EISDIR for a folder, or kNotARegularFile for a pipe, device or socket.
+// EISDIR for a folder, kNotARegularFile for a pipe, device or socket, or
+// kFileTooLarge for a file longer than its reader takes.
 inline constexpr int kNotARegularFile = -1;
+inline constexpr int kFileTooLarge = -2;
 
 // A descriptor open for reading (blocking reads, close-on-exec), or -1 with the
 // reason in *why (when why is not null).
@@ -64,12 +66,59 @@ inline std::FILE* OpenRegularFileStream(const std::string& path, int* why = null
   return stream;
 }
 
+// Reads a whole regular file of at most maxBytes bytes into *out (a std::string
+// or a byte vector). False, with *out empty and the reason in *why, for a file
+// that cannot be opened or read, is not a regular file, or is longer than
+// maxBytes: a reader never takes more than its limit, however the file grows.
+template <typename Bytes>
+bool ReadRegularFile(const std::string& path, size_t maxBytes, Bytes* out, int* why = nullptr) {
+  out->clear();
+  int reason = 0;
+  const int fd = OpenRegularFile(path, &reason);
+  if (fd >= 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      reason = errno;
+    } else if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
+      reason = kFileTooLarge;
+    } else {
+      // Sized by what the file says, read until its end, and one byte more than the
+      // limit at most: a file that grows meanwhile is refused, not followed.
+      out->resize(static_cast<size_t>(info.st_size));
+      size_t done = 0;
+      while (reason == 0) {
+        if (done == out->size()) {
+          if (done > maxBytes) break;
+          const size_t grow = done < 4096 ? 4096 : done;
+          out->resize(grow > maxBytes + 1 - done ? maxBytes + 1 : done + grow);
+        }
+        const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          reason = errno;
+        } else if (n == 0) {
+          break;
+        } else {
+          done += static_cast<size_t>(n);
+        }
+      }
+      if (reason == 0 && done > maxBytes) reason = kFileTooLarge;
+      out->resize(done);
+    }
+    ::close(fd);
+  }
+  if (reason != 0) out->clear();
+  if (why != nullptr) *why = reason;
+  return reason == 0;
+}
+
 // Words for a reason, to follow the file's name: "is not a regular file (a pipe,
 // device or socket)", "is a folder, not a file", "cannot be opened: No such file or
 // directory".
 inline std::string RefusalText(int why) {
   if (why == kNotARegularFile) return "is not a regular file (a pipe, device or socket)";
   if (why == EISDIR) return "is a folder, not a file";
+  if (why == kFileTooLarge) return "is too large";
   return std::string("cannot be opened: ") + std::strerror(why);
 }
 

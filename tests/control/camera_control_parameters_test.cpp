@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "control/camera_parameter_builder.h"
 #include "control/debug_trace.h"
 #include "platform/debugout/debug_out.h"
+#include "platform/debugout/user_notice.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 
@@ -136,11 +138,20 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   fs::resize_file(GroupFile(0, 3), 500);
   DebugTraceEnabled = 1;
   qz::debugout::CapturingSink trace;
+  std::optional<qz::notice::CapturingNotices> notices(std::in_place);
   auto cam = Open();
   DebugTraceEnabled = 0;
   EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 88);
   EXPECT_EQ(cam->Parameters().mImage.mGroup, 3);
   EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 3) + " refused: version 4 block cut short"));
+  // The user is told once, with the file's name and the reason, however often the
+  // camera opens.
+  cam.reset();
+  cam = Open();
+  EXPECT_EQ(notices->Texts(), std::vector<std::string>{"The camera parameter file " + GroupFile(0, 3) +
+                                                       " was refused (version 4 block cut short (500 of 1216 bytes)); its settings "
+                                                       "are not used."});
+  notices.emplace();
   // A "_SAVE" of another type of camera: the device's defaults, and the trace says why.
   cam.reset();
   {
@@ -154,13 +165,21 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
     DebugTraceEnabled = 0;
     EXPECT_EQ(foreign->Parameters().mImage.mAeTarget, 100);
     EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 255) + " refused: written by a camera of type 0x2001"));
+    const auto texts = notices->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(GroupFile(0, 255) + " was refused (it was written by a camera of type 0x2001"),
+              std::string::npos)
+        << texts[0];
   }
+  // A missing file is a first start: nothing to tell.
+  notices.emplace();
   // No "_SAVE" at all: the device's defaults, group "_A".
   fs::remove(GroupFile(0, 255));
   auto fresh = Open();
   EXPECT_EQ(fresh->Parameters().mImage.mAeTarget, 100);
   EXPECT_EQ(fresh->Parameters().mImage.mGroup, 0);
   EXPECT_EQ(fresh->Parameters().mImage.mWbGain[0], 110);
+  EXPECT_TRUE(notices->Texts().empty());
 }
 
 TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {

@@ -285,10 +285,16 @@ TEST_F(ParameterFiles, DamagedFilesChangeNothing) {
     EXPECT_EQ(t1[0], 0x1111) << c.name;
     EXPECT_TRUE(trace.Contains("parameter file " + Path("damaged.bin") + " refused: ")) << c.name;
     EXPECT_TRUE(trace.Contains(c.reason)) << c.name;
+    // The caller gets the reason too, to tell the user.
+    std::string why;
+    EXPECT_EQ(builder.ReadParameterFile(Path("damaged.bin"), &block, nullptr, nullptr, nullptr, &why), -1);
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
   DebugTraceEnabled = 0;
   CameraParameterBlock block{};
-  EXPECT_EQ(builder.ReadParameterFile(Path("missing.bin"), &block, nullptr, nullptr, nullptr), -23);
+  std::string why = "stale";
+  EXPECT_EQ(builder.ReadParameterFile(Path("missing.bin"), &block, nullptr, nullptr, nullptr, &why), -23);
+  EXPECT_EQ(why, "");  // a missing file is no refusal
   EXPECT_EQ(builder.ReadParameterFile(Path("v.bin"), nullptr, nullptr, nullptr, nullptr), -1);
 }
 
@@ -297,16 +303,23 @@ TEST_F(ParameterFiles, DamagedFilesChangeNothing) {
 TEST_F(ParameterFiles, ANamedPipeOrAFolderIsNotOpened) {
   ASSERT_EQ(::mkfifo(Path("fifo.bin").c_str(), 0600), 0);
   std::filesystem::create_directory(Path("folder.bin"));
-  for (const char* name : {"fifo.bin", "folder.bin"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"fifo.bin", "it is not a regular file (a pipe, device or socket)"},
+               {"folder.bin", "it is a folder, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CameraParameterBlock block;
     std::memset(&block, 0x3C, sizeof(block));
     const CameraParameterBlock before = block;
     int status = 0;
+    std::string why;
     EXPECT_TRUE(qzt::ReturnsWithoutAWriter(Path("fifo.bin"), [&] {
-      status = builder.ReadParameterFile(Path(name), &block, t1.data(), t2.data(), t3.data());
+      status = builder.ReadParameterFile(Path(c.name), &block, t1.data(), t2.data(), t3.data(), &why);
     }));
     EXPECT_EQ(status, -23);
+    EXPECT_EQ(why, c.why);
     EXPECT_EQ(std::memcmp(&block, &before, sizeof(block)), 0);
   }
 }

@@ -233,6 +233,22 @@ TEST_F(ComhostOnSimulatedCamera, ActivationNeedsARegistrationThatNamesAModuleByI
   ASSERT_EQ(Regsvr("-u").exitCode, 0);
   EXPECT_EQ(Comhost("", "QZCAMOCX.QZCamCtrl.1 CameraPlay").exitCode, 3) << "unregistered";
   EXPECT_EQ(RunTool("env " + env_ + ShellQuote(QZCAM_REGSVR) + " /no/such/module.so 2>&1").exitCode, 3);
+
+  // A named pipe as the module, named to regsvr or by the registry, is refused at
+  // once (bounded, so a loader waiting for a writer shows as a failure).
+  const std::string fifo = dir_ + "/fifo.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = RunTool("env " + env_ + "timeout 60 " + ShellQuote(QZCAM_REGSVR) + " " + ShellQuote(fifo) +
+                             " 2>&1");
+  EXPECT_EQ(piped.exitCode, 3);
+  EXPECT_NE(piped.out.find("regsvr: " + fifo + " is not a regular file"), std::string::npos) << piped.out;
+  ASSERT_EQ(Regsvr("").exitCode, 0);
+  ASSERT_EQ(RunTool("sed -i 's|^@=sz:\"/[^\"]*libQZCamOCX.so\"$|@=sz:\"" + fifo + "\"|' " + ShellQuote(registry))
+                .exitCode,
+            0);
+  const auto pipedServer =
+      RunTool("env " + env_ + "timeout 60 " + ShellQuote(QZCAM_COMHOST) + " QZCAMOCX.QZCamCtrl.1 CameraPlay 2>&1");
+  EXPECT_EQ(pipedServer.exitCode, 3) << pipedServer.out;
 }
 
 // A registry path that is a symbolic link: registration writes through it, and the

@@ -2,6 +2,7 @@
 // (also one without span), typed decimals scaled for the camera, lookup-table files,
 // name cutting, address texts, the packet interval, the PWM pair and the gamma plot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "ocx/dialogs/typed_number.h"
 #include "ocx/dialogs/utf8_cut.h"
 #include "platform/gdi/recording_dc.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 namespace {
@@ -115,6 +117,14 @@ TEST(LutFile, TakesExactlyOneTableOfTwelveBitValues) {
   }
   uint16_t table[qzocx::kLutEntries];
   EXPECT_EQ(qzocx::ReadLutFile((dir.Path() + "/missing.QZLut").c_str(), table), -23);
+  // A named pipe or a device chosen as the file is refused at once.
+  const std::string fifo = dir.Path() + "/pipe.QZLut";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string path : {fifo, std::string("/dev/zero")}) {
+    int status = 0;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { status = qzocx::ReadLutFile(path.c_str(), table); })) << path;
+    EXPECT_EQ(status, -23) << path;
+  }
 }
 
 TEST(Utf8Cut, EndsOnWholeCharacters) {

@@ -105,12 +105,35 @@ TEST_F(CamtoolStream, OutputThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
 // the same simulated camera camtool then opens). A resize far beyond the sensor
 // is not made: camtool streams the region at its own size; one inside it is
 // made.
+// Names up to the file system's longest are written, and nothing is left beside
+// them: the temporary's name fits too.
+TEST_F(CamtoolStream, OutputNamesOfTheLongestLengthAreWritten) {
+  const std::filesystem::path dir = temp_.File("long");
+  std::filesystem::create_directories(dir);
+  for (const size_t length : {size_t{240}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::filesystem::path target = dir / (std::string(length - 4, 'n') + ".raw");
+    const qzt::ToolResult r = qzt::RunTool(Env("usb:imx178:110:SIM0001") + qzt::ToolPath("camtool") +
+                                           " stream --frames 1 --output '" + target.string() + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(target)) << r.output;
+    EXPECT_GT(std::filesystem::file_size(target), 4u);
+    std::filesystem::remove(target);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
+// The camera's stored parameters hold a custom region of 1024 x 768 with a software
+// resize, saved by the camera control itself (the camera opened here in the test, on
+// the same simulated camera camtool then opens). A resize far beyond the sensor is
+// not made: camtool streams the region at its own size; one inside it is made.
 TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) {
   qzt::TempConfigHome home;  // camtool inherits it
   const struct {
     int32_t regionWidth, regionHeight;
     int32_t width, height;
     const char* frameLine;
+    const char* told;  // the one line on stderr, or null for none
   } cases[] = {
       {1024, 768, 2000000000, 2000000000, "  1024x768    786432 bytes"},
       {1024, 768, 512, 384, "  512x384    196608 bytes"},
@@ -118,6 +141,9 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
       // it: the frame handed out is the control's, larger than the one
       // received.
       {640, 480, 3072, 2048, "  3072x2048   6291456 bytes"},
+      {2000000000, 2000000000, "  1024x768    786432 bytes",
+       "The resize to 2000000000x2000000000 does not fit this camera; it was cleared (stored in "},
+      {512, 384, "  512x384    196608 bytes", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frameLine);
@@ -160,6 +186,13 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
     EXPECT_EQ(r.output.find("bad_alloc"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(" -"), std::string::npos) << r.output;  // no negative size
     EXPECT_EQ(r.output.find("is short"), std::string::npos) << r.output;
+    if (c.told != nullptr) {
+      const size_t at = r.output.find(c.told);
+      EXPECT_NE(at, std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find(c.told, at + 1), std::string::npos) << r.output;  // once
+    } else {
+      EXPECT_EQ(r.output.find("was cleared"), std::string::npos) << r.output;
+    }
   }
 }
 

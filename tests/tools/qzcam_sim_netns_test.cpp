@@ -33,6 +33,9 @@ TEST(QzcamSim, RefusesPortsAndRunTimesItCannotUse) {
       {"--seconds 0", "not \"0\""},
       {"--seconds 5s", "not \"5s\""},
       {"--seconds 99999999999999999999", "not \"99999999999999999999\""},
+      {"--camera gige:imx290:201:SIMD1 --camera gige:imx290:201:SIMD1",
+       "--camera \"gige:imx290:201:SIMD1\": serial SIMD1 used twice"},
+      {"--camera 'gige:imx290:201:SIMD1;gige:imx290:201:SIMD1'", "serial used twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -24,6 +24,7 @@
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
 #include "platform/clock/clock.h"
+#include "platform/file/atomic_file_writer.h"
 #include "sensors/sensor_factory.h"
 #include "sim/usb_bus.h"
 #include "tools/camtool/manager_session.h"
@@ -124,26 +125,13 @@ std::string OutputRefusal(const std::string& path) {
 }
 
 // Writes the file through a temporary file in the same folder and a rename, so a
-// reader never sees half a frame.
+// reader never sees half a frame (the temporary's name fits beside a name of any
+// length the file system takes).
 bool SaveRaw(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
   *error = OutputRefusal(path);
   if (!error->empty()) return false;
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    *error = "cannot create " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    *error = "cannot write " + temp;
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
+  if (qz::file::WriteFileAtomically(path, data.data(), data.size()) != 0) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;

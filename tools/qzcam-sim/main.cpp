@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
       std::vector<qzsim::SimCameraEntry> one;
       std::string error;
       if (qzsim::ParseSimSetting(value, &one, &error) != 0) return Usage(error.c_str());
+      // A serial names one camera: given again in another --camera, as within one
+      // value, the second camera could never be reached.
+      for (const qzsim::SimCameraEntry& e : one) {
+        const bool taken = std::any_of(entries.begin(), entries.end(), [&](const qzsim::SimCameraEntry& other) {
+          return other.kind == e.kind && other.serial == e.serial;
+        });
+        if (taken) return Usage(("--camera \"" + std::string(value) + "\": serial " + e.serial + " used twice").c_str());
+      }
       entries.insert(entries.end(), one.begin(), one.end());
     } else if (arg == "--address") {
       address = value;

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "platform/com/com_status.h"
 #include "platform/com/unknown.h"
+#include "platform/file/regular_file.h"
 #include "platform/registry/registry_store.h"
 
 namespace {
@@ -66,6 +68,15 @@ int main(int argc, char** argv) {
     if (!silent) std::fprintf(stderr, "regsvr: %s: no such module\n", module);
     return 3;
   }
+  // Only a regular file is handed to the loader, which would wait on a named pipe
+  // for a writer, or read a device without end.
+  int why = 0;
+  const int probe = qz::file::OpenRegularFile(path, &why);
+  if (probe < 0) {
+    if (!silent) std::fprintf(stderr, "regsvr: %s %s\n", path, qz::file::RefusalText(why).c_str());
+    return 3;
+  }
+  ::close(probe);
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     if (!silent) std::fprintf(stderr, "regsvr: %s: cannot be loaded: %s\n", path, dlerror());

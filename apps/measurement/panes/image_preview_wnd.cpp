@@ -1,13 +1,12 @@
 #include "apps/measurement/panes/image_preview_wnd.h"
 
-#include <sys/stat.h>
-
 #include <QImageReader>
 #include <QPainter>
 
 #include "apps/measurement/panes/file_tree_filter.h"
 #include "apps/measurement/panes/picture_qimage.h"
 #include "apps/measurement/results/project_file.h"
+#include "apps/shared/regular_qfile.h"
 
 namespace quantora {
 
@@ -20,14 +19,17 @@ bool CImagePreviewWnd::SetFile(const std::string& path) {
   path_ = path;
   image_ = QImage();
   loaded_ = false;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxPreviewBytes) {
+  // A preview opens files nobody chose to open: only a regular file, opened without
+  // waiting, so a named pipe or a device among them is passed over at once.
+  QFile file;
+  if (qz::app::OpenRegularQFile(path, kMaxPreviewBytes, &file)) {
     if (IsProjectPath(path)) {
-      // The hardened project reader: a preview opens files nobody chose to open.
+      // The hardened project reader.
+      file.close();
       Picture picture;
       if (LoadProjectImage(path, &picture)) image_ = ToQImage(picture);
     } else {
-      QImageReader reader(QString::fromStdString(path));
+      QImageReader reader(&file);
       reader.setAutoTransform(false);
       image_ = reader.read();
     }

@@ -13,6 +13,7 @@
 #include "apps/measurement/results/bmp_codec.h"
 #include "measure/measure_out_codec.h"
 #include "measure/pen_records.h"
+#include "platform/file/regular_file.h"
 
 namespace quantora {
 namespace {
@@ -178,7 +179,8 @@ bool DecodeProject(const uint8_t* data, size_t size, Picture* picture, CUnit* un
 }
 
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe in the file's place never holds the program.
+  const int fd = qz::file::OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
@@ -286,7 +288,9 @@ bool LoadProjectFromFile(int fd, uint64_t size, Picture* picture, CUnit* unit, i
 
 bool LoadProject(const std::string& path, Picture* picture, CUnit* unit, int32_t* zoom,
                  std::vector<OwnedMeasureOut>* records) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file, opened without waiting: a named pipe, a device or a folder
+  // in the project's place is refused at once.
+  const int fd = qz::file::OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&

@@ -8,6 +8,7 @@
 #include "apps/measurement/shell/app_services.h"
 #include "apps/measurement/shell/quantora_strings.h"
 #include "apps/measurement/shell/view_slots.h"
+#include "apps/shared/regular_qfile.h"
 
 namespace quantora {
 
@@ -23,7 +24,9 @@ std::string CQuantoraDoc::Title() const {
 }
 
 bool LoadPicture(const std::string& path, QImage* out) {
-  QImageReader reader(QString::fromStdString(path));
+  QFile file;
+  if (!qz::app::OpenRegularQFile(path, uint64_t{kPictureAllocationLimitMb} << 20, &file)) return false;
+  QImageReader reader(&file);
   reader.setAllocationLimit(kPictureAllocationLimitMb);
   // The header's size is checked first, so a forged size costs nothing.
   QSize declared = reader.size();

@@ -2,18 +2,23 @@
 // camera documents, device texts made safe as names, unique name reservation and
 // the atomic file writer (an injected write failure keeps the old file).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "apps/shared/atomic_file_writer.h"
 #include "apps/shared/file_name_text.h"
+#include "apps/shared/known_folders.h"
 #include "apps/shared/pseudo_path.h"
 #include "apps/shared/unique_file_name.h"
 #include "tests/apps/shared/app_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 
 namespace qz::app {
 namespace {
@@ -135,6 +140,43 @@ TEST_F(TempFolderTest, AtomicWriterReplacesTheFileWhole) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), second);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.dat"});
   EXPECT_EQ(WriteFileAtomically(Folder() + "/missing/settings.dat", "x", 1), -1);
+}
+
+// A name as long as the file system takes (255 bytes) is written, and reserved
+// temporaries beside it are valid names too.
+TEST_F(TempFolderTest, AtomicWriterTakesNamesOfTheLongestLength) {
+  for (const size_t length : {size_t{1}, size_t{240}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string path = Folder() + "/" + std::string(length, 'n');
+    ASSERT_EQ(WriteFileAtomically(path, "x", 1), 0) << std::strerror(errno);
+    EXPECT_EQ(Names(), std::set<std::string>{std::string(length, 'n')});
+    std::string temp;
+    ASSERT_TRUE(qz::file::ReserveTemporaryBeside(path, &temp));
+    EXPECT_LE(std::filesystem::path(temp).filename().string().size(), qz::file::kNameMax);
+    EXPECT_EQ(temp.rfind(Folder() + "/", 0), 0u);
+    qz::file::AbandonTemporary(temp);
+    std::filesystem::remove(path);
+  }
+  EXPECT_EQ(qz::file::TemporaryNameBeside("/a/b.c/name", ".tmp1"), "/a/b.c/name.tmp1");
+  EXPECT_EQ(qz::file::TemporaryNameBeside("name", ".t"), "name.t");
+  EXPECT_EQ(qz::file::TemporaryNameBeside("/d/" + std::string(255, 'x'), ".t"), "/d/" + std::string(253, 'x') + ".t");
+}
+
+// The documents folder from the user-dirs file; anything but a regular file in its
+// name (a named pipe nobody writes to) is passed over at once, as a missing file is.
+TEST(KnownFolders, TheUserDirsFileIsReadOnlyAsARegularFile) {
+  qzt::TempHome home;
+  std::filesystem::create_directories(home.Path() + "/config");
+  const std::string dirs = home.Path() + "/config/user-dirs.dirs";
+  {
+    std::ofstream(dirs) << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  }
+  EXPECT_EQ(DocumentsFolder(), home.Path() + "/Papers");
+  std::filesystem::remove(dirs);
+  ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+  std::string documents;
+  ASSERT_TRUE(qzt::ReturnsWithoutAWriter(dirs, [&] { documents = DocumentsFolder(); }));
+  EXPECT_EQ(documents, home.Documents());
 }
 
 // Injected failures: a write error at the start, after a partial write, and a

@@ -556,7 +556,15 @@ TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnce
   EXPECT_EQ(gStartRecordCalls.load(), startsBefore + 5);
   std::vector<std::string> kept = Files(records);
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_FALSE(fs::exists(view->GetStats().lastRecording));  // the empty one
+  {
+    // What is kept is what the view names: the removed empty file is no recording.
+    const auto stats = view->GetStats();
+    EXPECT_EQ(stats.lastRecording, kept[0]);
+    EXPECT_EQ(stats.recordedFrames, 3u);
+    ASSERT_EQ(stats.recordings.size(), 1u);
+    EXPECT_EQ(stats.recordings[0].path, kept[0]);
+    EXPECT_EQ(stats.recordings[0].frames, 3u);
+  }
   limit.Lift();  // ffprobe writes nothing, but the test's own files may
   auto kv = Probe(kept[0]);
   EXPECT_EQ(kv.at("exit"), "0");
@@ -583,6 +591,42 @@ TEST(ViewerRecording, AFullDiskKeepsTheFramesWrittenSaysSoOnceAndRetriesOnlyOnce
   limit.Lift();
   gDiskFull = false;
   EXPECT_EQ(Files(records).size(), 1u);
+}
+
+// The run's closing report names every recording file kept, with its frames as
+// the file itself says, and the total; a file that is gone is not named.
+TEST(ViewerRecording, TheReportNamesEachRecordingKeptAndCountsThemAll) {
+  const std::string folder = Home().Path() + "/report";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto record = [&](const std::string& name, int frames) {
+    qz::avi::AviWriter writer;
+    const std::vector<uint8_t> picture(4 * 3 * 3, 0x40);
+    EXPECT_EQ(writer.Open(folder + "/" + name, 4, 3, 10.0), 0);
+    for (int i = 0; i < frames; ++i) EXPECT_EQ(writer.AddFrame(picture.data(), 4 * 3), 0);
+    EXPECT_EQ(writer.Close(), 0);
+    return folder + "/" + name;
+  };
+  const std::string first = record("a.avi", 5);
+  const std::string second = record("b.avi", 2);
+  const std::string gone = folder + "/gone.avi";
+  struct Case {
+    std::vector<std::string> files;
+    std::string says;
+    int64_t frames;
+  } cases[] = {
+      {{}, "recording none (0 frames)", 0},
+      {{gone}, "recording none (0 frames)", 0},
+      {{first}, "recording " + first + " (5 frames)", 5},
+      {{first, gone}, "recording " + first + " (5 frames)", 5},
+      {{first, second}, "recordings " + first + " (5 frames), " + second + " (2 frames): 7 frames", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    int64_t frames = -1;
+    EXPECT_EQ(MainJob::RecordingReport(c.files, &frames), c.says);
+    EXPECT_EQ(frames, c.frames);
+  }
 }
 
 TEST(ViewerRecording, AWriteSlowerThanTheCameraCostsRecordedFramesNotConvertedOrShownOnes) {

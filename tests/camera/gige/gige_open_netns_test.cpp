@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,8 +27,10 @@
 #include "platform/clock/clock.h"
 #include "platform/debugout/debug_out.h"
 #include "platform/debugout/debug_trace.h"
+#include "platform/debugout/user_notice.h"
 #include "platform/net/fake_net.h"
 #include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/fixtures/scripted_ip_config_dlg.h"
 #include "tests/fixtures/stub_sensor.h"
@@ -62,6 +65,48 @@ TEST(GigeOpenSettings, HeartbeatValuesAndIniFile) {
   EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "ShowIpDialog", 1), 0);
   EXPECT_EQ(gige::ReadIniInt(path.c_str(), "Parameter", "Missing", 1), 1);
   EXPECT_EQ(gige::ReadIniInt((path + ".none").c_str(), "Parameter", "ShowIpDialog", 1), 1);
+}
+
+// Whatever stands in the settings file's name, the read ends at once on the
+// fallback, and the user learns once which file was not used and why.
+TEST(GigeOpenSettings, OnlyARegularFileOfASettingsFileSizeIsRead) {
+  qzt::ScopedTempDir dir("qzcam-gige-ini-kinds");
+  ASSERT_TRUE(dir.Ok());
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder.ini"));
+  {
+    std::ofstream big(dir.File("big.ini"));
+    big << "[Parameter]\nShowIpDialog=0\n";
+    big << std::string(gige::kIniFileLimit, ';');
+  }
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {fifo, "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {"/dev/urandom", "is not a regular file"},
+      {dir.File("folder.ini"), "is a folder"},
+      {dir.File("big.ini"), "is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    qz::notice::CapturingNotices notices;
+    int value = 0;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] {
+      value = gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
+      gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
+    }));
+    EXPECT_EQ(value, 1);
+    const auto texts = notices.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(c.path), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+  }
+  qz::notice::CapturingNotices notices;
+  EXPECT_EQ(gige::ReadIniInt(dir.File("missing.ini").c_str(), "Parameter", "ShowIpDialog", 1), 1);
+  EXPECT_TRUE(notices.Texts().empty());  // no file is the usual case
 }
 
 TEST(GigeHeartbeat, MissesCountOnlyWithATimeoutAndFireOnceWithAStream) {
@@ -136,6 +181,22 @@ TEST(GigeOpen, FailuresLeaveControlReleased) {
     EXPECT_EQ(rig.camera->OpenDevice(nullptr), CAMERA_STATUS_FAILED);
     EXPECT_EQ(no.TimesAsked(), 1);
     EXPECT_EQ(rig.Ccp(), 0u);
+  }
+  {
+    // A named pipe in the place of ./QZConfig.ini holds nothing up: the camera opens.
+    qzt::ScopedTempDir dir("qzcam-gige-open-fifo");
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(::mkfifo(dir.File("QZConfig.ini").c_str(), 0600), 0);
+    qzt::OpenRig rig;
+    ASSERT_TRUE(rig.Ready());
+    qzt::ScopedWorkingDirectory cwd(dir.Path());
+    ASSERT_TRUE(cwd.Ok());
+    qz::notice::CapturingNotices notices;
+    int status = -1;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(dir.File("QZConfig.ini"),
+                                           [&] { status = rig.camera->OpenDevice(nullptr); }));
+    EXPECT_EQ(status, 0);
+    rig.camera->CloseDevice();
   }
   {
     // With ShowIpDialog=0 in ./QZConfig.ini nobody is asked and nothing probed first.

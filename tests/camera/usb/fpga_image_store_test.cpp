@@ -14,6 +14,8 @@
 #include "camera/usb/fpga_embedded_images.h"
 #include "camera/usb/fpga_image_store.h"
 #include "camera/usb/fpga_image_table.h"
+#include "platform/debugout/user_notice.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 using qz::usb::FpgaImage;
@@ -122,16 +124,42 @@ TEST_F(FpgaImageStore, BadSettingsAndFilesGiveNoImage) {
       {"an empty file", {}},
       {"a file beyond the size limit", std::vector<uint8_t>(qz::usb::kFpgaImageFileLimit + 1, 0x78)},
   };
+  const std::string file = dir_ + "/model102.zlib";
+  // Each refusal is told to the user once, naming the file.
+  auto toldOnce = [&](const qz::notice::CapturingNotices& notices) {
+    const auto texts = notices.Texts();
+    return texts.size() == 1 && texts[0].find(file) != std::string::npos;
+  };
   for (const Case& k : cases) {
+    qz::notice::CapturingNotices notices;
     Put("model102.zlib", k.file);
     EXPECT_EQ(qz::usb::InflateFpgaImage(info, &out), -59) << k.what;
+    EXPECT_EQ(qz::usb::InflateFpgaImage(info, &out), -59) << k.what;
     EXPECT_TRUE(out.empty()) << k.what;
+    EXPECT_TRUE(toldOnce(notices)) << k.what;
   }
   {
     SCOPED_TRACE("a folder in the file's place");
-    std::filesystem::remove(dir_ + "/model102.zlib");
-    std::filesystem::create_directory(dir_ + "/model102.zlib");
+    qz::notice::CapturingNotices notices;
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
     EXPECT_EQ(qz::usb::InflateFpgaImage(info, &out), -59);
+    EXPECT_TRUE(toldOnce(notices));
+    std::filesystem::remove(file);
+  }
+  // A named pipe, or a link to a device that never ends, is refused at once.
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string target : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(target);
+    qz::notice::CapturingNotices notices;
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(target, file);
+    int status = 0;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { status = qz::usb::InflateFpgaImage(info, &out); }));
+    EXPECT_EQ(status, -59);
+    EXPECT_TRUE(toldOnce(notices));
+    EXPECT_NE(notices.Texts().at(0).find("is not a regular file"), std::string::npos);
   }
   {
     SCOPED_TRACE("an unreadable file");

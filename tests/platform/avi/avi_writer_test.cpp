@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "platform/clock/clock.h"
 #include "tests/fixtures/external_tool.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 namespace qz::avi {
@@ -157,6 +160,33 @@ TEST_F(AviWriterTest, BadSizesAndUnwritableFoldersAreRefusedWithoutAFile) {
   EXPECT_EQ(AVI_close(&writer), -1);
   EXPECT_EQ(AVI_close(nullptr), -1);
   EXPECT_EQ(AVI_add_chunk(nullptr, "JUNK", nullptr, 0), -1);
+}
+
+// An existing name is replaced only when it is a regular file: a named pipe (with
+// or without a reader) or a device there is refused at once and left as it was.
+TEST_F(AviWriterTest, AnExistingNameThatIsNotARegularFileIsRefusedAtOnce) {
+  const std::string fifo = dir_ + "/pipe.avi";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  AviWriter writer;
+  int status = 0;
+  ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { status = writer.Open(fifo, 10, 10, 25); }));
+  EXPECT_EQ(status, -1);
+  // With a reader waiting on the pipe, the writer still does not write into it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(writer.Open(fifo, 10, 10, 25), -1);
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  EXPECT_FALSE(writer.IsOpen());
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  // A regular file is replaced.
+  const std::string plain = dir_ + "/plain.avi";
+  { std::ofstream(plain) << "old contents that are longer than nothing"; }
+  ASSERT_EQ(writer.Open(plain, 10, 10, 25), 0);
+  EXPECT_EQ(writer.Close(), 0);
 }
 
 TEST_F(AviWriterTest, AFailedFrameWriteCutsTheFileBackToItsLastWholeFrame) {

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,10 @@ TEST_F(QtDialogHostTest, UserInputBecomesTheDesktopsNotifications) {
 TEST_F(QtDialogHostTest, TimersAndPaintingThroughTheProcedure) {
   ASSERT_TRUE(host.SetTimer(hwnd, 7, 1));
   auto fired = [&] { return std::find(log.begin(), log.end(), "timer 7") != log.end(); };
-  for (int i = 0; i < 500 && !fired(); ++i) {
+  // Events run until the timer fired or a generous deadline passed: a fast run
+  // turns the loop many times within the timer's first millisecond.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fired() && std::chrono::steady_clock::now() < deadline) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_TRUE(fired());

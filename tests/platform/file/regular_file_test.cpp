@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
@@ -65,6 +66,55 @@ TEST(RegularFile, OpensRegularFilesAndRefusesEverythingElseAtOnce) {
     EXPECT_EQ(std::fread(text, 1, sizeof text, stream), 4u);
     std::fclose(stream);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole-file read takes at most its limit: a longer file, one that is not a
+// regular file, or one that never ends is refused with the reason, at once.
+TEST(RegularFile, ReadsWholeFilesWithinTheirLimitOnly) {
+  qzt::ScopedTempDir dir("qzcam-regular-read");
+  ASSERT_TRUE(dir.Ok());
+  std::ofstream(dir.File("ten")) << "0123456789";
+  std::ofstream(dir.File("empty")).flush();
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    size_t limit;
+    int why;
+    const char* holds;
+  } cases[] = {
+      {dir.File("ten"), 10, 0, "0123456789"},
+      {dir.File("ten"), 1000, 0, "0123456789"},
+      {dir.File("empty"), 0, 0, ""},
+      {dir.File("ten"), 9, qz::file::kFileTooLarge, ""},
+      {dir.File("fifo"), 1 << 20, qz::file::kNotARegularFile, ""},
+      {"/dev/zero", 1 << 20, qz::file::kNotARegularFile, ""},
+      {"/dev/urandom", 1 << 20, qz::file::kNotARegularFile, ""},
+      {dir.File("missing"), 10, ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "stale";
+    std::vector<uint8_t> bytes{1, 2};
+    int why = 12345;
+    bool read = false;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(
+        dir.File("fifo"), [&] { read = qz::file::ReadRegularFile(c.path, c.limit, &text, &why); }));
+    EXPECT_EQ(read, c.why == 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(text, c.holds);
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(dir.File("fifo"),
+                                           [&] { read = qz::file::ReadRegularFile(c.path, c.limit, &bytes); }));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.holds);
+  }
+  EXPECT_EQ(qz::file::RefusalText(qz::file::kFileTooLarge), "is too large");
+  // A file whose size the system does not know ahead (as /proc's) is read to its end.
+  std::string status;
+  EXPECT_TRUE(qz::file::ReadRegularFile("/proc/self/status", 1 << 20, &status));
+  EXPECT_NE(status.find("Pid:"), std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "apps/measurement/panes/wnd_mng_view.h"
 #include "platform/strings/string_table.h"
 #include "tests/apps/measurement/results_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
@@ -448,6 +449,22 @@ TEST_F(Panes, PreviewSkipsHugeFilesAndPaintsWhite) {
   EXPECT_FALSE(preview.SetFile(big));
   const QImage shown = preview.grab().toImage();
   EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::white));
+}
+
+TEST_F(Panes, PreviewPassesOverPipesAndDevices) {
+  qzt::ScopedTempDir dir("h59-preview");
+  ASSERT_TRUE(dir.Ok());
+  const std::string fifo = dir.File("x.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string project = dir.File("y.mea");
+  ASSERT_EQ(::mkfifo(project.c_str(), 0600), 0);
+  CImagePreviewWnd preview;
+  for (const std::string path : {fifo, project, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    bool shown = true;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(path == project ? project : fifo, [&] { shown = preview.SetFile(path); }));
+    EXPECT_FALSE(shown);
+  }
 }
 
 // Pictures of the panes for a person to look at.

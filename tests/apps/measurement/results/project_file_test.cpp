@@ -15,6 +15,7 @@
 #include "apps/measurement/results/project_file.h"
 #include "tests/apps/shared/app_test_support.h"
 #include "tests/apps/measurement/results_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 namespace quantora {
@@ -368,6 +369,18 @@ TEST(ProjectFile, MissingAndNonRegularFilesAreNotRead) {
   EXPECT_FALSE(LoadProjectImage(dir.Path(), &picture));
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(ReadWholeFile(dir.Path(), 100, &bytes));
+  // A named pipe or a device in a project's name is refused at once: the program
+  // never waits for a writer nor reads without end.
+  const std::string fifo = dir.File("x.mea");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(path);
+    bool loaded = true;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = LoadProjectImage(path, &picture); }));
+    EXPECT_FALSE(loaded);
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = ReadWholeFile(path, 100, &bytes); }));
+    EXPECT_FALSE(loaded);
+  }
 }
 
 TEST(BmpCodec, PicturesComeBackAsTheyWent) {

@@ -8,6 +8,7 @@
 #include "apps/measurement/shell/quantora_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include "measure/drawgraph.h"
 #include "platform/ui/ribbon.h"
 #include "tests/apps/measurement/quantora_test_support.h"
+#include "tests/fixtures/fifo_reader_guard.h"
 
 namespace quantora {
 namespace {
@@ -584,6 +586,20 @@ TEST(QuantoraPicture, ForgedPngSizeFailsWithoutAllocating) {
   qzt::PatternPicture(30, 20).save(QString::fromStdString(home.File("small.jpg")));
   EXPECT_TRUE(LoadPicture(home.File("small.jpg"), &picture));
   EXPECT_EQ(picture.size(), QSize(30, 20));
+}
+
+TEST(QuantoraPicture, PipesAndDevicesAreRefusedAtOnce) {
+  qzt::QuantoraHome home;
+  qzt::ScriptedServices services;
+  const std::string fifo = home.File("x.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(path);
+    QImage picture;
+    bool loaded = true;
+    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = LoadPicture(path, &picture); }));
+    EXPECT_FALSE(loaded);
+  }
 }
 
 }  // namespace
