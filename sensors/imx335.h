@@ -30,13 +30,16 @@ class CIMX335 : public SensorDriverBase {
 
   // Writes the readout window (column a, row b, width c, height d); the device status.
   int WriteWindow(uint16_t column, uint16_t row, uint16_t width, uint16_t height);
+  // The FPGA's frame and line timing (registers 18 to 20 on model 9, the sync-timing
+  // call elsewhere), and the frame-reset pulse on register 22 (model 9 only): the
+  // first failing write's status, or 0.
+  int ApplySyncTiming(uint32_t frameLength, uint32_t lineLength);
+  int PulseFrameReset();
 
  private:
   bool FpgaTimed() const { return mSensorType == 68 || mSensorType == 69; }
   bool OnStreamingModel() const;
   void ApplyRoi();
-  int ApplySyncTiming(uint32_t frameLength, uint32_t lineLength);
-  int PulseFrameReset();
   int SetExposureLinesSensorTimed(uint32_t lines);
   int SetExposureLinesFpgaTimed(uint32_t lines);
 

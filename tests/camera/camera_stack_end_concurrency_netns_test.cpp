@@ -9,14 +9,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
+#include "camera/timer_mng.h"
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
 #include "sim/usb_bus.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -55,6 +60,29 @@ void StartStackWithAStreamingCamera() {
 }
 
 int gThreadsBefore = 0;
+
+// A timer callback that is inside its body while the stack ends.
+std::atomic<bool> gCallbackInside{false};
+std::atomic<bool> gStackEnding{false};
+std::atomic<bool> gCallbackDone{false};
+
+// Runs as the timer worker thread itself ends, and takes its time: a worker let go
+// instead of joined is still there when the end returns.
+struct WorkerEndsSlowly {
+  ~WorkerEndsSlowly() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+};
+
+int HeldTimerCallback(TimerHandle, void*) {
+  if (gCallbackDone.load()) return 0;
+  thread_local WorkerEndsSlowly endsSlowly;
+  static_cast<void>(endsSlowly);
+  gCallbackInside.store(true);
+  if (!qzt::WaitUntil([] { return gStackEnding.load(); })) std::_Exit(20);
+  // Still inside while the end is under way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  gCallbackDone.store(true);
+  return 0;
+}
 
 // Runs after the static objects made after its registration have been destroyed.
 void ExitWithLeftThreads() {
@@ -106,6 +134,26 @@ TEST_F(CameraStackEnd, ShutdownJoinsEveryThreadAndTheStackStartsAgain) {
         if (ThreadCount() <= before) std::_Exit(4);
         ShutdownCameraStack();
         std::_Exit(ThreadCount() == before ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// The end waits for a timer callback that is running, then stops and joins the
+// timer worker: when it returns the callback is over and the thread count is back
+// at once, without waiting for anything to finish on its own.
+TEST_F(CameraStackEnd, ShutdownWaitsForARunningTimerCallbackAndJoinsItsWorker) {
+  EXPECT_EXIT(
+      {
+        AttachSimulatedCamera();
+        const int before = ThreadCount();
+        StartStackWithAStreamingCamera();
+        if (GetTimerMng()->AddTimer({&HeldTimerCallback, 0, nullptr}) == nullptr) std::_Exit(2);
+        if (!qzt::WaitUntil([] { return gCallbackInside.load(); })) std::_Exit(3);
+        gStackEnding.store(true);
+        ShutdownCameraStack();
+        if (!gCallbackDone.load()) std::_Exit(4);  // returned while the callback ran
+        const int left = ThreadCount() - before;
+        std::_Exit(left == 0 ? 0 : 10 + left);
       },
       testing::ExitedWithCode(0), "");
 }

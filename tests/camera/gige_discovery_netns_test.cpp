@@ -25,6 +25,7 @@
 #include "platform/gigefilter/gige_filter.h"
 #include "platform/net/adapter_allow_list.h"
 #include "tests/camera/gige_peer_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 using namespace gige;
 
@@ -269,8 +270,7 @@ TEST_F(GigeDiscovery, StaleShortFailedForeignAndOverLongAcksBuildNoDevice) {
   CGigeCameraFactory factory;
   // Once the responder has answered a broadcast, the pass after it has ended has
   // heard every datagram of that answer.
-  for (int i = 0; i < 100 && responder.Answered() == 0; ++i) factory.WaitForPasses(factory.CompletedPasses() + 1, 100);
-  ASSERT_GE(responder.Answered(), 1);
+  ASSERT_TRUE(qzt::WaitUntil([&] { return responder.Answered() >= 1; }));
   ASSERT_TRUE(factory.WaitForPasses(factory.CompletedPasses() + 1, 10000));
   DeviceArray list;
   factory.EnumCameras(&list);

@@ -32,6 +32,7 @@
 #include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ class Loop {
   int Next(const std::function<void(uint8_t*, const FrameHead&)>& edit = {}) {
     std::shared_ptr<CFrameBuffer> frame;
     int status = CAMERA_STATUS_TIMEOUT;
-    for (int tries = 0; tries < 20 && status != 0; ++tries) status = cam_.CameraGetRawFrame(&frame, 1000);
+    qzt::WaitUntil([&] { return (status = cam_.CameraGetRawFrame(&frame, 1000)) == 0; });
     if (status != 0) return -1;
     FrameHead head{};
     uint8_t* raw = cam_.CameraGetFrameData(frame.get(), &head);

@@ -311,6 +311,13 @@ TEST_F(CameraApiTest, AStreamThatDoesNotComeBackIsReportedAndTheSettingStaysStor
     int (*set)(CameraControl&);
     bool (*stored)(const CameraParameterBlock&);
   } cases[] = {
+      {"custom resolution (the stream was at a preset)", [](CameraControl& c) {
+         ResolutionEntry& e = c.Parameters().mCustomResolution;
+         e = c.Capability().mResolutions[1];
+         e.mIndex = 255;
+         return c.CameraSetResolution();
+       },
+       [](const CameraParameterBlock& p) { return p.mImage.mResolutionIndex == 255; }},
       {"frame speed", [](CameraControl& c) { return c.CameraSetFrameSpeed(1); },
        [](const CameraParameterBlock& p) { return p.mImage.mFrameSpeed == 1; }},
       {"packet size", [](CameraControl& c) { return c.CameraSetPacketSize(4000); },
@@ -325,6 +332,10 @@ TEST_F(CameraApiTest, AStreamThatDoesNotComeBackIsReportedAndTheSettingStaysStor
        [](const CameraParameterBlock& p) { return p.mCustomResolution.mWidth == 640 && p.mImage.mResolutionIndex == 255; }},
       {"media type", [](CameraControl& c) { return c.CameraSetMediaType(CAMERA_MEDIA_TYPE_BAYGR12); },
        [](const CameraParameterBlock& p) { return p.mRawMediaType == CAMERA_MEDIA_TYPE_BAYGR12; }},
+      {"trigger mode", [](CameraControl& c) { return c.CameraSetTriggerMode(2); },
+       [](const CameraParameterBlock& p) { return p.mImage.mTriggerMode == 2; }},
+      {"channel mask", [](CameraControl& c) { return c.CameraSetParameter(0, 3); },
+       [](const CameraParameterBlock& p) { return p.mChannelMask == 3; }},
       {"parameter group", [](CameraControl& c) { return c.CameraSetParameterGroup(1); },
        [](const CameraParameterBlock& p) { return p.mImage.mGroup == 1; }},
       {"factory defaults", [](CameraControl& c) { return c.CameraSetParameterGroup(255); },

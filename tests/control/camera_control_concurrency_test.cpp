@@ -155,7 +155,11 @@ TEST_F(CameraControlConcurrency, UninitOfALostCameraDuringKeepAlivePasses) {
     // Let some passes run (a few, or none) before the camera goes.
     const int passes = registry.Passes();
     const int wanted = loop % 4;
-    while (registry.Passes() < passes + wanted && cam->ReconnectRegistered()) std::this_thread::sleep_for(100us);
+    const auto passesDeadline = std::chrono::steady_clock::now() + 20s;
+    while (registry.Passes() < passes + wanted && cam->ReconnectRegistered() &&
+           std::chrono::steady_clock::now() < passesDeadline) {
+      std::this_thread::sleep_for(100us);
+    }
 
     EXPECT_EQ(cam->CameraUninit(), 0);
     EXPECT_EQ(registry.RegisteredCount(), 0u);

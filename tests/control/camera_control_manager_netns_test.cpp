@@ -24,6 +24,7 @@
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
 #include "tests/sim/gige/gige_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_F(CameraControlThroughManager, AKeptCameraStreamsByName) {
   ASSERT_EQ(control->CameraPlay(), 0);
   std::shared_ptr<CFrameBuffer> frame;
   int status = -12;
-  for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  qzt::WaitUntil([&] { return (status = control->CameraGetRawFrame(&frame, 1000)) == 0; });
   ASSERT_EQ(status, 0);
   FrameHead head{};
   ASSERT_NE(control->CameraGetFrameData(frame.get(), &head), nullptr);
@@ -174,7 +175,7 @@ TEST_F(CameraControlThroughManager, AnUnpluggedCameraComesBackThroughTheManager)
   std::shared_ptr<CFrameBuffer> frame;
   auto nextFrame = [&] {
     int status = -12;
-    for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+    qzt::WaitUntil([&] { return (status = control->CameraGetRawFrame(&frame, 1000)) == 0; });
     return status;
   };
   ASSERT_EQ(nextFrame(), 0);
@@ -182,7 +183,7 @@ TEST_F(CameraControlThroughManager, AnUnpluggedCameraComesBackThroughTheManager)
 
   sim->Unplug();
   int status = 0;
-  for (int tries = 0; tries < 50 && status != -38; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  qzt::WaitUntil([&] { return (status = control->CameraGetRawFrame(&frame, 1000)) == -38; });
   ASSERT_EQ(status, -38);
   EXPECT_EQ(mgr.RegisteredCount(), 1u);
   sim->Replug();
@@ -244,7 +245,7 @@ TEST_F(CameraControlThroughManager, SavedSettingsComeBackAfterARestart) {
   ASSERT_EQ(control->CameraPlay(), 0);
   std::shared_ptr<CFrameBuffer> frame;
   int status = -12;
-  for (int tries = 0; tries < 20 && status != 0; ++tries) status = control->CameraGetRawFrame(&frame, 1000);
+  qzt::WaitUntil([&] { return (status = control->CameraGetRawFrame(&frame, 1000)) == 0; });
   ASSERT_EQ(status, 0);
   FrameHead head{};
   ASSERT_NE(control->CameraGetFrameData(frame.get(), &head), nullptr);

@@ -75,10 +75,7 @@ struct SimRig {
   // Takes the next frame, giving back any that fail `wanted`.
   int NextFrame(std::shared_ptr<CFrameBuffer>* frame) {
     int status = CAMERA_STATUS_TIMEOUT;
-    for (int tries = 0; tries < 50; ++tries) {
-      status = cam->CameraGetRawFrame(frame, 1000);
-      if (status == 0) return 0;
-    }
+    WaitUntil([&] { return (status = cam->CameraGetRawFrame(frame, 1000)) == 0; });
     return status;
   }
 
@@ -200,10 +197,7 @@ TEST(CameraControlSim, SoftwareTriggerEmulation) {
   ASSERT_EQ(rig.NextFrame(&first), 0);
   ASSERT_EQ(rig.NextFrame(&second), 0);
   int status = 0;
-  for (int tries = 0; tries < 50; ++tries) {
-    status = rig.cam->CameraGetRawFrame(&third, 1000);
-    if (status != CAMERA_STATUS_TIMEOUT) break;
-  }
+  WaitUntil([&] { return (status = rig.cam->CameraGetRawFrame(&third, 1000)) != CAMERA_STATUS_TIMEOUT; });
   EXPECT_EQ(status, -50);
   EXPECT_EQ(third, nullptr);
   EXPECT_EQ(rig.cam->CameraReleaseRawFrame(first.get()), 0);

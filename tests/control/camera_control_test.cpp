@@ -63,17 +63,19 @@ TEST_F(CameraControlTest, InitOutcomes) {
     void (*script)(ScriptedCameraDevice&);
     int expected;
     bool attached;
+    size_t streamOpens;  // a stream is opened only with the camera's stored geometry
   } cases[] = {
-      {"opens", [](ScriptedCameraDevice&) {}, 0, true},
-      {"device cannot be opened", [](ScriptedCameraDevice& d) { d.openResult = -13; }, -13, false},
-      {"device of another maker", [](ScriptedCameraDevice& d) { d.openResult = -4; }, -4, false},
+      {"opens", [](ScriptedCameraDevice&) {}, 0, true, 1},
+      {"device cannot be opened", [](ScriptedCameraDevice& d) { d.openResult = -13; }, -13, false, 0},
+      {"device of another maker", [](ScriptedCameraDevice& d) { d.openResult = -4; }, -4, false, 0},
       {"stored parameters never written",
-       [](ScriptedCameraDevice& d) { d.Facts().deviceParamStatus = CAMERA_STATUS_EEPROM_NOT_WRITTEN; }, -51, false},
+       [](ScriptedCameraDevice& d) { d.Facts().deviceParamStatus = CAMERA_STATUS_EEPROM_NOT_WRITTEN; }, -51, false,
+       0},
       {"device parameters unreadable", [](ScriptedCameraDevice& d) { d.Facts().deviceParamStatus = -13; }, -1,
-       false},
+       false, 0},
       {"default resolution not enabled", [](ScriptedCameraDevice& d) { d.Facts().config.mResolutionMaskLow = 0; },
-       -1, false},
-      {"stream cannot be opened", [](ScriptedCameraDevice& d) { d.openStreamResult = -53; }, -53, false},
+       -1, false, 0},
+      {"stream cannot be opened", [](ScriptedCameraDevice& d) { d.openStreamResult = -53; }, -53, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +85,7 @@ TEST_F(CameraControlTest, InitOutcomes) {
     EXPECT_EQ(camera.CameraInit(dev), c.expected);
     EXPECT_EQ(camera.Attached(), c.attached);
     EXPECT_EQ(dev->OpenCount(), c.attached ? 1 : 0);
+    EXPECT_EQ(dev->CountOf("OpenStream("), c.streamOpens);
     if (c.expected == -51) {
       EXPECT_TRUE(camera.Initialised());
       EXPECT_EQ(camera.CameraPlay(), -1);
@@ -604,6 +607,32 @@ TEST_F(CameraControlTest, SoftwareTriggerEmulation) {
   for (size_t i = 0; i < kFramePoolSlots; ++i) {
     EXPECT_EQ(device->Writer()->Bucket().Slot(i)->mReaderCount.load(), 0);
   }
+}
+
+// The snapshot triggers its own frame: that frame is the one its trigger owed, so
+// nothing is owed after it and an untriggered frame is dropped as before.
+TEST_F(CameraControlTest, ASnapshotUnderTheEmulatedTriggerTakesTheFrameItOwed) {
+  device->softTriggerModeResult = CAMERA_STATUS_UNSUPPORTED;
+  Open();
+  cam->Parameters().mImage.mTriggerMode = 1;
+  Reopen();
+  ASSERT_EQ(cam->SoftTriggerEmulation(), 1);
+  ASSERT_EQ(cam->CameraPlay(), 0);
+  qzt::SteppingClock clock;
+  qz::ScopedClock scoped(clock);
+
+  ASSERT_TRUE(device->PushFrame(4));
+  std::shared_ptr<CFrameBuffer> snap;
+  ASSERT_EQ(cam->CameraSnapToBuffer(&snap, nullptr, nullptr), 0);
+  ASSERT_NE(snap, nullptr);
+  EXPECT_EQ(snap->Pixels()[0], 4);
+  EXPECT_EQ(cam->SoftTriggerOwed(), 0);
+  EXPECT_EQ(cam->CameraReleaseRawFrame(snap.get()), 0);
+
+  std::shared_ptr<CFrameBuffer> untriggered;
+  ASSERT_TRUE(device->PushFrame(5));
+  EXPECT_EQ(WaitFrame(&untriggered), -50);
+  EXPECT_EQ(untriggered, nullptr);
 }
 
 TEST_F(CameraControlTest, SoftwareTriggerOfTheDevice) {

@@ -15,6 +15,7 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -75,10 +76,11 @@ TEST(ControlConcurrency, FramesOnTheCallbackThreadWhileTheHostSavesPullsShowsAnd
     EXPECT_TRUE(std::filesystem::exists(dir + "/last" + std::to_string(round) + ".bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir + "/last" + std::to_string(round) + ".jpg"));
   }
-  // Released while playing: the control closes the camera itself.
+  // Released while playing, with frames coming: the control closes the camera itself.
   ASSERT_TRUE(control->CameraInitEx(0));
   control->CameraPlay();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t presents = control->OwnWindow().Presents();
+  EXPECT_TRUE(qzt::WaitUntil([&] { return control->OwnWindow().Presents() >= presents + 2; }));
   static_cast<IDispatch*>(control)->Release();
 }
 

@@ -62,7 +62,8 @@ struct Rig {
     if (!sim->WaitForPendingReads(1, std::chrono::seconds(10))) return nullptr;
     const uint32_t number = sim->CameraFrameCounter();
     if (sim->EmitFrame() != qzsim::FrameResult::kDelivered) return nullptr;
-    for (int tries = 0; tries < 10; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       std::shared_ptr<CFrameBuffer> frame;
       if (reader->GetFrame(&frame, 1000) != 0) continue;
       if (frame->mFrameNumber == number) return frame;

@@ -204,6 +204,44 @@ TEST(Imx335, FpgaTimedFrameResetAfterLongExposures) {
   EXPECT_EQ(fpga[4].args, (std::vector<int64_t>{22, 0}));
 }
 
+// On model 9 the sync timing is three FPGA writes and the frame reset two: the
+// result is the first failing write's status (an OR of two codes is no code at all).
+TEST(Imx335, FpgaTimingWritesReturnTheFirstFailure) {
+  struct Failure {
+    int64_t reg;
+    int status;
+  };
+  struct Case {
+    const char* name;
+    bool reset;  // the frame-reset pulse, else the sync timing
+    std::vector<Failure> failures;
+    int expected;
+  } cases[] = {
+      {"timing: all written", false, {}, 0},
+      {"timing: frame length", false, {{18, -38}}, -38},
+      {"timing: line length", false, {{19, -13}}, -13},
+      {"timing: frame length high bits", false, {{20, -38}}, -38},
+      {"timing: two failing", false, {{18, -38}, {19, -13}}, -38},
+      {"timing: the later two failing", false, {{19, -13}, {20, -38}}, -13},
+      {"reset: all written", true, {}, 0},
+      {"reset: the pulse", true, {{22, -38}}, -38},
+      {"reset: both failing", true, {{22, -38}, {22, -13}}, -38},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(69, 9, Full());
+    ASSERT_EQ(r.initResult, 0);
+    for (const Failure& f : c.failures) r.device.FailOn("WriteFpgaReg", f.reg, f.status);
+    EXPECT_EQ(c.reset ? r.driver.PulseFrameReset() : r.driver.ApplySyncTiming(4000, 152), c.expected);
+  }
+  // The exposure that restores the frame reports the timing's failure.
+  Rig r(69, 9, Full());
+  ASSERT_EQ(r.driver.SetExposureLines(80000), 0);
+  r.device.FailOn("WriteFpgaReg", 18, -38);
+  r.device.FailOn("WriteFpgaReg", 19, -13);
+  EXPECT_EQ(r.driver.SetExposureLines(100), -38);
+}
+
 TEST(Imx335, GainBlackLevelAndStandby) {
   struct Case {
     int gain;

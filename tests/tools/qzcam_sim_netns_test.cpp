@@ -10,6 +10,7 @@
 
 #include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/tools/tool_runner.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -72,14 +73,14 @@ TEST(QzcamSim, ASecondDaemonOnAnAddressAndPortAlreadyServedIsRefused) {
 
 // The main thread is asleep in its wait (it prints its cameras just before).
 bool Waiting(pid_t pid) {
-  for (int waited = 0; waited < 20000; waited += 20) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return true;
-    ::usleep(20000);
-  }
-  return false;
+  return qzt::WaitUntil(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+      },
+      qzt::kWaitBound, std::chrono::milliseconds(20));
 }
 
 TEST(QzcamSim, ARunTimeIsNotEndedByStoppingAndContinuingTheDaemon) {

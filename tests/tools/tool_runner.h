@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/fixtures/wait_until.h"
 
 namespace qzt {
 
@@ -58,13 +61,10 @@ class BackgroundTool {
   BackgroundTool(const BackgroundTool&) = delete;
   BackgroundTool& operator=(const BackgroundTool&) = delete;
 
-  // Waits (up to about timeoutMs) until the log holds `text`.
+  // Waits (up to timeoutMs) until the log holds `text`.
   bool WaitFor(const std::string& text, int timeoutMs = 20000) const {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-      if (Log().find(text) != std::string::npos) return true;
-      ::usleep(50000);
-    }
-    return false;
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, std::chrono::milliseconds(timeoutMs),
+                     std::chrono::milliseconds(20));
   }
   std::string Log() const {
     std::string text;
@@ -77,19 +77,18 @@ class BackgroundTool {
     return text;
   }
   pid_t Pid() const { return mPid; }
-  // True when the program ended within about timeoutMs; *exitCode its exit code or -1.
+  // True when the program ended within timeoutMs; *exitCode its exit code or -1.
   bool Ended(int timeoutMs, int* exitCode) {
     if (mPid <= 0) return true;
-    for (int waited = 0;; waited += 50) {
-      int status = 0;
-      if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-        mPid = -1;
-        if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      }
-      if (waited >= timeoutMs) return false;
-      ::usleep(50000);
-    }
+    return WaitUntil(
+        [&] {
+          int status = 0;
+          if (::waitpid(mPid, &status, WNOHANG) != mPid) return false;
+          mPid = -1;
+          if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          return true;
+        },
+        std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
   }
   // SIGTERM and wait; the exit code, or -1.
   int Stop() {

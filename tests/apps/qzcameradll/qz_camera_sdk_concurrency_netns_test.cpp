@@ -17,6 +17,7 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ TEST(QzCameraSdkConcurrency, CloseWhileTheGrabThreadPullsFrames) {
         EXPECT_TRUE(released == 0 || released == CAMERA_STATUS_BAD_ARGUMENT);
       }
     });
-    for (int wait = 0; wait < 3000 && frames.load() < 3; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_GE(frames.load(), 3);
+    EXPECT_TRUE(qzt::WaitUntil([&] { return frames.load() >= 3; })) << frames.load();
     EXPECT_EQ(sdk.DevUnInit(handle), 0);
     grab.join();
     EXPECT_TRUE(closedSeen.load());

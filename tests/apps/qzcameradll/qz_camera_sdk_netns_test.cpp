@@ -29,6 +29,7 @@
 #include "sim/usb_bus.h"
 #include "tests/camera/gige_peer_rig.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -445,10 +446,7 @@ TEST(QzCameraSdkGige, NetworkSettingsBySerialNumber) {
   WQCameraMgr manager;
   QzCameraSdk sdk(&manager);
   int count = 0;
-  for (int wait = 0; wait < 750 && !(sdk.EnumerateDevice(&count) == 0 && count == 1); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(count, 1);
+  ASSERT_TRUE(qzt::WaitUntil([&] { return sdk.EnumerateDevice(&count) == 0 && count == 1; })) << count;
   GigeNetInfo net{};
   ASSERT_EQ(sdk.GetGigeNetConfig("GSDK1", &net), 0);
   EXPECT_STREQ(net.mCameraIp, "192.0.2.2");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/shared/histogram_worker.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace qz::app {
 namespace {
@@ -56,7 +57,7 @@ TEST(HistogramConcurrency, StoppingWhilePostsKeepTheQueueFullIsClean) {
         worker->Post(job ? job : Frame(32 + (n++ % 3) * 2, 16));
       }
     });
-    while (owner.counted.load() < 3) std::this_thread::yield();
+    EXPECT_TRUE(qzt::WaitUntil([&] { return owner.counted.load() >= 3; }));
     worker->Stop();  // the queue holds a waiting job now and then
     stop = true;
     poster.join();

@@ -15,6 +15,7 @@
 #include "sim/frame_generator.h"
 #include "sim/sensors/imx178_model.h"
 #include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST(GigeImx178Stream, FramesOfTheRequestedWindowArriveThroughTheDeviceLayer) {
 
     const size_t bytes = static_cast<size_t>(c.width) * c.height * c.bytesPerPixel;
     int frames = 0;
-    for (int tries = 0; tries < 20 && frames < 3; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + qzt::kWaitBound;
+    while (frames < 3 && std::chrono::steady_clock::now() < deadline) {
       std::shared_ptr<CFrameBuffer> frame;
       if (reader->GetFrame(&frame, 1000) != 0) continue;
       ++frames;

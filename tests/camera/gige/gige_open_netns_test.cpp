@@ -326,15 +326,21 @@ TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
     }
     close(s);
   });
+  // Heartbeats, every one answered, until at least ten went out while the flood sent
+  // more than fifty datagrams.
+  int checks = 0;
   int good = 0;
-  for (int i = 0; i < 10; ++i) {
-    good += rig_.camera->CheckHeartbeat(100) == 0 && rig_.camera->HeartbeatFailures() == 0 ? 1 : 0;
-    usleep(20000);
-  }
+  const bool flooded = qzt::WaitUntil(
+      [&] {
+        ++checks;
+        good += rig_.camera->CheckHeartbeat(100) == 0 && rig_.camera->HeartbeatFailures() == 0 ? 1 : 0;
+        return checks >= 10 && sent.load() > 50;
+      },
+      qzt::kWaitBound, std::chrono::milliseconds(20));
   stop = true;
   flood.join();
-  EXPECT_GT(sent.load(), 50);
-  EXPECT_EQ(good, 10);
+  EXPECT_TRUE(flooded) << sent.load();
+  EXPECT_EQ(good, checks);
   EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
   std::shared_ptr<CFrameBuffer> frame;
   EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);

@@ -281,6 +281,33 @@ TEST_F(Assembly, FirstBlockOfAStreamStartsTheLostCount) {
   }
 }
 
+// A restart (Start resets the counters) is a new stream: its first block starts the
+// count again wherever the camera's ids went meanwhile, and nothing counts as lost.
+TEST_F(Assembly, AfterARestartFarOffBlocksCountNoLostFrames) {
+  FeedAll(BlockPackets(30000, 1000, kPayload));
+  FeedAll(BlockPackets(30001, 1000, kPayload));
+  FeedAll(BlockPackets(30003, 1000, kPayload));
+  ASSERT_EQ(asm_->LostTotal(), 1u);
+  ASSERT_EQ(asm_->CommittedCount(), 3u);
+  const int lostBefore = bucket_->LostCount();
+  asm_->ResetCounters();  // as Start does
+  EXPECT_EQ(asm_->LostTotal(), 0u);
+  EXPECT_EQ(asm_->CommittedCount(), 0u);
+  EXPECT_EQ(asm_->InSequenceCount(), 0u);
+  EXPECT_EQ(asm_->LastCommittedId(), 0u);
+  EXPECT_EQ(asm_->LastTimeStamp(), 0u);
+  // Below the old stream's last id, and far from 0.
+  FeedAll(BlockPackets(5000, 1000, kPayload));
+  FeedAll(BlockPackets(5001, 1000, kPayload));
+  EXPECT_NE(Committed(5000), nullptr);
+  EXPECT_NE(Committed(5001), nullptr);
+  EXPECT_EQ(asm_->LostTotal(), 0u);
+  EXPECT_EQ(bucket_->LostCount() - lostBefore, 0);
+  EXPECT_EQ(asm_->InSequenceCount(), 2u);
+  EXPECT_EQ(asm_->CommittedCount(), 2u);
+  EXPECT_EQ(asm_->LastCommittedId(), 5001u);
+}
+
 // An all-in packet makes the flags exactly leader, payload and trailer: a resend that
 // was given up before is forgotten, not kept beside them.
 TEST_F(Assembly, AllInPacketSetsTheFlagsToSeven) {

@@ -18,6 +18,7 @@
 #include "camera/gige/gvsp_packet.h"
 #include "camera/gige/gvsp_receiver_by_socket.h"
 #include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -109,9 +110,12 @@ TEST_F(SocketStream, PatternedFramesArriveByteExactUnderLossReorderingAndDuplica
     rig_.hardware->WriteFpgaReg(qzsim::kFpgaRegTriggerCommand, 1);
     std::shared_ptr<CFrameBuffer> frame;
     // Generous: a frame that never comes fails on the count below, not here.
-    for (int waited = 0; waited < 30 && !frame; ++waited) {
-      if (reader->GetFrame(&frame, 1000) != 0) frame.reset();
-    }
+    qzt::WaitUntil(
+        [&] {
+          if (reader->GetFrame(&frame, 1000) != 0) frame.reset();
+          return frame != nullptr;
+        },
+        std::chrono::seconds(30));
     if (!frame) break;
     EXPECT_EQ(rig_.sim->Stream().Counters().framesSent, static_cast<uint64_t>(n));  // one frame per trigger
     numbers.push_back(frame->mFrameNumber);
@@ -159,12 +163,7 @@ TEST_F(SocketStream, ForeignAndOversizedDatagramsAreDroppedAndTheStreamGoesOn) {
   s.frameIntervalUs = 20000;
   rig_.sim->Stream().SetSettings(s);
   StartCamera();
-  ASSERT_TRUE([&] {
-    for (int i = 0; i < 2000 && bucket_->CompletedCount() < 2; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return bucket_->CompletedCount() >= 2;
-  }());
+  ASSERT_TRUE(qzt::WaitUntil([&] { return bucket_->CompletedCount() >= 2; }));
   // A leader of a far newer block from another port, and a datagram too big for the
   // receive buffer from the camera's own address and port.
   int s1 = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -191,9 +190,7 @@ TEST_F(SocketStream, ForeignAndOversizedDatagramsAreDroppedAndTheStreamGoesOn) {
 
   // The pool's count is safe to read while the receive thread runs.
   const int32_t before = bucket_->CompletedCount();
-  for (int i = 0; i < 3000 && bucket_->CompletedCount() < before + 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  qzt::WaitUntil([&] { return bucket_->CompletedCount() >= before + 3; });
   receiver_->Stop();
   EXPECT_GE(bucket_->CompletedCount(), before + 3);
   EXPECT_EQ(receiver_->Assembler().CommittedCount(), static_cast<uint32_t>(bucket_->CompletedCount()));

@@ -9,6 +9,7 @@
 
 #include "camera/gige/common_socket.h"
 #include "camera/gige/socket_set.h"
+#include "tests/fixtures/wait_until.h"
 
 using namespace YQComponent;
 
@@ -196,8 +197,7 @@ TEST(SocketSet, FirstReadableInListOrder) {
   char buffer[16];
   // Wait until both are queued, then check the order of delivery.
   pollfd fds[2] = {{a.handle(), POLLIN, 0}, {b.handle(), POLLIN, 0}};
-  for (int i = 0; i < 50 && poll(fds, 2, 100) != 2; ++i) {
-  }
+  ASSERT_TRUE(qzt::WaitUntil([&] { return poll(fds, 2, 100) == 2; }));
   int size = sizeof(buffer);
   int handle = -1;
   EXPECT_EQ(set.receive_timeout(12345, from, buffer, &size, &handle), 4);

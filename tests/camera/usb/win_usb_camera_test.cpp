@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/usbdrv/usb_driver.h"
 #include "tests/camera/usb/usb_stream_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 using qzt::UsbStreamRig;
 using testing::ElementsAre;
@@ -321,7 +322,7 @@ TEST(WinUsbCamera, UnplugMidStreamReportsDeviceLost) {
   rig.reader->ReturnFrame(std::move(frame));
   rig.sim->Unplug();
   int status = 0;
-  for (int i = 0; i < 20 && status != -38; ++i) status = rig.reader->GetFrame(&frame, 1000);
+  qzt::WaitUntil([&] { return (status = rig.reader->GetFrame(&frame, 1000)) == -38; });
   EXPECT_EQ(status, -38);
   EXPECT_TRUE(rig.cam->Receiver()->Failed());
   EXPECT_EQ(rig.bucket->LostCount(), 0);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -225,6 +226,22 @@ double ProbeDuration(const std::string& path) {
   return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : -1;
 }
 
+constexpr uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
+
+// dwFlags of the file's "avih" main header (the fourth word of its body).
+uint32_t MainHeaderFlags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kHeaderBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  const size_t at = head.find("avih");
+  if (at == std::string::npos || at + 8 + 16 > head.size()) {
+    ADD_FAILURE() << "no avih in " << path;
+    return 0xFFFFFFFFu;
+  }
+  const auto* b = reinterpret_cast<const uint8_t*>(head.data() + at + 8 + 12);
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
 TEST_F(AviWriterTest, ALiveRecordingPlaysForTheTimeItWasRecordedWhateverRateItWasOpenedWith) {
   struct Case {
     const char* what;
@@ -301,6 +318,18 @@ TEST_F(AviWriterTest, AFileWhoseIndexDoesNotFitStillCarriesItsFramesAndRate) {
   EXPECT_EQ(kv["nb_read_frames"], "2");
   EXPECT_EQ(kv["r_frame_rate"], "2/1");
   EXPECT_NEAR(ProbeDuration(path), 1.0, 1e-3);
+  // The main header does not claim the index that is not there.
+  EXPECT_EQ(MainHeaderFlags(path) & kHasIndex, 0u);
+}
+
+TEST_F(AviWriterTest, AClosedFileWithItsIndexSaysSo) {
+  const std::string path = dir_ + "/indexed.avi";
+  AviWriter writer;
+  ASSERT_EQ(writer.Open(path, 4, 4, 30.0), 0);
+  const auto f = Frame(4, 4, 0);
+  ASSERT_EQ(writer.AddFrame(f.data(), 12), 0);
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(MainHeaderFlags(path) & kHasIndex, kHasIndex);
 }
 
 TEST_F(AviWriterTest, HeaderBlockIsExactlyTheReservedSizeAndEndsWithTheMoviList) {

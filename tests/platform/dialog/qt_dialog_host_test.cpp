@@ -20,6 +20,7 @@
 #include "platform/dialog/dialog_template.h"
 #include "platform/dialog/qt/qt_dialog_host.h"
 #include "tests/fixtures/qt_app.h"
+#include "tests/fixtures/wait_until.h"
 
 using namespace qz::dialog;
 
@@ -164,13 +165,12 @@ TEST_F(QtDialogHostTest, UserInputBecomesTheDesktopsNotifications) {
 TEST_F(QtDialogHostTest, TimersAndPaintingThroughTheProcedure) {
   ASSERT_TRUE(host.SetTimer(hwnd, 7, 1));
   auto fired = [&] { return std::find(log.begin(), log.end(), "timer 7") != log.end(); };
-  // Events run until the timer fired or a generous deadline passed: a fast run
-  // turns the loop many times within the timer's first millisecond.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fired() && std::chrono::steady_clock::now() < deadline) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  EXPECT_TRUE(fired());
+  // processEvents returns at once when nothing is pending, so the wait is for the
+  // timer against a deadline, not for a number of turns of the event loop.
+  EXPECT_TRUE(qzt::WaitUntil([&] {
+    QApplication::processEvents();
+    return fired();
+  }));
   host.KillTimer(hwnd, 7);
 
   Hwnd picture = host.GetDlgItem(hwnd, 105);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/iocp/completion_port.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace qz::iocp {
 namespace {
@@ -78,7 +79,7 @@ TEST(CompletionPortConcurrency, EveryOperationCompletesExactlyOnce) {
   for (auto& d : devices) d.join();
   handle.CancelIo();
 
-  while (taken.load() < kOps) std::this_thread::yield();
+  EXPECT_TRUE(qzt::WaitUntil([&] { return taken.load() >= kOps; })) << taken.load();
   port->Close();
   for (auto& w : workers) w.join();
 

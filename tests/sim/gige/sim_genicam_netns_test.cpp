@@ -19,6 +19,7 @@
 #include "camera/gige/gvcp_register_access.h"
 #include "sim/gige/sim_genicam.h"
 #include "tests/sim/gige/gige_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 using namespace gige;
 
@@ -254,7 +255,7 @@ TEST(SimGenicam, SingleFrameModeSendsOneFramePerStart) {
   ASSERT_EQ(rig.camera->GvcpWriteReg(REG_SCP0, ntohs(a.sin_port)), 0);
   auto framesAfterStart = [&](uint64_t atLeast) {
     EXPECT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_START, 1), 0);
-    for (int i = 0; i < 500 && rig.sim->Stream().Counters().framesSent < atLeast; ++i) usleep(10000);
+    EXPECT_TRUE(qzt::WaitUntil([&] { return rig.sim->Stream().Counters().framesSent >= atLeast; }));
     usleep(300000);  // time for frames that must not come
     const uint64_t sent = rig.sim->Stream().Counters().framesSent;
     EXPECT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_STOP, 1), 0);

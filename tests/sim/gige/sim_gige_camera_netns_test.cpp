@@ -20,6 +20,7 @@
 #include "platform/clock/clock.h"
 #include "sim/storage_builder.h"
 #include "tests/sim/gige/gige_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 using namespace gige;
 
@@ -224,8 +225,7 @@ TEST(SimGigeCamera, PauseInARegisterListHoldsNoLockAndEndsWithTheCamera) {
     SendCommand(c.command, c.payload, 7);
     // The write before the pause is carried out, so the pause has begun.
     auto written = [&] { return c.sensor ? hardware->SensorRegister(0x3010) == 5 : hardware->FpgaRegister(22) == 5; };
-    for (int i = 0; i < 500 && !written(); ++i) usleep(10000);
-    ASSERT_TRUE(written());
+    ASSERT_TRUE(qzt::WaitUntil(written));
     EXPECT_EQ(Discover(10001).size(), 1u);
     // Shutting the camera down ends the pause (a hang here fails the test's time-out).
     auto gone = std::async(std::launch::async, [&] { camera.reset(); });
@@ -264,8 +264,7 @@ TEST(SimGigeCamera, HugeFrameDoesNotStallTheControlChannel) {
   getsockname(sink, reinterpret_cast<sockaddr*>(&a), &length);
   ASSERT_EQ(rig.camera->GvcpWriteRegs({REG_SCPS0, 9000, REG_SCP0, ntohs(a.sin_port), REG_SCDA0, 0x7F000001}), 0);
   ASSERT_EQ(rig.camera->GvcpWriteReg(REG_ACQUISITION_START, 1), 0);
-  for (int i = 0; i < 500 && rig.sim->Stream().Counters().packetsSent == 0; ++i) usleep(10000);
-  ASSERT_GT(rig.sim->Stream().Counters().packetsSent, 0u);
+  ASSERT_TRUE(qzt::WaitUntil([&] { return rig.sim->Stream().Counters().packetsSent > 0; }));
   // Each of these writes reaches the stream while a frame is being made or sent; every
   // one is answered within its three 100 ms tries.
   for (int i = 0; i < 10; ++i) {

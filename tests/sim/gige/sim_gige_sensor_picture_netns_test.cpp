@@ -12,6 +12,7 @@
 #include "camera/media_types.h"
 #include "sim/frame_generator.h"
 #include "tests/camera/gige/gige_open_rig.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST(SimGigeSensorPicture, Imx290FrameHasTheSensorWidthAndFollowsExposure) {
   // Twice the exposure, then +6 dB: the picture brightens with each.
   ASSERT_EQ(rig.camera->SetExposureTime(4000.0), 0);
   double brighter = 0;
-  for (int i = 0; i < 20 && frame == nullptr; ++i) {
+  auto deadline = std::chrono::steady_clock::now() + qzt::kWaitBound;
+  while (frame == nullptr && std::chrono::steady_clock::now() < deadline) {
     if (reader->GetFrame(&frame, 1000) != 0) continue;
     if (frame->mFrameHead.mExposureTimeUs < 3000.0 || Mean(*frame, bytes) < dim * 1.5) {
       reader->ReturnFrame(std::move(frame));
@@ -80,7 +82,8 @@ TEST(SimGigeSensorPicture, Imx290FrameHasTheSensorWidthAndFollowsExposure) {
   reader->ReturnFrame(std::move(frame));
   frame.reset();
   ASSERT_EQ(rig.camera->SetAnalogGain(2000), 0);  // x2
-  for (int i = 0; i < 20 && frame == nullptr; ++i) {
+  deadline = std::chrono::steady_clock::now() + qzt::kWaitBound;
+  while (frame == nullptr && std::chrono::steady_clock::now() < deadline) {
     if (reader->GetFrame(&frame, 1000) != 0) continue;
     if (Mean(*frame, bytes) < brighter * 1.5) {
       reader->ReturnFrame(std::move(frame));

@@ -36,6 +36,7 @@
 #include "tests/apps/measurement/results_test_support.h"
 #include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/qt_app.h"
+#include "tests/fixtures/wait_until.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 namespace quantora {
@@ -363,16 +364,16 @@ TEST(FileTreeFilter, ExtensionsAndZipFolders) {
   EXPECT_FALSE(IsProjectPath("mea"));
 }
 
-// Waits until the model has read the folder.
-void WaitLoaded(CFileShellTreeCtrl* tree, const std::string& folder) {
-  for (int i = 0; i < 200; ++i) {
+// Waits until the model has read the folder (false when it did not in time).
+bool WaitLoaded(CFileShellTreeCtrl* tree, const std::string& folder) {
+  return qzt::WaitUntil([&] {
     QApplication::processEvents();
     QFileSystemModel* fs = tree->FileModel();
     const QModelIndex index = fs->index(QString::fromStdString(folder));
-    if (index.isValid() && !fs->canFetchMore(index) && fs->rowCount(index) > 0) return;
+    if (index.isValid() && !fs->canFetchMore(index) && fs->rowCount(index) > 0) return true;
     if (fs->canFetchMore(index)) fs->fetchMore(index);
-    usleep(20000);
-  }
+    return false;
+  });
 }
 
 std::vector<std::string> Listed(CFileShellTreeCtrl* tree, const std::string& folder) {
@@ -402,7 +403,7 @@ TEST_F(Panes, FileBrowserListsPreviewsAndOpens) {
   view.resize(300, 600);
   view.show();
   view.Tree()->SetRootFolder(dir.Path());
-  WaitLoaded(view.Tree(), dir.Path());
+  ASSERT_TRUE(WaitLoaded(view.Tree(), dir.Path()));
   EXPECT_EQ(Listed(view.Tree(), dir.Path()),
             (std::vector<std::string>{"broken.mea", "p.mea", "pics", "shot.JPG"}));
   // Layout: the preview is 150 pixels high at the bottom.
@@ -513,7 +514,7 @@ TEST_F(Panes, Screenshots) {
     ASSERT_TRUE(SaveProjectFile(dir.File("board.mea"), picture, CUnit{}, 100, &recs[0].Record(), 1));
     QImage(32, 32, QImage::Format_RGB32).save(QString::fromStdString(dir.File("part.png")));
     files->Tree()->SetRootFolder(dir.Path());
-    WaitLoaded(files->Tree(), dir.Path());
+    ASSERT_TRUE(WaitLoaded(files->Tree(), dir.Path()));
     files->Tree()->setCurrentIndex(files->Tree()->IndexOf(dir.File("board.mea")));
     frame.show();
     frame.resizeDocks({files, windows}, {420, 200}, Qt::Vertical);

@@ -26,6 +26,7 @@
 #include "apps/measurement/panes/wnd_mng_view.h"
 #include "measure/drawgraph.h"
 #include "tests/apps/measurement/quantora_test_support.h"
+#include "tests/fixtures/wait_until.h"
 
 namespace quantora {
 namespace {
@@ -141,10 +142,10 @@ void RunProgram(const char* lang, const char* shot) {
 
   // The file browser previews the project.
   files->Tree()->SetRootFolder(home.Path());
-  for (int i = 0; i < 100 && !files->Tree()->IndexOf(home.File("board.mea")).isValid(); ++i) {
+  ASSERT_TRUE(qzt::WaitUntil([&] {
     QApplication::processEvents();
-    usleep(20000);
-  }
+    return files->Tree()->IndexOf(home.File("board.mea")).isValid();
+  }));
   files->OnTreeSelection(files->Tree()->IndexOf(home.File("board.mea")));
   files->raise();
   QApplication::processEvents();

@@ -11,7 +11,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "apps/measurement/video/camera_windows.h"
 #include "apps/measurement/config.h"
@@ -43,6 +45,50 @@ void Shot(QWidget* w, const std::string& name) {
   std::filesystem::create_directories(dir);
   w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
+
+// The pattern devices, each frame they deliver counted: a test that checks that
+// nothing happened waits for frames that came, not for a number of event-loop turns.
+class CountingDevice : public qz::capture::CaptureDevice {
+ public:
+  CountingDevice(std::unique_ptr<qz::capture::CaptureDevice> inner, std::shared_ptr<std::atomic<uint64_t>> count)
+      : inner_(std::move(inner)), count_(std::move(count)) {}
+  const qz::capture::DeviceDescriptor& Descriptor() const override { return inner_->Descriptor(); }
+  std::vector<qz::capture::PixelFormat> Formats() override { return inner_->Formats(); }
+  int GetFormat(qz::capture::StreamFormat* format) override { return inner_->GetFormat(format); }
+  int SetFormat(const qz::capture::StreamFormat& format) override { return inner_->SetFormat(format); }
+  std::vector<qz::capture::ControlInfo> Controls() override { return inner_->Controls(); }
+  int SetControl(uint32_t id, int32_t value) override { return inner_->SetControl(id, value); }
+  int Start(qz::capture::FrameCallback callback) override {
+    return inner_->Start([callback = std::move(callback), count = count_](const qz::capture::Frame& frame) {
+      callback(frame);
+      count->fetch_add(1);  // after the frame was handed on
+    });
+  }
+  void Stop() override { inner_->Stop(); }
+  bool Streaming() const override { return inner_->Streaming(); }
+
+ private:
+  std::unique_ptr<qz::capture::CaptureDevice> inner_;
+  std::shared_ptr<std::atomic<uint64_t>> count_;
+};
+
+class CountingBackend : public qz::capture::CaptureBackend {
+ public:
+  explicit CountingBackend(std::shared_ptr<qz::capture::CaptureBackend> inner) : inner_(std::move(inner)) {}
+  std::string Name() const override { return inner_->Name(); }
+  std::vector<qz::capture::DeviceDescriptor> Enumerate() override { return inner_->Enumerate(); }
+  std::unique_ptr<qz::capture::CaptureDevice> Open(const qz::capture::DeviceDescriptor& device,
+                                                   int* status) override {
+    std::unique_ptr<qz::capture::CaptureDevice> opened = inner_->Open(device, status);
+    if (!opened) return nullptr;
+    return std::make_unique<CountingDevice>(std::move(opened), delivered_);
+  }
+  uint64_t Delivered() const { return delivered_->load(); }
+
+ private:
+  std::shared_ptr<qz::capture::CaptureBackend> inner_;
+  std::shared_ptr<std::atomic<uint64_t>> delivered_ = std::make_shared<std::atomic<uint64_t>>(0);
+};
 
 bool Pump(const std::function<bool()>& condition) {
   return qzt::WaitUntil([&] {
@@ -94,9 +140,10 @@ class CameraViewsTest : public testing::Test {
     qz::capture::PatternDeviceConfig pattern;
     pattern.name = "HD Webcam";
     pattern.sizes = {{320, 240, {{1, 30}}}, {641, 481, {{1, 25}}}};
+    patterns = std::make_shared<CountingBackend>(
+        std::make_shared<qz::capture::PatternBackend>(std::vector{pattern}));
     backends = std::make_unique<qz::capture::ScopedCaptureBackends>(
-        std::vector<std::shared_ptr<qz::capture::CaptureBackend>>{
-            std::make_shared<qz::capture::PatternBackend>(std::vector{pattern})});
+        std::vector<std::shared_ptr<qz::capture::CaptureBackend>>{patterns});
     GetConfig()->SetRecordFolder(home.File("records"));
     GetConfig()->SetSnapshotFolder(home.File("snaps"));
     host = std::make_unique<QuantoraUiHost>([this](const std::string& p) { return app.OpenDocumentFile(p) != nullptr; },
@@ -122,6 +169,7 @@ class CameraViewsTest : public testing::Test {
   qzt::QuantoraHome home;
   qzt::ScriptedServices services;
   fakecam::FakeCameraApi fake;
+  std::shared_ptr<CountingBackend> patterns;
   std::unique_ptr<qz::capture::ScopedCaptureBackends> backends;
   std::unique_ptr<QuantoraUiHost> host;
   CQuantoraApp app;
@@ -301,7 +349,11 @@ TEST_F(CameraViewsTest, AVideoDeviceStreamsRecordsAnAviAndChangesItsResolutionTh
   view->ExecuteCommand(ID_CAM_FREEZE);
   QCoreApplication::processEvents();
   const uint64_t frozenAt = view->FramesShown();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Five frames delivered while frozen, every one handed to the view and its
+  // notice handled: none of them drawn.
+  const uint64_t delivered = patterns->Delivered();
+  ASSERT_TRUE(Pump([&] { return patterns->Delivered() >= delivered + 5; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(view->FramesShown(), frozenAt);
 
   app.MainFrame()->MdiArea()->closeAllSubWindows();

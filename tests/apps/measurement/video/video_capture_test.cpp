@@ -143,6 +143,28 @@ TEST(CaptureFileNames, EqualNamesInOneSecondAreReservedApartAndMissingFoldersMad
   EXPECT_TRUE(throttle.Due(1100));
 }
 
+// A device asked for 12 fps that delivered only 3 frames in a second: the file says
+// 3 fps, so it plays for the second it was recorded.
+TEST(AviWriter, ARecordingSettlesItsRateAtCloseFromTheFramesAndTheTimeThatPassed) {
+  qzt::ScopedTempDir dir("avirate");
+  ASSERT_TRUE(dir.Ok());
+  qz::ManualClock clock;
+  qz::ScopedClock useClock(clock);
+  const std::string path = dir.File("rate.avi");
+  CAviWriter writer;
+  ASSERT_TRUE(writer.Open(path, 8, 6, 12));
+  const std::vector<uint8_t> frame(8 * 6 * 3, 0x55);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(writer.Write(frame.data(), frame.size()));
+    clock.Advance(std::chrono::milliseconds(1000 / 3 + (i == 2 ? 1 : 0)));
+  }
+  writer.Close();
+  auto kv = Probe(path);
+  EXPECT_EQ(kv["exit"], "0");
+  EXPECT_EQ(kv["nb_read_frames"], "3");
+  EXPECT_EQ(kv["r_frame_rate"], "3/1");
+}
+
 TEST(AviRecorder, AFolderThatCannotBeMadeIsRetriedOnceASecondAndTheStatusSaysWhy) {
   qzt::ScopedTempDir dir("recfail");
   ASSERT_TRUE(dir.Ok());

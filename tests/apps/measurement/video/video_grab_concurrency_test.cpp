@@ -81,14 +81,18 @@ TEST(CameraViewTeardownConcurrency, SdkCaptureThreadStopsAndJoinsUnderLoad) {
       UiThread ui(shared);
       CGrabThread thread;
       thread.Start([&](std::stop_token st) { RunSdkGrabLoop(setup, st); });
+      // The clock moves on until the frames were taken, however long that takes.
+      std::atomic<bool> enough{false};
       std::thread ticker([&] {
-        for (int i = 0; i < 20; ++i) {
+        while (!enough.load()) {
           clock.Advance(250);
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       });
-      ASSERT_TRUE(qzt::WaitUntil([&] { return ui.taken.load() >= 10; }));
+      const bool taken = qzt::WaitUntil([&] { return ui.taken.load() >= 10; });
+      enough.store(true);
       ticker.join();
+      ASSERT_TRUE(taken);
       thread.StopAndJoin();
     }
     EXPECT_EQ(shared.queues.FreeCount(), kViewBufferCount);
