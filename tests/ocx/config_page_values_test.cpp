@@ -120,7 +120,7 @@ TEST(LutFile, TakesExactlyOneTableOfTwelveBitValues) {
   // A named pipe or a device chosen as the file is refused at once.
   const std::string fifo = dir.Path() + "/pipe.QZLut";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string path : {fifo, std::string("/dev/zero")}) {
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
     int status = 0;
     ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { status = qzocx::ReadLutFile(path.c_str(), table); })) << path;
     EXPECT_EQ(status, -23) << path;

@@ -65,12 +65,16 @@ TEST(DeviceFailureStatus, Imx287ExposureAndWindowOffsetReportTheDevicesFailure) 
     SCOPED_TRACE(c.what);
     s11t::Rig<CIMX287> ok(46, 100, MakeParams(29, 720, 540, 2, kBayer8));
     ASSERT_EQ(ok.initResult, 0);
-    if (c.trigger) ASSERT_EQ(ok.driver.SetTriggerMode(1), 0);
+    if (c.trigger) {
+      ASSERT_EQ(ok.driver.SetTriggerMode(1), 0);
+    }
     ASSERT_EQ(c.operation(ok.driver), 0);
 
     s11t::Rig<CIMX287> failing(46, 100, MakeParams(29, 720, 540, 2, kBayer8));
     ASSERT_EQ(failing.initResult, 0);
-    if (c.trigger) ASSERT_EQ(failing.driver.SetTriggerMode(1), 0);
+    if (c.trigger) {
+      ASSERT_EQ(failing.driver.SetTriggerMode(1), 0);
+    }
     failing.device.FailOn(c.fails, -1, kInjected);
     EXPECT_EQ(c.operation(failing.driver), kInjected);
     EXPECT_GT(failing.device.CountOf(c.fails), 0u);

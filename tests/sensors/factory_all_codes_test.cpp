@@ -222,19 +222,19 @@ struct FactsCase {
   SensorTypeCode code;
   DeviceModelCode model;
   const char* ownName;  // the name in the driver's own SensorInfo
-  std::optional<int32_t> gainMin, gainMax;
-  std::optional<uint32_t> linesMin, linesMax;  // exposure lines
-  std::optional<int32_t> aeTargetMin, aeTargetMax;
-  std::optional<int32_t> maxWidth, maxHeight, minWidth, minHeight;
-  std::optional<uint32_t> decimationModes;
-  std::optional<int32_t> defaultResolution;
-  std::optional<uint64_t> resolutionMask;
-  std::optional<int> red, green, blue;  // white-balance gains
-  std::optional<uint8_t> mono;
-  std::optional<std::vector<uint32_t>> media;
-  std::optional<uint32_t> pixelFormat;  // the type in force before InitSensor
-  std::optional<double> framePeriodUs;
-  std::optional<int> frameSpeed;
+  std::optional<int32_t> gainMin{}, gainMax{};
+  std::optional<uint32_t> linesMin{}, linesMax{};  // exposure lines
+  std::optional<int32_t> aeTargetMin{}, aeTargetMax{};
+  std::optional<int32_t> maxWidth{}, maxHeight{}, minWidth{}, minHeight{};
+  std::optional<uint32_t> decimationModes{};
+  std::optional<int32_t> defaultResolution{};
+  std::optional<uint64_t> resolutionMask{};
+  std::optional<int> red{}, green{}, blue{};  // white-balance gains
+  std::optional<uint8_t> mono{};
+  std::optional<std::vector<uint32_t>> media{};
+  std::optional<uint32_t> pixelFormat{};  // the type in force before InitSensor
+  std::optional<double> framePeriodUs{};
+  std::optional<int> frameSpeed{};
 };
 
 const std::vector<FactsCase>& Facts() {
@@ -389,7 +389,9 @@ TEST(FactoryAllCodes, DriverIdentityCapabilityAndDefaultsByModel) {
     SensorCapability cap{};
     ASSERT_EQ(driver->GetSensorCapability(&cap), 0);
     auto check = [](const auto& expected, const auto& got, const char* what) {
-      if (expected) EXPECT_EQ(got, *expected) << what;
+      if (expected) {
+        EXPECT_EQ(got, *expected) << what;
+      }
     };
     check(f.gainMin, cap.mGainMin, "gain min");
     check(f.gainMax, cap.mGainMax, "gain max");

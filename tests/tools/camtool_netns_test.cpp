@@ -135,15 +135,13 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
     const char* frameLine;
     const char* told;  // the one line on stderr, or null for none
   } cases[] = {
-      {1024, 768, 2000000000, 2000000000, "  1024x768    786432 bytes"},
-      {1024, 768, 512, 384, "  512x384    196608 bytes"},
+      {1024, 768, 2000000000, 2000000000, "  1024x768    786432 bytes",
+       "The resize to 2000000000x2000000000 does not fit this camera; it was cleared (stored in "},
+      {1024, 768, 512, 384, "  512x384    196608 bytes", nullptr},
       // An enlargement within the sensor's sizes is made, as the viewer makes
       // it: the frame handed out is the control's, larger than the one
       // received.
-      {640, 480, 3072, 2048, "  3072x2048   6291456 bytes"},
-      {2000000000, 2000000000, "  1024x768    786432 bytes",
-       "The resize to 2000000000x2000000000 does not fit this camera; it was cleared (stored in "},
-      {512, 384, "  512x384    196608 bytes", nullptr},
+      {640, 480, 3072, 2048, "  3072x2048   6291456 bytes", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frameLine);

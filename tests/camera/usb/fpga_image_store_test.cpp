@@ -150,7 +150,7 @@ TEST_F(FpgaImageStore, BadSettingsAndFilesGiveNoImage) {
   // A named pipe, or a link to a device that never ends, is refused at once.
   const std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string target : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+  for (const std::string& target : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
     SCOPED_TRACE(target);
     qz::notice::CapturingNotices notices;
     std::filesystem::remove(file);

@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 

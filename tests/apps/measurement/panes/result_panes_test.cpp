@@ -460,7 +460,7 @@ TEST_F(Panes, PreviewPassesOverPipesAndDevices) {
   const std::string project = dir.File("y.mea");
   ASSERT_EQ(::mkfifo(project.c_str(), 0600), 0);
   CImagePreviewWnd preview;
-  for (const std::string path : {fifo, project, std::string("/dev/zero")}) {
+  for (const std::string& path : {fifo, project, std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     bool shown = true;
     ASSERT_TRUE(qzt::ReturnsWithoutAWriter(path == project ? project : fifo, [&] { shown = preview.SetFile(path); }));

@@ -373,7 +373,7 @@ TEST(ProjectFile, MissingAndNonRegularFilesAreNotRead) {
   // never waits for a writer nor reads without end.
   const std::string fifo = dir.File("x.mea");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
     SCOPED_TRACE(path);
     bool loaded = true;
     ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = LoadProjectImage(path, &picture); }));

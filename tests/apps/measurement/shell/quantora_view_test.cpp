@@ -593,7 +593,7 @@ TEST(QuantoraPicture, PipesAndDevicesAreRefusedAtOnce) {
   qzt::ScriptedServices services;
   const std::string fifo = home.File("x.png");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
     SCOPED_TRACE(path);
     QImage picture;
     bool loaded = true;
