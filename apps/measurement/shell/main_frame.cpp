@@ -284,34 +284,38 @@ void CMainFrame::CreateRibbon() {
   ribbon_->AddTabButton(ID_HELP_MANUAL, t(ID_HELP_MANUAL));
   ribbon_->AddTabButton(ID_APP_ABOUT, t(ID_APP_ABOUT));
 
-  struct Button {
-    int id;
-    bool checkable;
+  // A view command's caption and check mark come from the view's command table;
+  // of the frame's own buttons the pane switches show a check mark.
+  auto checkable = [](int id) {
+    if (const ViewCommand* command = CQuantoraView::FindCommand(id)) return command->Checkable();
+    return std::any_of(std::begin(kDockPanes), std::end(kDockPanes),
+                       [id](const DockPaneSpec& spec) { return spec.command == id; });
+  };
+  auto caption = [&t](int id) {
+    const ViewCommand* command = CQuantoraView::FindCommand(id);
+    return t(command != nullptr ? command->Caption() : id);
   };
   struct Panel {
     uint32_t title;
-    std::vector<Button> buttons;
+    std::vector<int> buttons;
   };
   auto fill = [&](qz::ui::RibbonCategory* category, const std::vector<Panel>& panels) {
     for (const Panel& p : panels) {
       qz::ui::RibbonPanel* panel = category->AddPanel(Q(p.title));
-      for (const Button& b : p.buttons) panel->AddButton(b.id, t(b.id), b.checkable);
+      for (int id : p.buttons) panel->AddButton(id, caption(id), checkable(id));
     }
   };
   fill(ribbon_->AddCategory(Q(IDS_CATEGORY_OPERATE)),
-       {{IDS_PANEL_FILE, {{ID_OPEN_CAMERA, false}, {ID_OPEN_FILE, false}, {ID_VIEW_SAVE, false},
-                          {ID_VIEW_SAVE_AS, false}, {ID_EXPORT_EXCEL, false}}},
-        {IDS_PANEL_VIEW, {{ID_SHOW_GRID, true}, {ID_GRID_COLOR, false}, {ID_SHOW_RULER, true},
-                          {ID_RULER_COLOR, false}, {ID_SHOW_SCALE_BAR, true}, {ID_SCALE_BAR_COLOR, false}}},
-        {IDS_PANEL_ZOOM, {{ID_ZOOM_IN, false}, {ID_ZOOM_OUT, false}, {ID_ORIGINAL_SIZE, true},
-                          {ID_WINDOW_SIZE, true}, {ID_DRAG, true}, {ID_FULL_SCREEN, true}}},
-        {IDS_PANEL_WINDOWS, {{ID_VIEW_DEVICE_LIST, true}, {ID_VIEW_FILE_BROWSER, true},
-                             {ID_VIEW_WINDOW_LIST, true}, {ID_VIEW_STATISTICS, true},
-                             {ID_ATTACHMENT_WINDOW, true}, {ID_WINDOW_MANAGER, false}}}});
+       {{IDS_PANEL_FILE, {ID_OPEN_CAMERA, ID_OPEN_FILE, ID_VIEW_SAVE, ID_VIEW_SAVE_AS, ID_EXPORT_EXCEL}},
+        {IDS_PANEL_VIEW,
+         {ID_SHOW_GRID, ID_GRID_COLOR, ID_SHOW_RULER, ID_RULER_COLOR, ID_SHOW_SCALE_BAR, ID_SCALE_BAR_COLOR}},
+        {IDS_PANEL_ZOOM, {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ORIGINAL_SIZE, ID_WINDOW_SIZE, ID_DRAG, ID_FULL_SCREEN}},
+        {IDS_PANEL_WINDOWS,
+         {ID_VIEW_DEVICE_LIST, ID_VIEW_FILE_BROWSER, ID_VIEW_WINDOW_LIST, ID_VIEW_STATISTICS, ID_ATTACHMENT_WINDOW,
+          ID_WINDOW_MANAGER}}});
   qz::ui::RibbonCategory* measure = ribbon_->AddCategory(Q(IDS_CATEGORY_MEASURE));
-  fill(measure, {{IDS_PANEL_CALIBRATION, {{ID_MANUAL_CALIBRATION, true}, {ID_AUTO_RECOGNITION, false},
-                                          {ID_UNIT, false}}},
-                 {IDS_PANEL_PEN, {{ID_PEN_COLOR, false}, {ID_RANDOM_COLOR, true}, {ID_MEASURE_TEXT, true}}}});
+  fill(measure, {{IDS_PANEL_CALIBRATION, {ID_MANUAL_CALIBRATION, ID_AUTO_RECOGNITION, ID_UNIT}},
+                 {IDS_PANEL_PEN, {ID_PEN_COLOR, ID_RANDOM_COLOR, ID_MEASURE_TEXT}}});
   // The line-width combo sits in the pen panel: items "%d%s" with string 108,
   // an "s" from 2 on when that string is exactly "Pixel".
   lineWidth_ = new QComboBox;
@@ -338,7 +342,7 @@ void CMainFrame::CreateRibbon() {
       }
     }
     if (panel == nullptr) panel = measure->AddPanel(group);
-    QAction* action = panel->AddButton(b.id, QString::fromUtf16(b.name.c_str()), true,
+    QAction* action = panel->AddButton(b.id, QString::fromUtf16(b.name.c_str()), checkable(b.id),
                                        b.icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(b.icon)));
     action->setData(b.penType);
   }

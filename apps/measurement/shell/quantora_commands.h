@@ -41,7 +41,9 @@ enum QuantoraCommand : int {
   ID_PEN_HIDE = 32894,
   ID_PEN_DELETE = 32895,
   ID_PEN_COLOR_CHOSEN = 32896,
-  ID_PEN_WIDTH_1 = 32902,
+  ID_PEN_WIDTH_1 = 32902,  // the chosen pen's line width, 1 to 4 pixels
+  ID_PEN_WIDTH_2 = 32903,
+  ID_PEN_WIDTH_3 = 32904,
   ID_PEN_WIDTH_4 = 32905,
   ID_MEASURE_TEXT = 32908,
   ID_PEN_TEXT = 32918,

@@ -50,8 +50,6 @@ std::string Format(const char* format, double value) {
 
 constexpr int kHoverIntervalMs = 50;
 constexpr int kRecentMoveMs = 100;
-constexpr int kMenuView = 328;
-constexpr int kMenuPen = 335;
 
 }  // namespace
 
@@ -86,25 +84,7 @@ CQuantoraView::CQuantoraView(CMainFrame* frame, QWidget* parent) : QAbstractScro
 
   // The view's commands, for the frame's router: each runs ExecuteCommand and
   // takes its state from QueryCommand.
-  static const int kCommands[] = {
-      ID_MANUAL_CALIBRATION, ID_UNIT,          ID_SHOW_GRID,      ID_SHOW_GRID_MENU,  ID_GRID_COLOR,
-      ID_SHOW_RULER,         ID_SHOW_RULER_MENU, ID_RULER_COLOR,  ID_SHOW_SCALE_BAR,  ID_SHOW_SCALE_BAR_MENU,
-      ID_SCALE_BAR_COLOR,    ID_PEN_COLOR,     ID_RANDOM_COLOR,   ID_LINE_WIDTH_COMBO, ID_MEASURE_TEXT,
-      ID_ATTACHMENT_WINDOW,  ID_PEN_HIDE,      ID_PEN_DELETE,     ID_PEN_COLOR_CHOSEN, ID_PEN_WIDTH_1,
-      ID_PEN_WIDTH_1 + 1,    ID_PEN_WIDTH_1 + 2, ID_PEN_WIDTH_4,  ID_PEN_TEXT,        ID_DRAG,
-      ID_ZOOM_IN,            ID_ZOOM_OUT,      ID_ORIGINAL_SIZE,  ID_WINDOW_SIZE,     ID_FULL_SCREEN,
-      ID_VIEW_CLOSE,         ID_VIEW_SAVE,     ID_VIEW_SAVE_AS,   ID_EXPORT_EXCEL};
-  auto update = [this](qz::ui::CmdUI& ui) {
-    CommandState state = QueryCommand(static_cast<int>(ui.id));
-    ui.Enable(state.enabled);
-    ui.SetCheck(state.checked);
-  };
-  for (int id : kCommands) {
-    OnCommand(static_cast<uint32_t>(id), [this, id] { ExecuteCommand(id); });
-    OnUpdate(static_cast<uint32_t>(id), update);
-  }
-  OnCommandRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, [this](uint32_t id) { ExecuteCommand(static_cast<int>(id)); });
-  OnUpdateRange(ID_PEN_BUTTON_FIRST, ID_PEN_BUTTON_LAST, update);
+  RegisterViewCommands();
   // Printing puts the measured picture (picture, grid, rulers, scale bar and
   // pens at its own size) on the page.
   printing_ = std::make_unique<qz::ui::ViewPrinting>(
@@ -697,7 +677,8 @@ void CQuantoraView::OnRightButtonUp(QPoint client) {
     return;
   }
   MeasurePen* chosen = nullptr;
-  int menu = DrawGraphsGetPenIsChoose(context_, &chosen) == DRAWGRAPH_STATUS_PEN_CHOSEN ? kMenuPen : kMenuView;
+  const ViewMenu menu =
+      DrawGraphsGetPenIsChoose(context_, &chosen) == DRAWGRAPH_STATUS_PEN_CHOSEN ? ViewMenu::kPen : ViewMenu::kView;
   ShowContextMenu(menu, client);
 }
 
@@ -802,49 +783,231 @@ void CQuantoraView::OnActivateView(bool active) {
   active_ = active;
 }
 
+// --- commands ---
+
+namespace {
+using V = CQuantoraView;
+}  // namespace
+
+// The view's commands. A context menu lists its rows in table order, with a
+// separator where the section changes; the captions are the ids' own strings
+// unless a row names another.
+const ViewCommand CQuantoraView::kCommands[] = {
+    // Measure category: the pen type buttons, calibration, unit and pen settings.
+    {.id = ID_PEN_BUTTON_FIRST,
+     .last = ID_PEN_BUTTON_LAST,
+     .execute = [](V& v, int id) { v.ArmPen(id); },
+     .checked = [](const V& v, int id) { return v.toolArmed_ && v.currentTool_ == id; }},
+    {.id = ID_MANUAL_CALIBRATION,
+     .execute = [](V& v, int) { v.ArmCalibration(); },
+     .checked = [](const V& v, int) { return v.currentTool_ == ID_MANUAL_CALIBRATION; }},
+    {.id = ID_PEN_COLOR, .execute = [](V& v, int) { v.PickPenColor(); }},
+    {.id = ID_RANDOM_COLOR,
+     .execute = [](V& v, int) { v.ToggleRandomColor(); },
+     .checked = [](const V& v, int) { return v.randomColor_; }},
+    {.id = ID_LINE_WIDTH_COMBO, .execute = [](V& v, int) { v.TakeLineWidthFromFrame(); }},
+    {.id = ID_MEASURE_TEXT,
+     .execute = [](V& v, int) { v.ToggleMeasureText(); },
+     .enabled = [](const V& v, int) { return v.measureTextEnabled_; },
+     .checked = [](const V& v, int) { return v.showMeasureText_; }},
+
+    // The view menu, with the ribbon's overlay, colour and saving commands beside
+    // their menu entries.
+    {.id = ID_ZOOM_IN,
+     .menu = ViewMenu::kView,
+     .section = 1,
+     .execute = [](V& v, int) { v.ZoomAt(std::min(kMaxZoom, v.zoom_ + 20), v.lastMenuPoint_); }},
+    {.id = ID_ZOOM_OUT,
+     .menu = ViewMenu::kView,
+     .section = 1,
+     .execute = [](V& v, int) { v.ZoomAt(std::max(kMinZoom, v.zoom_ - 20), v.lastMenuPoint_); }},
+    {.id = ID_ORIGINAL_SIZE,
+     .menu = ViewMenu::kView,
+     .section = 1,
+     .execute = [](V& v, int) { v.ZoomAt(100, v.lastMenuPoint_); },
+     .checked = [](const V& v, int) { return v.zoom_ == 100; }},
+    {.id = ID_WINDOW_SIZE,
+     .menu = ViewMenu::kView,
+     .section = 1,
+     .execute = [](V& v, int) { v.ZoomAt(v.FitZoom(), v.lastMenuPoint_); },
+     .checked = [](const V& v, int) { return v.zoom_ == v.FitZoom(); }},
+    {.id = ID_SHOW_GRID_MENU,
+     .menu = ViewMenu::kView,
+     .section = 2,
+     .caption = ID_SHOW_GRID,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showGrid_, &GetConfig()->mShowGrid, &V::DrawGrid); },
+     .checked = [](const V& v, int) { return v.showGrid_; }},
+    {.id = ID_SHOW_GRID,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showGrid_, &GetConfig()->mShowGrid, &V::DrawGrid); },
+     .checked = [](const V& v, int) { return v.showGrid_; }},
+    {.id = ID_GRID_COLOR,
+     .execute = [](V& v, int) { v.PickOverlayColor(&v.gridColor_, &GetConfig()->mGridColor, &V::DrawGrid); }},
+    {.id = ID_SHOW_RULER_MENU,
+     .menu = ViewMenu::kView,
+     .section = 2,
+     .caption = ID_SHOW_RULER,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showRuler_, &GetConfig()->mShowRuler, &V::DrawRulers); },
+     .checked = [](const V& v, int) { return v.showRuler_; }},
+    {.id = ID_SHOW_RULER,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showRuler_, &GetConfig()->mShowRuler, &V::DrawRulers); },
+     .checked = [](const V& v, int) { return v.showRuler_; }},
+    {.id = ID_RULER_COLOR,
+     .execute = [](V& v, int) { v.PickOverlayColor(&v.rulerColor_, &GetConfig()->mRulerColor, &V::DrawRulers); }},
+    {.id = ID_SHOW_SCALE_BAR_MENU,
+     .menu = ViewMenu::kView,
+     .section = 2,
+     .caption = ID_SHOW_SCALE_BAR,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showScaleBar_, &GetConfig()->mShowScaleBar, &V::DrawScaleBar); },
+     .checked = [](const V& v, int) { return v.showScaleBar_; }},
+    {.id = ID_SHOW_SCALE_BAR,
+     .execute = [](V& v, int) { v.ToggleOverlay(&v.showScaleBar_, &GetConfig()->mShowScaleBar, &V::DrawScaleBar); },
+     .checked = [](const V& v, int) { return v.showScaleBar_; }},
+    {.id = ID_SCALE_BAR_COLOR,
+     .execute =
+         [](V& v, int) { v.PickOverlayColor(&v.scaleBarColor_, &GetConfig()->mScaleBarColor, &V::DrawScaleBar); }},
+    {.id = ID_DRAG,
+     .menu = ViewMenu::kView,
+     .section = 3,
+     .execute = [](V& v, int) { v.ToggleDrag(); },
+     .enabled = [](const V& v, int) {
+       return v.context_ == nullptr || DrawGraphsGetPenState(v.context_) != DRAWGRAPH_STATUS_BUSY;
+     },
+     .checked = [](const V& v, int) { return v.panMode_; }},
+    {.id = ID_FULL_SCREEN,
+     .menu = ViewMenu::kView,
+     .section = 3,
+     .execute =
+         [](V& v, int) {
+           if (v.frame_ != nullptr) v.frame_->IsFullScreen() ? v.frame_->ExitFullScreen() : v.frame_->EnterFullScreen();
+         },
+     .checked = [](const V& v, int) { return v.frame_ != nullptr && v.frame_->IsFullScreen(); }},
+    {.id = ID_UNIT, .menu = ViewMenu::kView, .section = 3, .execute = [](V& v, int) { v.EditUnit(); }},
+    {.id = ID_VIEW_SAVE_AS, .menu = ViewMenu::kView, .section = 4, .execute = [](V& v, int) { v.SaveAsDialog(); }},
+    // Save is Save As here; the picture and project views take it over.
+    {.id = ID_VIEW_SAVE, .execute = [](V& v, int) { v.SaveAsDialog(); }},
+    {.id = ID_EXPORT_EXCEL, .execute = [](V& v, int) { v.ExportToExcel(); }},
+    {.id = ID_VIEW_CLOSE, .menu = ViewMenu::kView, .section = 4, .execute = [](V& v, int) { v.CloseView(); }},
+    {.id = ID_ATTACHMENT_WINDOW,
+     .execute =
+         [](V& v, int) {
+           if (v.resultPane_ != nullptr) v.resultPane_->setVisible(!v.resultPane_->isVisible());
+         },
+     .checked = [](const V& v, int) { return v.resultPane_ != nullptr && v.resultPane_->isVisible(); }},
+
+    // The pen menu: the chosen pen.
+    {.id = ID_PEN_HIDE,
+     .menu = ViewMenu::kPen,
+     .section = 1,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.Visible = 0; }); }},
+    {.id = ID_PEN_DELETE, .menu = ViewMenu::kPen, .section = 1, .execute = [](V& v, int) { v.DeleteChosenPen(); }},
+    {.id = ID_PEN_COLOR_CHOSEN,
+     .menu = ViewMenu::kPen,
+     .section = 1,
+     .execute =
+         [](V& v, int) {
+           v.ChangeChosenPen([&v](PenAttribute& a) {
+             uint32_t color = a.Color;
+             if (v.PickColor(&color)) a.Color = color;
+           });
+         }},
+    {.id = ID_PEN_WIDTH_1,
+     .menu = ViewMenu::kPen,
+     .section = 2,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.Width = 1; }); }},
+    {.id = ID_PEN_WIDTH_2,
+     .menu = ViewMenu::kPen,
+     .section = 2,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.Width = 2; }); }},
+    {.id = ID_PEN_WIDTH_3,
+     .menu = ViewMenu::kPen,
+     .section = 2,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.Width = 3; }); }},
+    {.id = ID_PEN_WIDTH_4,
+     .menu = ViewMenu::kPen,
+     .section = 2,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.Width = 4; }); }},
+    {.id = ID_PEN_TEXT,
+     .menu = ViewMenu::kPen,
+     .section = 3,
+     .execute = [](V& v, int) { v.ChangeChosenPen([](PenAttribute& a) { a.ShowText = a.ShowText ? 0 : 1; }); },
+     .enabled = [](const V& v, int) { return v.ChosenPen() != nullptr; },
+     .checked =
+         [](const V& v, int) {
+           MeasurePen* chosen = v.ChosenPen();
+           PenAttribute a{};
+           return chosen != nullptr && DrawGraphGetPenAttribute(chosen, &a) == 0 && a.ShowText != 0;
+         }},
+};
+
+const ViewCommand* CQuantoraView::FindCommand(int id) {
+  for (const ViewCommand& command : kCommands) {
+    if (command.Covers(id)) return &command;
+  }
+  return nullptr;
+}
+
+bool CQuantoraView::ExecuteCommand(int id) {
+  const ViewCommand* command = FindCommand(id);
+  if (command == nullptr) return false;
+  command->execute(*this, id);
+  return true;
+}
+
+CommandState CQuantoraView::QueryCommand(int id) const {
+  CommandState s;
+  const ViewCommand* command = FindCommand(id);
+  if (command == nullptr) return s;
+  s.handled = true;
+  if (command->enabled != nullptr) s.enabled = command->enabled(*this, id);
+  if (command->checked != nullptr) s.checked = command->checked(*this, id);
+  return s;
+}
+
+void CQuantoraView::RegisterViewCommands() {
+  auto update = [this](qz::ui::CmdUI& ui) {
+    CommandState state = QueryCommand(static_cast<int>(ui.id));
+    ui.Enable(state.enabled);
+    ui.SetCheck(state.checked);
+  };
+  for (const ViewCommand& command : kCommands) {
+    const auto first = static_cast<uint32_t>(command.id), last = static_cast<uint32_t>(command.LastId());
+    if (first == last) {
+      OnCommand(first, [this, id = command.id] { ExecuteCommand(id); });
+      OnUpdate(first, update);
+    } else {
+      OnCommandRange(first, last, [this](uint32_t id) { ExecuteCommand(static_cast<int>(id)); });
+      OnUpdateRange(first, last, update);
+    }
+  }
+}
+
 // --- context menus ---
 
-void CQuantoraView::ShowContextMenu(int menuId, QPoint client) {
+void CQuantoraView::ShowContextMenu(ViewMenu which, QPoint client) {
   lastMenuPoint_ = client;
-  lastContextMenu_ = menuId;
-  static const int kViewMenu[] = {ID_ZOOM_IN,    ID_ZOOM_OUT,        ID_ORIGINAL_SIZE,    ID_WINDOW_SIZE, 0,
-                                  ID_SHOW_GRID_MENU, ID_SHOW_RULER_MENU, ID_SHOW_SCALE_BAR_MENU, 0, ID_DRAG,
-                                  ID_FULL_SCREEN, ID_UNIT,           0,                   ID_VIEW_SAVE_AS, ID_VIEW_CLOSE};
-  static const int kPenMenu[] = {ID_PEN_HIDE,        ID_PEN_DELETE,      ID_PEN_COLOR_CHOSEN, 0, ID_PEN_WIDTH_1,
-                                 ID_PEN_WIDTH_1 + 1, ID_PEN_WIDTH_1 + 2, ID_PEN_WIDTH_4,      0, ID_PEN_TEXT};
+  lastContextMenu_ = static_cast<int>(which);
   if (menu_ != nullptr) menu_->deleteLater();
   menu_ = new QMenu(this);
-  menu_->setObjectName(QString::number(menuId));
+  menu_->setObjectName(QString::number(lastContextMenu_));
   menu_->setAttribute(Qt::WA_DeleteOnClose);
-  auto add = [this](const int* ids, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      int id = ids[i];
-      if (id == 0) {
-        menu_->addSeparator();
-        continue;
-      }
-      int textId = id == ID_SHOW_GRID_MENU ? ID_SHOW_GRID
-                   : id == ID_SHOW_RULER_MENU ? ID_SHOW_RULER
-                   : id == ID_SHOW_SCALE_BAR_MENU ? ID_SHOW_SCALE_BAR
-                                                  : id;
-      QAction* action = menu_->addAction(QString::fromStdString(Text(textId)));
-      CommandState state = QueryCommand(id);
-      action->setEnabled(state.enabled);
-      action->setCheckable(true);
-      action->setChecked(state.checked);
-      action->setData(id);
-      connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
-    }
-  };
-  if (menuId == kMenuPen) {
-    add(kPenMenu, std::size(kPenMenu));
-  } else {
-    add(kViewMenu, std::size(kViewMenu));
+  int section = 0;
+  for (const ViewCommand& command : kCommands) {
+    if (command.menu != which) continue;
+    if (section != 0 && command.section != section) menu_->addSeparator();
+    section = command.section;
+    const int id = command.id;
+    QAction* action = menu_->addAction(QString::fromStdString(Text(static_cast<uint32_t>(command.Caption()))));
+    CommandState state = QueryCommand(id);
+    action->setEnabled(state.enabled);
+    action->setCheckable(true);
+    action->setChecked(state.checked);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   }
   menu_->popup(viewport()->mapToGlobal(client));
 }
 
-// --- commands ---
+// --- command handlers ---
 
 bool CQuantoraView::PickColor(uint32_t* color) {
   auto picked = Services().pickColor(this, *color);
@@ -853,310 +1016,174 @@ bool CQuantoraView::PickColor(uint32_t* color) {
   return true;
 }
 
-bool CQuantoraView::ExecuteCommand(int id) {
-  CConfig* config = GetConfig();
-  MeasurePen* chosen = nullptr;
-  bool penChosen = context_ != nullptr &&
-                   DrawGraphsGetPenIsChoose(context_, &chosen) == DRAWGRAPH_STATUS_PEN_CHOSEN && chosen != nullptr;
-  auto chosenAttr = [&](auto change) {
-    if (!penChosen) return;
-    PenAttribute a{};
-    if (DrawGraphGetPenAttribute(chosen, &a) != 0) return;
-    change(a);
-    DrawGraphSetPenAttribute(chosen, a);
-    RedrawPartial();
-  };
-  auto layerToggle = [&](bool* shown, int32_t* stored, void (CQuantoraView::*draw)()) {
-    *shown = !*shown;
-    *stored = *shown ? 1 : 0;
-    SaveConfig(config);
-    (this->*draw)();
-    ComposeAndUpdate();
-  };
-  auto layerColor = [&](uint32_t* color, uint32_t* stored, void (CQuantoraView::*draw)()) {
-    if (!PickColor(color)) return;
-    *stored = *color;
-    SaveConfig(config);
-    (this->*draw)();
-    ComposeAndUpdate();
-  };
-  if (id >= ID_PEN_BUTTON_FIRST && id <= ID_PEN_BUTTON_LAST) {
-    panMode_ = false;
-    std::optional<int> type = frame_ != nullptr ? frame_->PenTypeOfCommand(id) : std::nullopt;
-    if (!type || context_ == nullptr) return true;
-    uint32_t color = penColor_;
-    if (randomColor_) {
-      std::time_t now = std::time(nullptr);
-      std::tm local{};
-      localtime_r(&now, &local);
-      random_.Seed(static_cast<uint32_t>(local.tm_sec));
-      color = random_.NextColor();
-    }
-    PenAttribute attr{};
-    attr.Color = color;
-    attr.Width = static_cast<uint8_t>(lineWidth_);
-    attr.Visible = 1;
-    attr.ShowText = showMeasureText_ ? 1 : 0;
-    DrawGraphCreatePen(context_, *type, attr, &createdPen_);
-    currentTool_ = id;
-    toolArmed_ = true;
-    RedrawPartial();
-    return true;
+void CQuantoraView::ArmPen(int id) {
+  panMode_ = false;
+  std::optional<int> type = frame_ != nullptr ? frame_->PenTypeOfCommand(id) : std::nullopt;
+  if (!type || context_ == nullptr) return;
+  uint32_t color = penColor_;
+  if (randomColor_) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    random_.Seed(static_cast<uint32_t>(local.tm_sec));
+    color = random_.NextColor();
   }
-  switch (id) {
-    case ID_MANUAL_CALIBRATION: {
-      panMode_ = false;
-      PenAttribute attr{};
-      attr.Color = 0x0000FF;
-      attr.Width = 1;
-      attr.Visible = 1;
-      attr.ShowText = 1;
-      if (context_ != nullptr) DrawGraphSetUnitConversion(context_, attr);
-      currentTool_ = ID_MANUAL_CALIBRATION;
-      return true;
-    }
-    case ID_UNIT: {
-      CUnitDlg dialog(unit_, config, this);
-      if (Services().runDialog(dialog) == QDialog::Accepted) ApplyUnitFromDialog(dialog.Unit());
-      return true;
-    }
-    case ID_SHOW_GRID:
-    case ID_SHOW_GRID_MENU:
-      layerToggle(&showGrid_, &config->mShowGrid, &CQuantoraView::DrawGrid);
-      return true;
-    case ID_GRID_COLOR:
-      layerColor(&gridColor_, &config->mGridColor, &CQuantoraView::DrawGrid);
-      return true;
-    case ID_SHOW_RULER:
-    case ID_SHOW_RULER_MENU:
-      layerToggle(&showRuler_, &config->mShowRuler, &CQuantoraView::DrawRulers);
-      return true;
-    case ID_RULER_COLOR:
-      layerColor(&rulerColor_, &config->mRulerColor, &CQuantoraView::DrawRulers);
-      return true;
-    case ID_SHOW_SCALE_BAR:
-    case ID_SHOW_SCALE_BAR_MENU:
-      layerToggle(&showScaleBar_, &config->mShowScaleBar, &CQuantoraView::DrawScaleBar);
-      return true;
-    case ID_SCALE_BAR_COLOR:
-      layerColor(&scaleBarColor_, &config->mScaleBarColor, &CQuantoraView::DrawScaleBar);
-      return true;
-    case ID_PEN_COLOR: {
-      if (!PickColor(&penColor_)) return true;
-      config->mPenColor = penColor_;
-      SaveConfig(config);
-      PenAttribute a{};
-      if (context_ != nullptr && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
-        a.Color = penColor_;
-        DrawGraphSetCurPenAttribute(context_, a);
-      }
-      return true;
-    }
-    case ID_RANDOM_COLOR: {
-      randomColor_ = !randomColor_;
-      config->mRandomPenColor = randomColor_ ? 1 : 0;
-      SaveConfig(config);
-      if (context_ == nullptr) return true;
-      DrawGraphSetRandomColor(context_, randomColor_ ? 1 : 0);
-      PenAttribute a{};
-      if (!randomColor_ && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
-        a.Color = penColor_;
-        DrawGraphSetCurPenAttribute(context_, a);
-      }
-      return true;
-    }
-    case ID_LINE_WIDTH_COMBO: {
-      lineWidth_ = std::clamp((frame_ != nullptr ? frame_->LineWidthIndex() : lineWidth_ - 1) + 1, 1, 4);
-      config->mLineWidth = lineWidth_;
-      SaveConfig(config);
-      PenAttribute a{};
-      if (context_ != nullptr && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
-        a.Width = static_cast<uint8_t>(lineWidth_);
-        DrawGraphSetCurPenAttribute(context_, a);
-      }
-      return true;
-    }
-    case ID_MEASURE_TEXT: {
-      if (!measureTextEnabled_) return true;
-      showMeasureText_ = !showMeasureText_;
-      config->mShowMeasureText = showMeasureText_ ? 1 : 0;
-      SaveConfig(config);
-      if (context_ == nullptr) return true;
-      tMeasureOut* records = nullptr;
-      int32_t count = 0;
-      DrawGraphGetAllPensMeasureMessage(context_, &records, &count);
-      for (int i = 0; i < count && records != nullptr; ++i) {
-        PenAttribute a = records[i].Attr;
-        a.ShowText = showMeasureText_ ? 1 : 0;
-        DrawGraphSetPenAttribute(records[i].Pen, a);
-      }
-      RedrawPartial();
-      PenAttribute a{};
-      if (DrawGraphGetCurPenAttribute(context_, &a) == 0) {
-        a.ShowText = showMeasureText_ ? 1 : 0;
-        DrawGraphSetCurPenAttribute(context_, a);
-      }
-      return true;
-    }
-    case ID_ATTACHMENT_WINDOW:
-      if (resultPane_ != nullptr) resultPane_->setVisible(!resultPane_->isVisible());
-      return true;
-    case ID_PEN_HIDE:
-      chosenAttr([](PenAttribute& a) { a.Visible = 0; });
-      return true;
-    case ID_PEN_DELETE:
-      if (penChosen) {
-        DrawGraphCanclePen(chosen);
-        RedrawPartial();
-      }
-      return true;
-    case ID_PEN_COLOR_CHOSEN:
-      chosenAttr([this](PenAttribute& a) {
-        uint32_t color = a.Color;
-        if (PickColor(&color)) a.Color = color;
-      });
-      return true;
-    case ID_PEN_WIDTH_1:
-    case ID_PEN_WIDTH_1 + 1:
-    case ID_PEN_WIDTH_1 + 2:
-    case ID_PEN_WIDTH_4:
-      chosenAttr([id](PenAttribute& a) { a.Width = static_cast<uint8_t>(id - 32901); });
-      return true;
-    case ID_PEN_TEXT:
-      chosenAttr([](PenAttribute& a) { a.ShowText = a.ShowText ? 0 : 1; });
-      return true;
-    case ID_DRAG:
-      if (context_ != nullptr && DrawGraphsGetPenState(context_) == DRAWGRAPH_STATUS_BUSY) return true;
-      panMode_ = !panMode_;
-      panning_ = false;
-      viewport()->setCursor(panMode_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
-      return true;
-    case ID_ZOOM_IN:
-      ZoomAt(std::min(kMaxZoom, zoom_ + 20), lastMenuPoint_);
-      return true;
-    case ID_ZOOM_OUT:
-      ZoomAt(std::max(kMinZoom, zoom_ - 20), lastMenuPoint_);
-      return true;
-    case ID_ORIGINAL_SIZE:
-      ZoomAt(100, lastMenuPoint_);
-      return true;
-    case ID_WINDOW_SIZE:
-      ZoomAt(FitZoom(), lastMenuPoint_);
-      return true;
-    case ID_FULL_SCREEN:
-      if (frame_ != nullptr) frame_->IsFullScreen() ? frame_->ExitFullScreen() : frame_->EnterFullScreen();
-      return true;
-    case ID_VIEW_CLOSE:
-      if (parentWidget() != nullptr) {
-        parentWidget()->close();
-      } else {
-        close();
-      }
-      return true;
-    case ID_VIEW_SAVE:
-    case ID_VIEW_SAVE_AS: {
-      std::string proposed = document_ != nullptr ? document_->PathName() : std::string();
-      if (size_t dot = proposed.rfind('.'); dot != std::string::npos) proposed.resize(dot);
-      auto path = Services().saveFile(this, Text(IDS_SAVE_FILTER), proposed, "mea");
-      if (!path) return true;
-      // A project is saved under a name that opens as one again: the extension is
-      // read without letter case on both sides ("X.MEA" is a project).
-      const QuantoraTemplate* kind = TemplateForPath(*path);
-      if (kind != nullptr && kind->kind == DocKind::Project) {
-        SaveProject(*path);
-      } else {
-        SaveMeasurePicture(*path, true);
-      }
-      return true;
-    }
-    case ID_EXPORT_EXCEL:
-      ExportToExcel();
-      return true;
-    default:
-      return false;
+  PenAttribute attr{};
+  attr.Color = color;
+  attr.Width = static_cast<uint8_t>(lineWidth_);
+  attr.Visible = 1;
+  attr.ShowText = showMeasureText_ ? 1 : 0;
+  DrawGraphCreatePen(context_, *type, attr, &createdPen_);
+  currentTool_ = id;
+  toolArmed_ = true;
+  RedrawPartial();
+}
+
+void CQuantoraView::ArmCalibration() {
+  panMode_ = false;
+  PenAttribute attr{};
+  attr.Color = 0x0000FF;
+  attr.Width = 1;
+  attr.Visible = 1;
+  attr.ShowText = 1;
+  if (context_ != nullptr) DrawGraphSetUnitConversion(context_, attr);
+  currentTool_ = ID_MANUAL_CALIBRATION;
+}
+
+void CQuantoraView::EditUnit() {
+  CUnitDlg dialog(unit_, GetConfig(), this);
+  if (Services().runDialog(dialog) == QDialog::Accepted) ApplyUnitFromDialog(dialog.Unit());
+}
+
+void CQuantoraView::ToggleOverlay(bool* shown, int32_t* stored, void (CQuantoraView::*draw)()) {
+  *shown = !*shown;
+  *stored = *shown ? 1 : 0;
+  SaveConfig(GetConfig());
+  (this->*draw)();
+  ComposeAndUpdate();
+}
+
+void CQuantoraView::PickOverlayColor(uint32_t* color, uint32_t* stored, void (CQuantoraView::*draw)()) {
+  if (!PickColor(color)) return;
+  *stored = *color;
+  SaveConfig(GetConfig());
+  (this->*draw)();
+  ComposeAndUpdate();
+}
+
+void CQuantoraView::PickPenColor() {
+  if (!PickColor(&penColor_)) return;
+  CConfig* config = GetConfig();
+  config->mPenColor = penColor_;
+  SaveConfig(config);
+  PenAttribute a{};
+  if (context_ != nullptr && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
+    a.Color = penColor_;
+    DrawGraphSetCurPenAttribute(context_, a);
   }
 }
 
-CommandState CQuantoraView::QueryCommand(int id) const {
-  CommandState s;
-  s.handled = true;
+void CQuantoraView::ToggleRandomColor() {
+  randomColor_ = !randomColor_;
+  CConfig* config = GetConfig();
+  config->mRandomPenColor = randomColor_ ? 1 : 0;
+  SaveConfig(config);
+  if (context_ == nullptr) return;
+  DrawGraphSetRandomColor(context_, randomColor_ ? 1 : 0);
+  PenAttribute a{};
+  if (!randomColor_ && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
+    a.Color = penColor_;
+    DrawGraphSetCurPenAttribute(context_, a);
+  }
+}
+
+void CQuantoraView::TakeLineWidthFromFrame() {
+  lineWidth_ = std::clamp((frame_ != nullptr ? frame_->LineWidthIndex() : lineWidth_ - 1) + 1, 1, 4);
+  CConfig* config = GetConfig();
+  config->mLineWidth = lineWidth_;
+  SaveConfig(config);
+  PenAttribute a{};
+  if (context_ != nullptr && DrawGraphGetCurPenAttribute(context_, &a) == 0) {
+    a.Width = static_cast<uint8_t>(lineWidth_);
+    DrawGraphSetCurPenAttribute(context_, a);
+  }
+}
+
+void CQuantoraView::ToggleMeasureText() {
+  if (!measureTextEnabled_) return;
+  showMeasureText_ = !showMeasureText_;
+  CConfig* config = GetConfig();
+  config->mShowMeasureText = showMeasureText_ ? 1 : 0;
+  SaveConfig(config);
+  if (context_ == nullptr) return;
+  tMeasureOut* records = nullptr;
+  int32_t count = 0;
+  DrawGraphGetAllPensMeasureMessage(context_, &records, &count);
+  for (int i = 0; i < count && records != nullptr; ++i) {
+    PenAttribute a = records[i].Attr;
+    a.ShowText = showMeasureText_ ? 1 : 0;
+    DrawGraphSetPenAttribute(records[i].Pen, a);
+  }
+  RedrawPartial();
+  PenAttribute a{};
+  if (DrawGraphGetCurPenAttribute(context_, &a) == 0) {
+    a.ShowText = showMeasureText_ ? 1 : 0;
+    DrawGraphSetCurPenAttribute(context_, a);
+  }
+}
+
+MeasurePen* CQuantoraView::ChosenPen() const {
   MeasurePen* chosen = nullptr;
-  bool penChosen = context_ != nullptr &&
-                   DrawGraphsGetPenIsChoose(context_, &chosen) == DRAWGRAPH_STATUS_PEN_CHOSEN && chosen != nullptr;
-  if (id >= ID_PEN_BUTTON_FIRST && id <= ID_PEN_BUTTON_LAST) {
-    s.checked = toolArmed_ && currentTool_ == id;
-    return s;
+  if (context_ == nullptr || DrawGraphsGetPenIsChoose(context_, &chosen) != DRAWGRAPH_STATUS_PEN_CHOSEN) return nullptr;
+  return chosen;
+}
+
+template <typename Change>
+void CQuantoraView::ChangeChosenPen(Change change) {
+  MeasurePen* chosen = ChosenPen();
+  if (chosen == nullptr) return;
+  PenAttribute a{};
+  if (DrawGraphGetPenAttribute(chosen, &a) != 0) return;
+  change(a);
+  DrawGraphSetPenAttribute(chosen, a);
+  RedrawPartial();
+}
+
+void CQuantoraView::DeleteChosenPen() {
+  MeasurePen* chosen = ChosenPen();
+  if (chosen == nullptr) return;
+  DrawGraphCanclePen(chosen);
+  RedrawPartial();
+}
+
+void CQuantoraView::ToggleDrag() {
+  if (context_ != nullptr && DrawGraphsGetPenState(context_) == DRAWGRAPH_STATUS_BUSY) return;
+  panMode_ = !panMode_;
+  panning_ = false;
+  viewport()->setCursor(panMode_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void CQuantoraView::CloseView() {
+  if (parentWidget() != nullptr) {
+    parentWidget()->close();
+  } else {
+    close();
   }
-  switch (id) {
-    case ID_MANUAL_CALIBRATION:
-      s.checked = currentTool_ == ID_MANUAL_CALIBRATION;
-      break;
-    case ID_SHOW_GRID:
-    case ID_SHOW_GRID_MENU:
-      s.checked = showGrid_;
-      break;
-    case ID_SHOW_RULER:
-    case ID_SHOW_RULER_MENU:
-      s.checked = showRuler_;
-      break;
-    case ID_SHOW_SCALE_BAR:
-    case ID_SHOW_SCALE_BAR_MENU:
-      s.checked = showScaleBar_;
-      break;
-    case ID_RANDOM_COLOR:
-      s.checked = randomColor_;
-      break;
-    case ID_MEASURE_TEXT:
-      s.enabled = measureTextEnabled_;
-      s.checked = showMeasureText_;
-      break;
-    case ID_ATTACHMENT_WINDOW:
-      s.checked = resultPane_ != nullptr && resultPane_->isVisible();
-      break;
-    case ID_PEN_TEXT: {
-      s.enabled = penChosen;
-      PenAttribute a{};
-      s.checked = penChosen && DrawGraphGetPenAttribute(chosen, &a) == 0 && a.ShowText != 0;
-      break;
-    }
-    case ID_DRAG:
-      s.enabled = context_ == nullptr || DrawGraphsGetPenState(context_) != DRAWGRAPH_STATUS_BUSY;
-      s.checked = panMode_;
-      break;
-    case ID_ORIGINAL_SIZE:
-      s.checked = zoom_ == 100;
-      break;
-    case ID_WINDOW_SIZE:
-      s.checked = zoom_ == FitZoom();
-      break;
-    case ID_FULL_SCREEN:
-      s.checked = frame_ != nullptr && frame_->IsFullScreen();
-      break;
-    case ID_UNIT:
-    case ID_GRID_COLOR:
-    case ID_RULER_COLOR:
-    case ID_SCALE_BAR_COLOR:
-    case ID_PEN_COLOR:
-    case ID_LINE_WIDTH_COMBO:
-    case ID_PEN_HIDE:
-    case ID_PEN_DELETE:
-    case ID_PEN_COLOR_CHOSEN:
-    case ID_PEN_WIDTH_1:
-    case ID_PEN_WIDTH_1 + 1:
-    case ID_PEN_WIDTH_1 + 2:
-    case ID_PEN_WIDTH_4:
-    case ID_ZOOM_IN:
-    case ID_ZOOM_OUT:
-    case ID_VIEW_CLOSE:
-    case ID_VIEW_SAVE:
-    case ID_VIEW_SAVE_AS:
-    case ID_EXPORT_EXCEL:
-      break;
-    default:
-      s.handled = false;
-      break;
+}
+
+void CQuantoraView::SaveAsDialog() {
+  std::string proposed = document_ != nullptr ? document_->PathName() : std::string();
+  if (size_t dot = proposed.rfind('.'); dot != std::string::npos) proposed.resize(dot);
+  auto path = Services().saveFile(this, Text(IDS_SAVE_FILTER), proposed, "mea");
+  if (!path) return;
+  // A project is saved under a name that opens as one again: the extension is
+  // read without letter case on both sides ("X.MEA" is a project).
+  const QuantoraTemplate* kind = TemplateForPath(*path);
+  if (kind != nullptr && kind->kind == DocKind::Project) {
+    SaveProject(*path);
+  } else {
+    SaveMeasurePicture(*path, true);
   }
-  return s;
 }
 
 }  // namespace quantora

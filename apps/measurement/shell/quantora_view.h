@@ -30,11 +30,36 @@ namespace quantora {
 
 class CMainFrame;
 class CQuantoraDoc;
+class CQuantoraView;
 
 struct CommandState {
   bool handled = false;  // the view knows the command
   bool enabled = true;
   bool checked = false;
+};
+
+// The context menus of the view, by their menu ids.
+enum class ViewMenu : int { kNone = 0, kView = 328, kPen = 335 };
+
+// One command of the measuring view (or a range of ids handled alike): what it
+// does, whether it is enabled and checked now, and where it shows. The view's
+// command table is the one list of its commands: the frame's router, the
+// context menus and the ribbon all read it.
+struct ViewCommand {
+  int id = 0;
+  int last = 0;  // the last id of a range handled alike; 0: the id alone
+  ViewMenu menu = ViewMenu::kNone;
+  int section = 0;  // within its menu; a separator stands between two sections
+  int caption = 0;  // the string of its caption when that is not the id's own
+  void (*execute)(CQuantoraView& view, int id) = nullptr;
+  bool (*enabled)(const CQuantoraView& view, int id) = nullptr;  // none: always enabled
+  bool (*checked)(const CQuantoraView& view, int id) = nullptr;  // none: never checked
+
+  int LastId() const { return last != 0 ? last : id; }
+  bool Covers(int command) const { return command >= id && command <= LastId(); }
+  int Caption() const { return caption != 0 ? caption : id; }
+  // A command with a check state shows a check mark on its buttons.
+  bool Checkable() const { return checked != nullptr; }
 };
 
 // The view's own pseudo-random generator for random pen colours: the classic
@@ -96,6 +121,9 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   bool SaveProject(const std::string& path);
   void ExportToExcel();
 
+  // The row of the view's command table that covers id; null when the view does
+  // not know the command.
+  static const ViewCommand* FindCommand(int id);
   // Commands of the view (also reached through the frame's command router):
   // true when handled.
   virtual bool ExecuteCommand(int id);
@@ -184,7 +212,7 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   void ReleaseCapture();
   void UpdateScrollRanges();
   bool PickColor(uint32_t* color);
-  void ShowContextMenu(int menuId, QPoint client);
+  void ShowContextMenu(ViewMenu menu, QPoint client);
   void ZoomByKey(bool in, QPoint client);
   void ResetMouseCapture();
   void ApplyUnitFromDialog(const CUnit& unit);
@@ -194,6 +222,30 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   void ShowZoomInFrame();
   // A new black measure bitmap of the canvas size under the same device context.
   void NewMeasureSurface(int width, int height);
+
+  // The command table and the handlers its rows share.
+  static const ViewCommand kCommands[];
+  // Each row's ids go to the frame's router.
+  void RegisterViewCommands();
+  void ArmPen(int id);
+  void ArmCalibration();
+  void EditUnit();
+  void ToggleOverlay(bool* shown, int32_t* stored, void (CQuantoraView::*draw)());
+  void PickOverlayColor(uint32_t* color, uint32_t* stored, void (CQuantoraView::*draw)());
+  void PickPenColor();
+  void ToggleRandomColor();
+  void TakeLineWidthFromFrame();
+  void ToggleMeasureText();
+  // The pen the library reports as chosen (placed or under the cursor), or null.
+  MeasurePen* ChosenPen() const;
+  // change(attribute) on the chosen pen, then the partial redraw; nothing
+  // without a chosen pen.
+  template <typename Change>
+  void ChangeChosenPen(Change change);
+  void DeleteChosenPen();
+  void ToggleDrag();
+  void CloseView();
+  void SaveAsDialog();
 
   CMainFrame* frame_;
   MeasureContext* context_ = nullptr;

@@ -3,7 +3,9 @@
 // panes, measuring end to end with mouse events (a line, a circle and a polygon,
 // then a calibration whose unit gives their values, also at many units per
 // pixel), Save As by the name's extension in any letter case,
-// the context menus and the mouse capture count; the slider's zoom buttons and
+// the context menus (their entries and what the pen menu's entries do), which
+// commands the view answers and which ribbon buttons show a check mark, and the
+// mouse capture count; the slider's zoom buttons and
 // leaving full screen (the child shown normally, the panes' tab in front again).
 #include "apps/measurement/shell/quantora_view.h"
 
@@ -17,12 +19,15 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -517,6 +522,149 @@ TEST_F(QuantoraViewTest, RightClickOpensTheViewOrThePenMenu) {
   if (DrawGraphsGetPenIsChoose(view->Context(), &chosen) == DRAWGRAPH_STATUS_PEN_CHOSEN) {
     Click(QPoint(100, 50), Qt::RightButton);
     EXPECT_EQ(view->LastContextMenu(), 335);
+  }
+}
+
+// The context menu shown last, as its entries' ids in order, 0 for a separator.
+std::vector<int> MenuIds(const QWidget* view, int menuId) {
+  std::vector<int> ids;
+  for (const QMenu* menu : view->findChildren<QMenu*>(QString::number(menuId))) {
+    if (!menu->isVisible()) continue;
+    ids.clear();
+    for (const QAction* a : menu->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  }
+  return ids;
+}
+
+QAction* MenuAction(const QWidget* view, int menuId, int id) {
+  for (const QMenu* menu : view->findChildren<QMenu*>(QString::number(menuId))) {
+    if (!menu->isVisible()) continue;
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator() && a->data().toInt() == id) return a;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(QuantoraViewTest, ContextMenusListTheirEntriesInSectionsAndSetThePenWidthOfEachEntry) {
+  Open(qzt::PatternPicture(400, 300), 640, 480);
+  ASSERT_TRUE(view->SetZoom(100, true));
+  Click(QPoint(30, 30), Qt::RightButton);
+  ASSERT_EQ(view->LastContextMenu(), 328);
+  EXPECT_EQ(MenuIds(view, 328),
+            (std::vector<int>{ID_ZOOM_IN, ID_ZOOM_OUT, ID_ORIGINAL_SIZE, ID_WINDOW_SIZE, 0, ID_SHOW_GRID_MENU,
+                              ID_SHOW_RULER_MENU, ID_SHOW_SCALE_BAR_MENU, 0, ID_DRAG, ID_FULL_SCREEN, ID_UNIT, 0,
+                              ID_VIEW_SAVE_AS, ID_VIEW_CLOSE}));
+  // The menu's overlay entries carry the ribbon buttons' captions.
+  QAction* gridEntry = MenuAction(view, 328, ID_SHOW_GRID_MENU);
+  ASSERT_NE(gridEntry, nullptr);
+  EXPECT_EQ(gridEntry->text().toStdString(), Text(ID_SHOW_GRID));
+  gridEntry->trigger();
+  EXPECT_TRUE(view->GridShown());
+  view->ExecuteCommand(ID_SHOW_GRID);  // the ribbon's command switches the same overlay
+  EXPECT_FALSE(view->GridShown());
+
+  // A line, then the pen menu over it; each width entry gives the pen its width.
+  ASSERT_TRUE(view->ExecuteCommand(PenButton(PEN_TYPE_LINE)));
+  Click(QPoint(50, 50));
+  Click(QPoint(150, 50));
+  ASSERT_TRUE(view->ExecuteCommand(ID_DRAG));  // pan mode off the tool, then back
+  ASSERT_TRUE(view->ExecuteCommand(ID_DRAG));
+  ASSERT_EQ(Records().size(), 1u);
+  MeasurePen* pen = Records()[0].Pen;
+  const std::pair<int, int> widths[] = {{ID_PEN_WIDTH_3, 3}, {ID_PEN_WIDTH_1, 1}, {ID_PEN_WIDTH_4, 4},
+                                        {ID_PEN_WIDTH_2, 2}};
+  for (const auto& [id, width] : widths) {
+    Send(QEvent::MouseMove, QPoint(100, 50), Qt::NoButton);
+    view->DrawMeasureLayer(false);
+    Click(QPoint(100, 50), Qt::RightButton);
+    ASSERT_EQ(view->LastContextMenu(), 335);
+    EXPECT_EQ(MenuIds(view, 335), (std::vector<int>{ID_PEN_HIDE, ID_PEN_DELETE, ID_PEN_COLOR_CHOSEN, 0, ID_PEN_WIDTH_1,
+                                                    ID_PEN_WIDTH_2, ID_PEN_WIDTH_3, ID_PEN_WIDTH_4, 0, ID_PEN_TEXT}));
+    QAction* entry = MenuAction(view, 335, id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text().toStdString(), Text(static_cast<uint32_t>(id)));
+    entry->trigger();
+    PenAttribute a{};
+    ASSERT_EQ(DrawGraphGetPenAttribute(pen, &a), 0);
+    EXPECT_EQ(a.Width, width) << id;
+  }
+}
+
+TEST_F(QuantoraViewTest, TheViewAnswersItsOwnCommandsOnlyAndTheRibbonChecksThoseWithAState) {
+  Open(qzt::PatternPicture(320, 240));
+  const int line = PenButton(PEN_TYPE_LINE);
+  const int viewCommands[] = {line,
+                              ID_MANUAL_CALIBRATION,
+                              ID_UNIT,
+                              ID_SHOW_GRID,
+                              ID_SHOW_GRID_MENU,
+                              ID_GRID_COLOR,
+                              ID_SHOW_RULER,
+                              ID_SHOW_RULER_MENU,
+                              ID_RULER_COLOR,
+                              ID_SHOW_SCALE_BAR,
+                              ID_SHOW_SCALE_BAR_MENU,
+                              ID_SCALE_BAR_COLOR,
+                              ID_PEN_COLOR,
+                              ID_RANDOM_COLOR,
+                              ID_LINE_WIDTH_COMBO,
+                              ID_MEASURE_TEXT,
+                              ID_ATTACHMENT_WINDOW,
+                              ID_PEN_HIDE,
+                              ID_PEN_DELETE,
+                              ID_PEN_COLOR_CHOSEN,
+                              ID_PEN_WIDTH_1,
+                              ID_PEN_WIDTH_2,
+                              ID_PEN_WIDTH_3,
+                              ID_PEN_WIDTH_4,
+                              ID_PEN_TEXT,
+                              ID_DRAG,
+                              ID_ZOOM_IN,
+                              ID_ZOOM_OUT,
+                              ID_ORIGINAL_SIZE,
+                              ID_WINDOW_SIZE,
+                              ID_FULL_SCREEN,
+                              ID_VIEW_CLOSE,
+                              ID_VIEW_SAVE,
+                              ID_VIEW_SAVE_AS,
+                              ID_EXPORT_EXCEL};
+  for (int id : viewCommands) {
+    EXPECT_TRUE(view->HasCommand(static_cast<uint32_t>(id))) << id;
+    EXPECT_TRUE(view->QueryCommand(id).handled) << id;
+  }
+  // The frame's and the application's commands, and the ids just outside the
+  // view's ranges.
+  const int otherCommands[] = {ID_OPEN_FILE,       ID_OPEN_CAMERA,          ID_WINDOW_MANAGER,
+                               ID_AUTO_RECOGNITION, ID_APP_ABOUT,           ID_PEN_BUTTON_FIRST - 1,
+                               ID_PEN_BUTTON_LAST + 1, ID_PEN_WIDTH_1 - 1, ID_PEN_WIDTH_4 + 1};
+  for (int id : otherCommands) {
+    EXPECT_FALSE(view->HasCommand(static_cast<uint32_t>(id))) << id;
+    EXPECT_FALSE(view->QueryCommand(id).handled) << id;
+    EXPECT_FALSE(view->ExecuteCommand(id)) << id;
+  }
+  // Without a chosen pen its Text entry is off.
+  EXPECT_FALSE(view->QueryCommand(ID_PEN_TEXT).enabled);
+
+  qz::ui::Ribbon* ribbon = frame->RibbonBar();
+  const std::pair<int, bool> buttons[] = {
+      {ID_OPEN_CAMERA, false},      {ID_OPEN_FILE, false},        {ID_VIEW_SAVE, false},
+      {ID_VIEW_SAVE_AS, false},     {ID_EXPORT_EXCEL, false},     {ID_SHOW_GRID, true},
+      {ID_GRID_COLOR, false},       {ID_SHOW_RULER, true},        {ID_RULER_COLOR, false},
+      {ID_SHOW_SCALE_BAR, true},    {ID_SCALE_BAR_COLOR, false},  {ID_ZOOM_IN, false},
+      {ID_ZOOM_OUT, false},         {ID_ORIGINAL_SIZE, true},     {ID_WINDOW_SIZE, true},
+      {ID_DRAG, true},              {ID_FULL_SCREEN, true},       {ID_VIEW_DEVICE_LIST, true},
+      {ID_VIEW_FILE_BROWSER, true}, {ID_VIEW_WINDOW_LIST, true},  {ID_VIEW_STATISTICS, true},
+      {ID_ATTACHMENT_WINDOW, true}, {ID_WINDOW_MANAGER, false},   {ID_MANUAL_CALIBRATION, true},
+      {ID_AUTO_RECOGNITION, false}, {ID_UNIT, false},             {ID_PEN_COLOR, false},
+      {ID_RANDOM_COLOR, true},      {ID_MEASURE_TEXT, true},      {line, true}};
+  for (const auto& [id, checkable] : buttons) {
+    QAction* button = ribbon->FindAction(static_cast<uint32_t>(id));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_EQ(button->isCheckable(), checkable) << id;
+    if (id != line) {
+      EXPECT_EQ(button->text().toStdString(), Text(static_cast<uint32_t>(id))) << id;
+    }
   }
 }
 
