@@ -17,7 +17,6 @@ using namespace qz::gigefilter;
 
 namespace {
 constexpr uint32_t kClosePauseMs = 10;
-constexpr DeviceModelCode kNanosecondStampModel = 205;
 }  // namespace
 
 CGVSPReceiverByFilter::CGVSPReceiverByFilter(CGigeCamera* camera, const YQComponent::SocketAddress& streamEndpoint,
@@ -271,8 +270,7 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
     if (bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header)) {
       FrameHead head{};
       mHost->GetFrameInfo(&head);
-      const uint64_t stamp =
-          mHost->StreamModelCode() == kNanosecondStampModel ? header.timeStamp : header.timeStamp * 1000;
+      const uint64_t stamp = GvspStampNs(mHost->StreamModelCode(), header.timeStamp);
       frame->mFrameHead = head;
       frame->mTimeStamp[0] = static_cast<uint32_t>(stamp);
       frame->mTimeStamp[1] = static_cast<uint32_t>(stamp >> 32);
