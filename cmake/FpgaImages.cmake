@@ -5,7 +5,8 @@
 add_executable(qzcam_fpga_image_gen
   ${PROJECT_SOURCE_DIR}/tools/fpga-images/generate_fpga_images.cpp
   ${PROJECT_SOURCE_DIR}/sim/usb/fpga_placeholder.cpp
-  ${PROJECT_SOURCE_DIR}/camera/usb/fpga_image_table.cpp)
+  ${PROJECT_SOURCE_DIR}/camera/usb/fpga_image_table.cpp
+  ${PROJECT_SOURCE_DIR}/camera/camera_models.cpp)
 target_include_directories(qzcam_fpga_image_gen PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(qzcam_fpga_image_gen PRIVATE ZLIB::ZLIB)
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/camera_models.h"
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gige_ext_params.h"
 #include "camera/gige/gige_registers.h"
@@ -600,7 +601,7 @@ bool CGigeCamera::IsSupportedCamera() {
 }
 
 int CGigeCamera::SetTriggerInputMode(int, int mode) {
-  if (mModelCode < 200 || mModelCode > 205) return CAMERA_STATUS_UNSUPPORTED;
+  if (!qz::CameraModelInfoFor(mModelCode).gigeTriggerInputMode) return CAMERA_STATUS_UNSUPPORTED;
   if (mode < 0 || mode > 4) return CAMERA_STATUS_BAD_ARGUMENT;
   uint16_t outputs = 0, source = 0, flag = 0, enable = 0;
   int status = ReadTriggerControl(&outputs, &source, &flag, &enable);
@@ -743,12 +744,12 @@ int CGigeCamera::GetExtParam(int id, int* value) {
   if (value == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   switch (id) {
     case CAMERA_PARAM_CHANNEL_COUNT:
-      *value = mModelCode == 204 ? 4 : 1;
+      *value = qz::CameraModelInfoFor(mModelCode).channelCount;
       return CAMERA_STATUS_SUCCESS;
     case GIGE_PARAM_READ_REQUEST_COUNT:
       return GetReadRequestCount(value);
     case GIGE_PARAM_INPUT_STATE: {
-      if (mModelCode != 205) return CAMERA_STATUS_UNSUPPORTED;
+      if (!qz::CameraModelInfoFor(mModelCode).gigeInputState) return CAMERA_STATUS_UNSUPPORTED;
       uint32_t level = 0;
       int status = ReadFpgaReg(FPGA_REG_INPUT_LEVEL, &level);
       if (status == CAMERA_STATUS_SUCCESS) *value = static_cast<int>((level & 1) ^ 1);

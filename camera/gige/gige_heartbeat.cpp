@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "camera/camera_models.h"
 #include "camera/frame_bucket.h"
 #include "camera/frame_writer.h"
 #include "camera/gige/gige_camera.h"
@@ -25,12 +26,10 @@ bool ApplyHeartbeat(bool ok, int timeoutMs, bool streamOpen, std::atomic<int>* f
 
 }  // namespace gige
 
-// Model 200 renews its privilege by writing it; the others read it and check it.
-static constexpr DeviceModelCode kWriteHeartbeatModel = 200;
-
 int CGigeCamera::CheckHeartbeat(int timeoutMs) {
   bool ok;
-  if (mModelCode == kWriteHeartbeatModel) {
+  // Some models renew the privilege by writing it; the others read it and check it.
+  if (qz::CameraModelInfoFor(mModelCode).writesHeartbeat) {
     ok = GvcpWriteReg(gige::REG_CCP, gige::kCcpControlAccess) == CAMERA_STATUS_SUCCESS;
   } else {
     uint32_t ccp = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "camera/camera_models.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
 
@@ -10,12 +11,13 @@ using namespace gige;
 
 namespace {
 
-// Cameras of this model stamp frames in nanoseconds already; the others in microseconds.
-constexpr DeviceModelCode kNanosecondStampModel = 205;
-
 int64_t NowNs() { return qz::CurrentClock().Now().count(); }
 
 }  // namespace
+
+uint64_t GvspStampNs(DeviceModelCode model, uint64_t stamp) {
+  return qz::CameraModelInfoFor(model).nanosecondStamps ? stamp : stamp * 1000;
+}
 
 GvspBlock::GvspBlock(GvspStreamHost* host, uint32_t payloadSize) : mHost(host), mPayloadSize(payloadSize) {}
 
@@ -88,7 +90,7 @@ void GvspBlock::OnLeader(const CGVSPPacket& packet) {
 
   mFlags |= kLeaderSeen;
   mLeader = leader;
-  mTimeStamp = mHost->StreamModelCode() == kNanosecondStampModel ? leader.timeStamp : leader.timeStamp * 1000;
+  mTimeStamp = GvspStampNs(mHost->StreamModelCode(), leader.timeStamp);
   CFrameBuffer& f = *mFrame;
   f.mReceivedSize = 0;
   f.mDataOffset = 0;

@@ -28,6 +28,9 @@ class GvspStreamHost {
   virtual int SendPacketResend(uint16_t blockId, uint32_t first, uint32_t last) = 0;
 };
 
+// A frame's time stamp in nanoseconds from the stamp its camera model sends.
+uint64_t GvspStampNs(DeviceModelCode model, uint64_t stamp);
+
 // Resend parameters of a receiver.
 struct GvspResendParams {
   int enable = 1;

@@ -5,6 +5,7 @@
 
 #include "camera/frame_bucket.h"
 #include "camera/frame_writer.h"
+#include "camera/gige/gvsp_block_gap.h"
 #include "camera/gige/gvsp_camera_host.h"
 #include "camera/gige/gvsp_packet.h"
 #include "camera/status_codes.h"
@@ -16,7 +17,6 @@ using namespace qz::gigefilter;
 
 namespace {
 constexpr uint32_t kClosePauseMs = 10;
-constexpr DeviceModelCode kNanosecondStampModel = 205;
 }  // namespace
 
 CGVSPReceiverByFilter::CGVSPReceiverByFilter(CGigeCamera* camera, const YQComponent::SocketAddress& streamEndpoint,
@@ -143,6 +143,7 @@ int CGVSPReceiverByFilter::Start() {
   mReadSize = static_cast<uint32_t>(std::max(head.mDataBytes, 0)) + static_cast<uint32_t>(kFilterFrameHeaderBytes);
   PostReadsLocked();
   mLastBlock = 0;
+  mAnyBlock = false;
   mRunning = true;
   mFailed = false;
   if (mFilter && !mFilter->Control(IOCTL_GVSP_FILTER_START, nullptr, 0, nullptr, 0, nullptr)) {
@@ -269,8 +270,7 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
     if (bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header)) {
       FrameHead head{};
       mHost->GetFrameInfo(&head);
-      const uint64_t stamp =
-          mHost->StreamModelCode() == kNanosecondStampModel ? header.timeStamp : header.timeStamp * 1000;
+      const uint64_t stamp = GvspStampNs(mHost->StreamModelCode(), header.timeStamp);
       frame->mFrameHead = head;
       frame->mTimeStamp[0] = static_cast<uint32_t>(stamp);
       frame->mTimeStamp[1] = static_cast<uint32_t>(stamp >> 32);
@@ -278,12 +278,12 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
       frame->mDataOffset = static_cast<uint32_t>(kFilterFrameHeaderBytes);
       frame->mExpectedSize = frame->mReceivedSize = bytes - static_cast<uint32_t>(kFilterFrameHeaderBytes);
       const uint16_t id = header.blockId, last = mLastBlock;
-      if (!(id == static_cast<uint16_t>(last + 1) || (last == 65535 && id == 1))) {
-        // Across the wrap counted from 65533, as the stream receivers always have.
-        const uint32_t gap = id > last ? static_cast<uint32_t>(id - last - 1) : static_cast<uint32_t>(id + 65533u - last);
-        for (uint32_t i = 0; i < gap; ++i) mWriter->Bucket().AddLostFrame();
+      const GvspBlockGap gap = GvspGapBetween(!mAnyBlock, last, id);
+      mAnyBlock = true;
+      if (!gap.inSequence) {
+        for (uint32_t i = 0; i < gap.lost; ++i) mWriter->Bucket().AddLostFrame();
         DebugTraceA(">>>>>>>>>>>>>>>>>>>>>> last block id %u, cur block id %u, lost frame num %u\r\n",
-                    static_cast<unsigned>(last), static_cast<unsigned>(id), gap);
+                    static_cast<unsigned>(last), static_cast<unsigned>(id), gap.lost);
       }
       mLastBlock = id;
       mWriter->CommitFrame(frame);

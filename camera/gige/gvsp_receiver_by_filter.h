@@ -85,5 +85,6 @@ class CGVSPReceiverByFilter : public CIOObject, public CGVSPReceiver {
   uint32_t mOutstanding = 0;
   uint32_t mPayloadSize = 0;
   uint16_t mLastBlock = 0;
+  bool mAnyBlock = false;  // a block of this stream has been handed on
   int mRequestCount;
 };

@@ -4,6 +4,7 @@
 
 #include "camera/frame_bucket.h"
 #include "camera/frame_writer.h"
+#include "camera/gige/gvsp_block_gap.h"
 #include "camera/status_codes.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/clock/clock.h"
@@ -144,20 +145,14 @@ void GvspStreamAssembler::CompleteBlock(BlockList::iterator block) {
   ++mCommitted;
 
   const uint16_t last = mLastCommitted;
-  if (!mAnyCommitted) {
-    // The first block of a stream starts the count: a camera may begin anywhere, and
-    // nothing came before it that could have been lost.
-    mAnyCommitted = true;
-    ++mInSequence;
-  } else if (id == static_cast<uint16_t>(last + 1) || (last == 65535 && id == 1)) {
+  const GvspBlockGap gap = GvspGapBetween(!mAnyCommitted, last, id);
+  mAnyCommitted = true;
+  if (gap.inSequence) {
     ++mInSequence;
   } else {
-    // Across the wrap the gap is counted from 65533, as the cameras' drivers have
-    // always done (one frame less than were missed when 65535 was skipped).
-    const uint32_t gap = last < id ? static_cast<uint32_t>(id - last - 1) : static_cast<uint32_t>(id + 65533u - last);
-    mLostTotal += gap;
+    mLostTotal += gap.lost;
     if (mWriter != nullptr) {
-      for (uint32_t i = 0; i < gap; ++i) mWriter->Bucket().AddLostFrame();
+      for (uint32_t i = 0; i < gap.lost; ++i) mWriter->Bucket().AddLostFrame();
     }
     DebugTraceA(">>>>>>>>>>>>>>>>>>>>>> last block id %u, cur block id %u, lost frame num %u\r\n",
                 static_cast<unsigned>(last), static_cast<unsigned>(id), mLostTotal);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "camera/camera_models.h"
 #include "camera/status_codes.h"
 #include "camera/upgrade/upgrade_gige_camera.h"
 #include "camera/upgrade/upgrade_u2_camera.h"
@@ -34,19 +35,18 @@ int UpgradeGigeCamera(CWQDevice* camera, DeviceModelCode model, const char* file
                       int user) {
   if (camera == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   std::lock_guard<std::recursive_mutex> lock(camera->DeviceLock());
-  switch (model) {
-    case 203:
-    case 204: {
+  switch (qz::CameraModelInfoFor(model).gigeUpgrade) {
+    case qz::GigeUpgradeKind::kFlash4M: {
       CUpgradeGigeCameraFlash4M upgrade(camera);
       return upgrade.Upgrade(file, progress, user);
     }
-    case 205: {
+    case qz::GigeUpgradeKind::kFlash4MEF: {
       CUpgradeGigeCameraFlash4MEF upgrade(camera);
       return upgrade.Upgrade(file, progress, user);
     }
-    default: {
-      CUpgradeGigeCamera upgrade(camera);
-      return upgrade.Upgrade(file, progress, user);
-    }
+    case qz::GigeUpgradeKind::kStandard:
+      break;
   }
+  CUpgradeGigeCamera upgrade(camera);
+  return upgrade.Upgrade(file, progress, user);
 }

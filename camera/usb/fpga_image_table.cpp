@@ -174,11 +174,7 @@ const VersionRule* FindVersionRule(DeviceModelCode model, SensorTypeCode sensor)
 
 }  // namespace
 
-FpgaLoadPath FpgaLoadPathFor(DeviceModelCode model) {
-  if (model == 108) return FpgaLoadPath::kFirstStage;
-  if (model == 8 || model == 9 || (model >= 300 && model <= 306)) return FpgaLoadPath::kCompareOnly;
-  return FpgaLoadPath::kConfigPort;
-}
+FpgaLoadPath FpgaLoadPathFor(DeviceModelCode model) { return qz::CameraModelInfoFor(model).fpgaLoad; }
 
 std::span<const FpgaImageInfo> FpgaImages() { return kImages; }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "camera/camera_models.h"
 #include "camera/device_records.h"
 #include "sensors/sensor_records.h"
 
@@ -94,12 +95,8 @@ enum class FpgaImagePurpose : uint8_t {
   kCommandPort,  // sent through the first-stage FPGA's command port (model 108)
 };
 
-// How a model's FPGA gets its design.
-enum class FpgaLoadPath : uint8_t {
-  kConfigPort,   // inflated image through the configuration port
-  kCompareOnly,  // non-volatile design (8, 9, 300-306): the version is compared, nothing sent
-  kFirstStage,   // model 108: first stage through the command port
-};
+// How a model's FPGA gets its design (its row in the camera-model table).
+using qz::FpgaLoadPath;
 FpgaLoadPath FpgaLoadPathFor(DeviceModelCode model);
 
 // Every stored image, indexed by FpgaImage.

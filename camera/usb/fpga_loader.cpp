@@ -24,16 +24,15 @@ constexpr int kOk = CAMERA_STATUS_SUCCESS;
 constexpr int kTransferFailed = CAMERA_STATUS_FILE_CREATE_FAILED;  // -13
 constexpr int kNoImage = CAMERA_STATUS_NO_FPGA_IMAGE;              // -59
 
-constexpr uint8_t kNoLine = 0xFF;
+using qz::kNoFpgaLine;
 constexpr uint8_t kGpioOutput = 0;
 constexpr uint8_t kGpioInput = 1;
 constexpr uint32_t kChunkBytes = 1024;
 constexpr int kReadyPolls = 1000;
 constexpr int kDonePolls = 1001;
 constexpr uint16_t kFpgaVersionCurrentNonVolatile = 0x2201;
-constexpr uint8_t kModel7BootModeLine = 16;  // high: boot from the host, low: from flash
-constexpr uint8_t kModel101ReadyLine = 23;
-constexpr uint8_t kResetLine = 23;           // models 8, 9, 108, 300-306
+constexpr uint8_t kBootModeLine = 16;  // high: boot from the host, low: from flash
+constexpr uint8_t kResetLine = 23;      // models 8, 9, 108, 300-306
 // Bytes appended to an Efinix image: the passive interface needs clocks beyond its end.
 constexpr size_t kTrionTrailerBytes = 200;
 
@@ -61,43 +60,6 @@ enum FirstStageCommand : uint8_t {
   kCmdReadStatus = 0x41,
 };
 constexpr uint32_t kStatusConfigured = 0x2000;
-
-// The bridge GPIO lines a model's configuration port uses.
-struct ConfigLines {
-  uint8_t program;    // pulsed low to clear the FPGA
-  uint8_t ready;      // high once the FPGA takes data (kNoLine: none)
-  uint8_t done;       // high once a design runs
-};
-
-struct ConfigLineRow {
-  ModelRange models;
-  ConfigLines lines;
-};
-
-constexpr ConfigLineRow kConfigLineRows[] = {
-    {.models = {100, 101}, .lines = {.program = 25, .ready = 23, .done = 27}},
-    {.models = OneModel(107), .lines = {.program = 25, .ready = 23, .done = 27}},
-    {.models = {110, 111}, .lines = {.program = 25, .ready = kNoLine, .done = 27}},
-    {.models = kAnyModel, .lines = {.program = 64, .ready = 67, .done = 65}},
-};
-
-const ConfigLines& ConfigLinesFor(DeviceModelCode model) {
-  for (const ConfigLineRow& row : kConfigLineRows) {
-    if (row.models.Contains(model)) return row.lines;
-  }
-  return kConfigLineRows[std::size(kConfigLineRows) - 1].lines;
-}
-
-// The done line read before deciding to load; model 106 also brings its done
-// signal out on line 27 and is checked there.
-uint8_t LoadCheckDoneLine(DeviceModelCode model) {
-  return (model >= 100 && model <= 101) || (model >= 106 && model <= 107) || model == 110 ||
-                 model == 111
-             ? 27
-             : 65;
-}
-
-bool IsTrion(DeviceModelCode model) { return model == 110 || model == 111; }
 
 // ---- configuration port requests ----
 
@@ -139,6 +101,11 @@ uint8_t LineLevel(CUsbCamera& cam, uint8_t line) {
   return level;
 }
 
+// Turns the configuration port's ready line into an output once a design runs.
+void ReadyLineToOutput(CUsbCamera& cam, const qz::FpgaConfigLines& lines) {
+  if (lines.ready != kNoFpgaLine) cam.SetGpioDirection(lines.ready, kGpioOutput);
+}
+
 // Loads the first-stage design through the command port (model 108).
 int LoadThroughCommandPort(CUsbCamera& cam, const std::vector<uint8_t>& image) {
   if (image.empty()) return kTransferFailed;
@@ -175,24 +142,24 @@ int LoadThroughCommandPort(CUsbCamera& cam, const std::vector<uint8_t>& image) {
 // ---- configuration port ----
 
 int CUsbCamera::BeginFpgaConfig() {
-  const DeviceModelCode model = GetModelCode();
-  const ConfigLines& lines = ConfigLinesFor(model);
+  const qz::CameraModelInfo& info = qz::CameraModelInfoFor(GetModelCode());
+  const qz::FpgaConfigLines& lines = info.fpgaLines;
   // The line requests of the handshake are not checked one by one: a camera that
   // does not answer never shows the ready line, and the port request fails.
   SetGpioDirection(lines.program, kGpioOutput);
   SetGpioDirection(lines.done, kGpioInput);
-  if (lines.ready != kNoLine) SetGpioDirection(lines.ready, kGpioInput);
-  if (model == 7) {
-    SetGpioDirection(kModel7BootModeLine, kGpioOutput);
-    SetGpioLevel(kModel7BootModeLine, 1);
+  if (lines.ready != kNoFpgaLine) SetGpioDirection(lines.ready, kGpioInput);
+  if (info.fpgaBootsFromFlash) {
+    SetGpioDirection(kBootModeLine, kGpioOutput);
+    SetGpioLevel(kBootModeLine, 1);
   }
   SetGpioLevel(lines.program, 0);
-  if (IsTrion(model)) qz::SleepUs(100);
+  if (info.efinixFpga) qz::SleepUs(100);
   SetGpioLevel(lines.program, 1);
-  if (IsTrion(model)) qz::SleepMs(1);
+  if (info.efinixFpga) qz::SleepMs(1);
   SetGpioDirection(lines.program, kGpioInput);
 
-  if (lines.ready != kNoLine) {
+  if (lines.ready != kNoFpgaLine) {
     int polls = 0;
     while (LineLevel(*this, lines.ready) != 1) {
       if (++polls >= kReadyPolls) {
@@ -218,13 +185,13 @@ int CUsbCamera::WriteFpgaConfigData(const uint8_t* data, uint32_t length) {
 }
 
 int CUsbCamera::EndFpgaConfig() {
-  const DeviceModelCode model = GetModelCode();
-  const ConfigLines& lines = ConfigLinesFor(model);
+  const qz::CameraModelInfo& info = qz::CameraModelInfoFor(GetModelCode());
+  const qz::FpgaConfigLines& lines = info.fpgaLines;
   for (int poll = 0; poll < kDonePolls; ++poll) {
-    const uint8_t ready = lines.ready == kNoLine ? 0 : LineLevel(*this, lines.ready);
+    const uint8_t ready = lines.ready == kNoFpgaLine ? 0 : LineLevel(*this, lines.ready);
     const uint8_t done = LineLevel(*this, lines.done);
     if (done != 0) {
-      if (model == 101) SetGpioDirection(kModel101ReadyLine, kGpioOutput);
+      if (info.fpgaReadyLineToOutput) ReadyLineToOutput(*this, lines);
       return PortStatusRequest(*this, kPortEnd);
     }
     if (ready != 1) break;
@@ -238,7 +205,8 @@ int CUsbCamera::EndFpgaConfig() {
 int CUsbCamera::LoadFpgaImage() {
   const DeviceModelCode model = GetModelCode();
   const SensorTypeCode sensor = mSensorType;
-  const FpgaLoadPath path = FpgaLoadPathFor(model);
+  const qz::CameraModelInfo& info = qz::CameraModelInfoFor(model);
+  const FpgaLoadPath path = info.fpgaLoad;
 
   if (path != FpgaLoadPath::kConfigPort) {
     int status = SetGpioDirection(kResetLine, kGpioOutput);
@@ -248,7 +216,7 @@ int CUsbCamera::LoadFpgaImage() {
     status = SetGpioLevel(kResetLine, 1);
     if (status != kOk) return status;
     qz::SleepMs(10);
-    VendorWriteD8(model == 108 || model == 306 ? 0xD8 : 0x82, 0x21);
+    VendorWriteD8(info.fpgaStartByte, 0x21);
 
     if (path == FpgaLoadPath::kFirstStage) {
       PortStatusRequest(*this, kPortBegin);
@@ -276,12 +244,12 @@ int CUsbCamera::LoadFpgaImage() {
   }
 
   // Is the right design running already?
-  const uint8_t doneLine = LoadCheckDoneLine(model);
+  const uint8_t doneLine = info.fpgaCheckDoneLine;
   SetGpioDirection(doneLine, kGpioInput);
   uint8_t done = 0;
   if (GetGpioLevel(doneLine, &done) != kOk) return kNoImage;
   if (done == 1) {
-    if (model == 101) SetGpioDirection(kModel101ReadyLine, kGpioOutput);
+    if (info.fpgaReadyLineToOutput) ReadyLineToOutput(*this, info.fpgaLines);
     VendorWriteD8(0xD8, 0x21);
     uint16_t version = 0;
     if (GetFpgaVersion(&version) == kOk && FpgaVersionAccepted(model, sensor, version)) return kOk;
@@ -295,12 +263,12 @@ int CUsbCamera::LoadFpgaImage() {
   }
   std::vector<uint8_t> design;
   if (InflateFpgaImage(*image, &design) != kOk) return kNoImage;
-  if (IsTrion(model)) design.resize(design.size() + kTrionTrailerBytes, 0);
+  if (info.efinixFpga) design.resize(design.size() + kTrionTrailerBytes, 0);
   if (WriteFpgaConfigData(design.data(), static_cast<uint32_t>(design.size())) != kOk) return kNoImage;
   design = {};
   if (EndFpgaConfig() != kOk) return kNoImage;
 
-  if (model == 7) {
+  if (info.fpgaBootsFromFlash) {
     // Second stage: the design the camera boots from its configuration flash.
     EraseFlashSector(0, kFlashChipErase);
     const FpgaImageInfo* flashImage = SelectFpgaImage(FpgaImagePurpose::kConfigFlash, model, sensor);
@@ -316,12 +284,12 @@ int CUsbCamera::LoadFpgaImage() {
     design = {};
     EraseFlashSector(0, kFlashWriteEnd);
     // Reboot from the flash: boot-mode line low, then a program pulse.
-    const ConfigLines& lines = ConfigLinesFor(model);
+    const qz::FpgaConfigLines& lines = info.fpgaLines;
     SetGpioDirection(lines.program, kGpioOutput);
     SetGpioDirection(lines.done, kGpioInput);
     SetGpioDirection(lines.ready, kGpioInput);
-    SetGpioDirection(kModel7BootModeLine, kGpioOutput);
-    SetGpioLevel(kModel7BootModeLine, 0);
+    SetGpioDirection(kBootModeLine, kGpioOutput);
+    SetGpioLevel(kBootModeLine, 0);
     SetGpioLevel(lines.program, 0);
     SetGpioLevel(lines.program, 1);
     SetGpioDirection(lines.program, kGpioInput);

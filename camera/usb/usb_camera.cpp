@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/camera_models.h"
 #include "camera/status_codes.h"
 #include "camera/upgrade/upgrade_for_device.h"
 #include "camera/usb/usb_cooler.h"
@@ -762,7 +763,7 @@ int CUsbCamera::GetExtParam(int id, int* value) {
       return kOk;
     }
     case CAMERA_PARAM_CHANNEL_COUNT:
-      *value = t.channelCount;
+      *value = qz::CameraModelInfoFor(GetModelCode()).channelCount;
       return kOk;
     case 9:
       return GetReadRequestCount(value);

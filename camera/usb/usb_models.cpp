@@ -34,7 +34,6 @@ constexpr UsbModelTraits kPlain = {
     .triggerInputMode = false,
     .strobe = UsbStrobeKind::kRegisterPairs,
     .frameHeader = false,
-    .channelCount = 1,
     .lens = false,
     .cooler = UsbCoolerKind::kNone,
 };
@@ -72,7 +71,7 @@ constexpr UsbModelTraits Model(const UsbModelTraits& base, DeviceModelCode model
 constexpr std::array kModels = {
     Model(kFull, 1), Model(kFull, 2), Model(kFull, 3), Model(kFull, 4), Model(kFull, 5),
     Model(kFull, 6),
-    [] { UsbModelTraits t = Model(kFull, 7); t.channelCount = 2; return t; }(),
+    Model(kFull, 7),
     [] {
       UsbModelTraits t = Model(kCompact, 8);
       t.geometry = UsbGeometryKind::kStartEnd89;
@@ -89,7 +88,7 @@ constexpr std::array kModels = {
     }(),
     Model(kFull, 100), Model(kFull, 101), Model(kFull, 102), Model(kFull, 103),
     Model(kFull, 104), Model(kFull, 105),
-    [] { UsbModelTraits t = Model(kFull, 106); t.channelCount = 4; return t; }(),
+    Model(kFull, 106),
     [] { UsbModelTraits t = Model(kFull, 107); t.cooler = UsbCoolerKind::kModel107; return t; }(),
     [] { UsbModelTraits t = Model(kFull, 108); t.writesFormatFlag = false; return t; }(),
     // Model 109 streams without a frame header and has no trigger timing registers.

@@ -2,7 +2,8 @@
 // What differs between the USB camera models: the model code a camera's board id
 // stands for, and per model the FPGA registers that carry the trigger word,
 // geometry, timing and strobe settings, the frame header on the stream pipe and
-// the cooler. Every model-dependent rule of the USB camera reads this table.
+// the cooler. The facts beyond the register map (FPGA loading, channel count) are
+// in the camera-model table, camera/camera_models.h.
 #include <cstdint>
 
 #include "camera/device_records.h"
@@ -53,7 +54,6 @@ struct UsbModelTraits {
   bool triggerInputMode;            // SetTriggerInputMode allowed
   UsbStrobeKind strobe;
   bool frameHeader;                 // 16-byte UsbFrameHeader in front of each frame
-  uint8_t channelCount;             // extended parameter 8
   bool lens;                        // motorised lens behind FPGA register 15 and I2C 0x0C
   UsbCoolerKind cooler;
 };

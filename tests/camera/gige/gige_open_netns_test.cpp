@@ -22,6 +22,7 @@
 #include "camera/gige/gige_heartbeat.h"
 #include "camera/gige/gige_net_info.h"
 #include "camera/gige/gige_open_settings.h"
+#include "camera/gige/gige_registers.h"
 #include "camera/status_codes.h"
 #include "camera/timer_mng.h"
 #include "platform/clock/clock.h"
@@ -289,6 +290,29 @@ TEST_F(GigeStream, HeartbeatLossWithAStreamReportsOnce) {
   EXPECT_EQ(rig_.camera->CheckHeartbeat(100), 0);
   EXPECT_EQ(rig_.camera->HeartbeatFailures(), 0);
   rig_.camera->SetDisconnectCallback(nullptr, nullptr);
+}
+
+// Model 200 renews the control privilege by writing it; the other models read it back
+// and count a heartbeat that finds it gone as missed.
+TEST(GigeHeartbeatMode, Model200WritesThePrivilegeTheOthersReadIt) {
+  qzt::ScopedStubSensorClass stub("CIMX178");
+  struct Row {
+    uint32_t boardId;
+    DeviceModelCode model;
+    bool writes;
+  } rows[] = {{0xAA310001, 200, true}, {0xAA310003, 201, false}, {0xAA320001, 205, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.model);
+    qzt::OpenRig rig({.model = r.model, .boardId = r.boardId});
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_EQ(rig.camera->OpenDevice(nullptr), 0);
+    ASSERT_EQ(rig.camera->GetModelCode(), r.model);
+    rig.sim->SetRegister(gige::REG_CCP, 0);  // the privilege has lapsed
+    EXPECT_EQ(rig.camera->CheckHeartbeat(100), 0);
+    EXPECT_EQ(rig.sim->Register(gige::REG_CCP), r.writes ? gige::kCcpControlAccess : 0u);
+    EXPECT_EQ(rig.camera->HeartbeatFailures(), r.writes ? 0 : 1);
+    rig.camera->CloseDevice();
+  }
 }
 
 // Another host floods the host's control port with datagrams longer than the GVCP

@@ -12,6 +12,7 @@
 #include "camera/frame_bucket.h"
 #include "camera/gige/big_endian.h"
 #include "camera/gige/gvsp_block.h"
+#include "camera/gige/gvsp_block_gap.h"
 #include "camera/gige/gvsp_packet.h"
 #include "camera/gige/gvsp_stream_assembler.h"
 #include "platform/clock/clock.h"
@@ -343,6 +344,26 @@ TEST_F(Assembly, LostCountAcrossTheWrapIsKeptAsSpecified) {
     FeedAll(BlockPackets(r.next, 1000, kPayload));
     EXPECT_EQ(asm_->LostTotal() - lostBefore, r.lost) << r.last << "->" << r.next;
     EXPECT_EQ(asm_->InSequenceCount() - seqBefore, r.inSequence) << r.last << "->" << r.next;
+  }
+}
+
+// The one gap rule both receivers count lost frames by.
+TEST(GvspBlockGap, FirstBlockInSequenceGapsAndTheWrap) {
+  struct Row {
+    bool first;
+    uint16_t last, id;
+    bool inSequence;
+    uint32_t lost;
+  } rows[] = {
+      {true, 0, 40001, true, 0},   {true, 0, 1, true, 0},       {true, 65535, 3, true, 0},
+      {false, 0, 40001, false, 40000}, {false, 5, 6, true, 0},  {false, 5, 9, false, 3},
+      {false, 65535, 1, true, 0},  {false, 65535, 0, true, 0},  {false, 65534, 1, false, 0},
+      {false, 65533, 1, false, 1}, {false, 9, 9, false, 65533},
+  };
+  for (const Row& r : rows) {
+    const GvspBlockGap gap = GvspGapBetween(r.first, r.last, r.id);
+    EXPECT_EQ(gap.inSequence, r.inSequence) << r.first << " " << r.last << "->" << r.id;
+    EXPECT_EQ(gap.lost, r.lost) << r.first << " " << r.last << "->" << r.id;
   }
 }
 

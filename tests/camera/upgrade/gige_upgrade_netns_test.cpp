@@ -40,6 +40,7 @@ TEST(GigeUpgrade, ModelChoosesTheFlashLayout) {
   };
   const Case cases[] = {
       {201, "v2.0", 0x70000, 0x5B000},
+      {203, "v3.0", 0x1C5000, 0x184000},
       {204, "v3.0", 0x1C5000, 0x184000},
       {205, "v4.0", 0x138000, 0x2B1000},
   };

@@ -90,6 +90,43 @@ TEST(FpgaLoader, DecisionMatrix) {
   }
 }
 
+// What each model does differently on the wire when its design is already current:
+// which done line is read first, whether the ready line becomes an output once a
+// design runs, and the byte request 0xD8 starts the camera with.
+TEST(FpgaLoader, ModelDifferencesOnTheWire) {
+  struct Case {
+    DeviceModelCode model;
+    SensorTypeCode sensor;
+    uint16_t running;
+    int firstGpioDirection;  // wValue of the first 0xE2 request
+    size_t readyToOutput;    // 0xE2 requests turning ready line 23 into an output (configuration port)
+    uint16_t firstD8;        // wValue of the first 0xD8 request
+  } cases[] = {
+      {1, 5, 0x1207, 0x0141, 0, 0x21D8},    // done line 65
+      {100, 22, 0x1306, 0x011B, 0, 0x21D8},  // done line 27
+      {106, 19, 0x1300, 0x011B, 0, 0x21D8},  // its done signal also on 27
+      {110, 3, 0x2300, 0x011B, 0, 0x21D8},
+      {101, 22, 0x1207, 0x011B, 2, 0x21D8},  // never current: checked, then loaded
+      {9, 8, 0x2201, 0x0017, 0, 0x2182},     // non-volatile: reset line 23, then 0x82
+      {300, 5, 0x2201, 0x0017, 0, 0x2182},
+      {306, 8, 0x2201, 0x0017, 0, 0x21D8},
+      {108, 8, 0x0100, 0x0017, 0, 0x21D8},  // first stage: the same start byte
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.model);
+    FpgaRig rig(k.model, k.sensor);
+    rig.Hw().SetFpgaConfigured(k.running);
+    EXPECT_EQ(rig.cam->LoadFpgaImage(), 0);
+    const auto directions = rig.Requests(0xE2);
+    ASSERT_FALSE(directions.empty());
+    EXPECT_EQ(directions.front().wValue, k.firstGpioDirection);
+    if (k.firstGpioDirection != 0x0017) EXPECT_EQ(rig.CountRequests(0xE2, 0x0017), k.readyToOutput);
+    const auto starts = rig.Requests(0xD8);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.front().wValue, k.firstD8);
+  }
+}
+
 TEST(FpgaLoader, ConfigurationPortHandshakeOnTheWire) {
   FpgaRig rig(100, 22);
   ASSERT_EQ(rig.cam->LoadFpgaImage(), 0);

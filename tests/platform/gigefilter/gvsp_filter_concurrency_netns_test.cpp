@@ -151,7 +151,7 @@ TEST_F(FilterReceiver, OpenTellsTheDriverTheStreamAndResendByVersion) {
 
 TEST_F(FilterReceiver, FramesStampsAndGaps) {
   OpenAndStart();
-  Deliver(5, 1000);  // first after start: 4 lost
+  Deliver(5, 1000);  // the first block after the start begins the count
   Settle(1);
   {
     const std::shared_ptr<CFrameBuffer> f = Take(5);
@@ -162,7 +162,7 @@ TEST_F(FilterReceiver, FramesStampsAndGaps) {
     EXPECT_EQ(f->Pixels()[kFrameBytes - 1], static_cast<uint8_t>(kFrameBytes - 1 + 5));
     EXPECT_EQ(uint64_t{f->mTimeStamp[1]} << 32 | f->mTimeStamp[0], 1000u * 1000u);
     EXPECT_EQ(f->mFrameHead.mDataBytes, static_cast<int32_t>(kFrameBytes));
-    EXPECT_EQ(bucket_->LostCount(), 4);
+    EXPECT_EQ(bucket_->LostCount(), 0);
   }
 
   host_.model = 205;  // stamps in nanoseconds already
@@ -188,6 +188,31 @@ TEST_F(FilterReceiver, FramesStampsAndGaps) {
     Settle(++completed);
     EXPECT_EQ(bucket_->LostCount() - before, r.lost) << r.last << "->" << r.next;
   }
+}
+
+// A camera may begin its stream at any block id: the first block after each start
+// counts nothing lost, the gaps after it do.
+TEST_F(FilterReceiver, FirstBlockOfAStreamStartsTheLostCount) {
+  OpenAndStart();
+  Deliver(40001);
+  Settle(1);
+  EXPECT_EQ(bucket_->LostCount(), 0);
+  EXPECT_EQ(receiver_->LastBlockId(), 40001);
+  Deliver(40004);
+  Settle(2);
+  EXPECT_EQ(bucket_->LostCount(), 2);
+
+  // A new start is a new stream, whatever block the camera sends first.
+  receiver_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return receiver_->PendingCount() == 0; }));
+  ASSERT_EQ(receiver_->Start(), 0);
+  ASSERT_TRUE(WaitFor([&] { return feed_.PendingReads() > 0; }));
+  Deliver(12);
+  Settle(3);
+  EXPECT_EQ(bucket_->LostCount(), 2);
+  Deliver(13);
+  Settle(4);
+  EXPECT_EQ(bucket_->LostCount(), 2);
 }
 
 TEST_F(FilterReceiver, ShortEmptyFailedAndCancelledReads) {
