@@ -45,7 +45,7 @@ class imginf {
   virtual int GetFpgaVersion(uint16_t* version) = 0;
   virtual int StartDeviceStream() = 0;
   virtual int StopDeviceStream() = 0;
-  virtual int SetSensorClock(int m, int d, int b, int c, int e, int f, int g, int h) = 0;
+  virtual int SetSensorClock(const SensorClockSetting& clock) = 0;
   virtual int SetFormatFlag(int flag) = 0;
   virtual int SetDataFormat(uint16_t flags) = 0;
   // Window (x0, y0, width, height), two further geometry words (e, f) and bits per pixel.

@@ -31,9 +31,8 @@ int AptinaFamilyBase::SetGpio(uint8_t line, uint8_t level) {
   return mDevice ? mDevice->SetGpioLevel(line, level) : CAMERA_STATUS_NOT_INITIALIZED;
 }
 
-int AptinaFamilyBase::SetSensorClock(const SensorClockSetting& c) {
-  return mDevice ? mDevice->SetSensorClock(c.m, c.d, c.b, c.c, c.e, c.f, c.g, c.h)
-                 : CAMERA_STATUS_NOT_INITIALIZED;
+int AptinaFamilyBase::SetSensorClock(const SensorClockSetting& clock) {
+  return mDevice ? mDevice->SetSensorClock(clock) : CAMERA_STATUS_NOT_INITIALIZED;
 }
 
 int AptinaFamilyBase::SetDataFormatWord(uint32_t word) {

@@ -33,11 +33,6 @@ constexpr RegisterEntry SensorReg(uint16_t address, uint32_t value) {
   return RegisterEntry{address, static_cast<uint16_t>(value & 0xFFFF)};
 }
 
-// Arguments of imginf::SetSensorClock.
-struct SensorClockSetting {
-  int m, d, b, c, e, f, g, h;
-};
-
 // What InitSensor does to the camera (not the sensor) for a group of models.
 struct DeviceSetup {
   enum class Format : uint8_t {

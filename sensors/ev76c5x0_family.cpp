@@ -81,8 +81,7 @@ int Ev76c5x0Driver::InitSensor(const SensorInitParams* params) {
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;
   imginf* hw = Hw();
   if (row->setClock) {
-    const SensorClockSetting& c = row->clock;
-    status = hw->SetSensorClock(c.m, c.d, c.b, c.c, c.e, c.f, c.g, c.h);
+    status = hw->SetSensorClock(row->clock);
     if (status != CAMERA_STATUS_SUCCESS) return status;
     SleepMs(10);
   }

@@ -75,9 +75,9 @@ const Imx225ModelRow* FindImx225Row(DeviceModelCode model) {
   return nullptr;
 }
 
-int CallClock(imginf* hw, const int (&a)[8]) {
+int CallClock(imginf* hw, const SensorClockSetting& clock) {
   if (hw == nullptr) return CAMERA_STATUS_NOT_INITIALIZED;
-  return hw->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  return hw->SetSensorClock(clock);
 }
 
 // Three byte registers from `reg`: low, middle and bit 16 of a 17-bit value.

@@ -128,8 +128,8 @@ int CImx206Family::SetRoiOffset(int x, int y) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CImx206Family::ApplyClock(const int (&a)[8], uint32_t hz) {
-  const int status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+int CImx206Family::ApplyClock(const SensorClockSetting& clock, uint32_t hz) {
+  const int status = Hw()->SetSensorClock(clock);
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mPixelClock = hz;
   return CAMERA_STATUS_SUCCESS;

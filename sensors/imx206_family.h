@@ -33,7 +33,7 @@ class CImx206Family : public SensorDriverBase {
   // Window application (offsets made even).
   virtual void ApplyRoi() { ApplyWindowRequest(); }
   // imginf::SetSensorClock with the row's arguments; mPixelClock := the row's rate.
-  int ApplyClock(const int (&args)[8], uint32_t hz);
+  int ApplyClock(const SensorClockSetting& clock, uint32_t hz);
   // The first steps of every InitSensor's register set-up: the data-format word in its
   // initialisation state, then the FPGA trigger control cleared (free running).
   int StartRegisterSetup();

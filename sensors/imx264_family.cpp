@@ -72,7 +72,7 @@ int CImx264Family::WriteStartUpList() {
 int CImx264Family::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  auto clock = [this](const int (&a)[8]) { return Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); };
+  auto clock = [this](const SensorClockSetting& setting) { return Hw()->SetSensorClock(setting); };
   switch (CurrentModel()) {
     case 100:
       status = clock(kClockModel100);

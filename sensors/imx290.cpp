@@ -76,8 +76,8 @@ bool CIMX290::FirstOutputGroup() const { return ModelIn(kFirstOutputGroup); }
 
 int CIMX290::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 
-int CIMX290::SetClock(const int (&a)[8], uint32_t inputHz) {
-  const int status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+int CIMX290::SetClock(const SensorClockSetting& clock, uint32_t inputHz) {
+  const int status = Hw()->SetSensorClock(clock);
   if (status == CAMERA_STATUS_SUCCESS) mInputClock = inputHz;
   return status;
 }

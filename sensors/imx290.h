@@ -47,7 +47,7 @@ class CIMX290 : public SensorDriverBase {
   uint16_t PaddedWidth() const { return static_cast<uint16_t>((mImageWidth + 8) & ~3); }
   uint16_t PaddedHeight() const { return static_cast<uint16_t>((mImageHeight + 8) & ~3); }
 
-  int SetClock(const int (&args)[8], uint32_t inputHz);
+  int SetClock(const SensorClockSetting& clock, uint32_t inputHz);
   int SetupClock(const SensorInitParams& params);
   // The model's normal input clock again after a slow-clock exposure.
   int RestoreClock();

@@ -86,9 +86,8 @@ int CImx297Family::StartInit(const SensorInitParams* params, std::span<const Clo
     if (r.models.Contains(model)) row = &r;
   }
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;
-  if (row->args[0] != 0) {
-    const int* a = row->args;
-    status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  if (row->args.multiplier != 0) {
+    status = Hw()->SetSensorClock(row->args);
     if (row->checked && status != CAMERA_STATUS_SUCCESS) return status;
   }
   mPixelClock = row->hz;
@@ -255,8 +254,12 @@ bool CIMX297::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX297::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {27, 1, 1, 1, 10, 13, 13, 6}, .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {18, 1, 2, 2, 24, 12, 6, 27}, .checked = true, .hz = 37125000, .waitMs = 20},
+      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+       .checked = true, .hz = 74250000, .waitMs = 20},
+      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
+       .checked = true, .hz = 37125000, .waitMs = 20},
   };
   int status = StartInit(params, kClocks, true);
   if (status != CAMERA_STATUS_SUCCESS) return status;
@@ -318,11 +321,18 @@ bool CIMX296::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX296::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {27, 1, 1, 1, 10, 13, 13, 6}, .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {18, 1, 2, 2, 24, 12, 6, 27}, .checked = true, .hz = 37125000, .waitMs = 20},
+      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+       .checked = true, .hz = 74250000, .waitMs = 20},
+      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
+       .checked = true, .hz = 37125000, .waitMs = 20},
       {.models = Models(205), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
-      {.models = Models(9), .args = {1, 8, 128, 0, 0, 0, 0, 0}, .checked = false, .hz = 37125000, .waitMs = 20},
-      {.models = Models(204), .args = {18, 1, 1, 1, 48, 12, 8, 27}, .checked = true, .hz = 18562500,
+      {.models = Models(9), .args = {.multiplier = 1, .inputDivider = 8, .out0Divider = 128},
+       .checked = false, .hz = 37125000, .waitMs = 20},
+      {.models = Models(204), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                       .out2Divider = 48, .out3Divider = 12, .out4Divider = 8, .out5Divider = 27},
+       .checked = true, .hz = 18562500,
        .waitMs = 20},
   };
   int status = StartInit(params, kClocks, CurrentModel() != 204);
@@ -424,9 +434,13 @@ bool CIMX287::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX287::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {27, 1, 1, 1, 10, 13, 13, 6}, .checked = true, .hz = 74250000, .waitMs = 20},
+      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+       .checked = true, .hz = 74250000, .waitMs = 20},
       {.models = Models(110), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
-      {.models = Models(201), .args = {18, 1, 1, 1, 12, 12, 6, 27}, .checked = true, .hz = 74250000, .waitMs = 20},
+      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                       .out2Divider = 12, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
+       .checked = true, .hz = 74250000, .waitMs = 20},
       {.models = Models(205), .args = {}, .checked = true, .hz = 74250000, .waitMs = 20},
   };
   int status = StartInit(params, kClocks, true);

@@ -40,11 +40,12 @@ class CImx297Family : public SensorDriverBase {
   bool Drives() const { return ModelIn(mTraits.drives); }
   bool TwelveBit() const { return mDataFormat == 0x20; }
   bool FullFrame() const { return mImageWidth == mFullWidth && mImageHeight == mFullHeight; }
-  // Clock rows of InitSensor: imginf::SetSensorClock arguments (none when args[0] is
-  // 0; `checked` false when the result is ignored), the pixel clock and the wait.
+  // Clock rows of InitSensor: the imginf::SetSensorClock setting (none when its
+  // multiplier is 0; `checked` false when the result is ignored), the pixel clock
+  // and the wait.
   struct ClockRow {
     ModelSet models;
-    int args[8];
+    SensorClockSetting args;
     bool checked;
     uint32_t hz;
     uint32_t waitMs;

@@ -35,20 +35,34 @@ constexpr ResetRecipe kResets[] = {
     {.models = Models(9), .steps = {GpioPulse(23)}},
 };
 
+// Sensor clocks of model 201 with 12 bits (bit-depth mode 0) and otherwise.
+constexpr SensorClockSetting kModel201Clock12 = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+    .out2Divider = 48, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27};
+constexpr SensorClockSetting kModel201Clock = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 48, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27};
+
 // Sensor clocks of model 106 by channel count (1, 2, 3 or 4) and bit depth.
 struct ChannelClock {
-  int args[8];
+  SensorClockSetting args;
   uint32_t hz;
 };
 constexpr ChannelClock kModel106Clock8[] = {
-    {.args = {27, 1, 2, 2, 9, 52, 13, 8}, .hz = 37125000},
-    {.args = {27, 1, 1, 1, 9, 52, 13, 8}, .hz = 37125000},
-    {.args = {27, 1, 1, 1, 9, 52, 13, 6}, .hz = 37125000},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+              .out2Divider = 9, .out3Divider = 52, .out4Divider = 13, .out5Divider = 8}, .hz = 37125000},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+              .out2Divider = 9, .out3Divider = 52, .out4Divider = 13, .out5Divider = 8}, .hz = 37125000},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+              .out2Divider = 9, .out3Divider = 52, .out4Divider = 13, .out5Divider = 6}, .hz = 37125000},
 };
 constexpr ChannelClock kModel106Clock12[] = {
-    {.args = {27, 1, 1, 1, 9, 52, 13, 16}, .hz = 37125000},
-    {.args = {27, 1, 1, 1, 9, 104, 13, 16}, .hz = 18562500},
-    {.args = {27, 1, 1, 1, 9, 104, 13, 12}, .hz = 18562500},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+              .out2Divider = 9, .out3Divider = 52, .out4Divider = 13, .out5Divider = 16}, .hz = 37125000},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+              .out2Divider = 9, .out3Divider = 104, .out4Divider = 13, .out5Divider = 16}, .hz = 18562500},
+    {.args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+              .out2Divider = 9, .out3Divider = 104, .out4Divider = 13, .out5Divider = 12}, .hz = 18562500},
 };
 
 // Frame timing at the fastest speed by model: V = height x numerator / 1944 (output
@@ -131,8 +145,7 @@ int CIMX335::InitSensor(const SensorInitParams* params) {
       mPixelClock = fpgaTimed ? 27000000 : 74250000;
       break;
     case 201:
-      status = mBitDepthMode == 0 ? Hw()->SetSensorClock(18, 1, 1, 1, 48, 12, 5, 27)
-                                  : Hw()->SetSensorClock(18, 1, 2, 2, 48, 12, 5, 27);
+      status = Hw()->SetSensorClock(mBitDepthMode == 0 ? kModel201Clock12 : kModel201Clock);
       if (status != CAMERA_STATUS_SUCCESS) return status;
       mPixelClock = 37125000;
       SleepMs(20);
@@ -150,8 +163,7 @@ int CIMX335::InitSensor(const SensorInitParams* params) {
       Hw()->WriteFpgaReg(40, mask);  // not checked: the selection is best effort
       const size_t row = std::min<size_t>(mChannelCount, 3) - 1;
       const ChannelClock& clock = twelveBit ? kModel106Clock12[row] : kModel106Clock8[row];
-      const int* a = clock.args;
-      if ((status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])) != CAMERA_STATUS_SUCCESS) {
+      if ((status = Hw()->SetSensorClock(clock.args)) != CAMERA_STATUS_SUCCESS) {
         return status;
       }
       mPixelClock = clock.hz;
@@ -162,9 +174,9 @@ int CIMX335::InitSensor(const SensorInitParams* params) {
     case 9: {
       const bool skip = model == 9 && params->mResolution.mIndex == kSkipPreset;
       if (skip) {
-        Hw()->SetSensorClock(5, 16, 64, 0, 0, 0, 0, 0);  // not checked
+        Hw()->SetSensorClock({.multiplier = 5, .inputDivider = 16, .out0Divider = 64});  // not checked
       } else {
-        Hw()->SetSensorClock(1, 8, 128, 0, 0, 0, 0, 0);  // not checked
+        Hw()->SetSensorClock({.multiplier = 1, .inputDivider = 8, .out0Divider = 128});  // not checked
       }
       mPixelClock = fpgaTimed ? 48000000 : (skip ? 46406250 : 18562500);
       mSkipModeBit = skip ? kSkipModeBit : 0;

@@ -91,8 +91,7 @@ int CIMX392::SetupChannels(const SensorInitParams& params) {
   const bool twelveBit = mDataFormat != 0;
   for (const imx392::ChannelTiming& row : imx392::kChannelTimings) {
     if (row.channels != channels || row.twelveBit != twelveBit) continue;
-    const int* a = row.clock;
-    const int status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    const int status = Hw()->SetSensorClock(row.clock);
     if (status != CAMERA_STATUS_SUCCESS) return status;
     mPixelClock = row.pixelClock;
     mLineLength = row.lineLength;
@@ -107,7 +106,7 @@ int CIMX392::InitSensor(const SensorInitParams* params) {
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mBitDepthMode = mDataFormat == kTwelveBit ? 0 : 2;
 
-  auto clock = [this](const int (&a)[8]) { return Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); };
+  auto clock = [this](const SensorClockSetting& setting) { return Hw()->SetSensorClock(setting); };
   switch (CurrentModel()) {
     case 100:
       if ((status = clock(imx392::kClockModel100)) != CAMERA_STATUS_SUCCESS) return status;
@@ -316,8 +315,7 @@ int CIMX290_WDR::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);
   if (status != CAMERA_STATUS_SUCCESS) return status;
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
-  const int* a = imx290_wdr::kClock;
-  if ((status = Hw()->SetSensorClock(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])) != CAMERA_STATUS_SUCCESS) {
+  if ((status = Hw()->SetSensorClock(imx290_wdr::kClock)) != CAMERA_STATUS_SUCCESS) {
     return status;
   }
   SleepMs(10);

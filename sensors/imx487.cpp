@@ -57,14 +57,18 @@ int CIMX487::InitSensor(const SensorInitParams* params) {
   mBitDepthMode = TwelveBit() ? 0 : 2;
   switch (CurrentModel()) {
     case 100:
-      if ((status = Hw()->SetSensorClock(27, 1, 1, 1, 9, 13, 13, 6)) != CAMERA_STATUS_SUCCESS) return status;
+      status = Hw()->SetSensorClock({.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                     .out2Divider = 9, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6});
+      if (status != CAMERA_STATUS_SUCCESS) return status;
       mFormatExtraBits = 0;
       break;
     case 110:
       mFormatExtraBits = 0;
       break;
     case 201:
-      if ((status = Hw()->SetSensorClock(18, 1, 1, 1, 12, 12, 6, 27)) != CAMERA_STATUS_SUCCESS) return status;
+      status = Hw()->SetSensorClock({.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                     .out2Divider = 12, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27});
+      if (status != CAMERA_STATUS_SUCCESS) return status;
       mFormatExtraBits = 4;
       break;
     case 205:

@@ -344,12 +344,16 @@ int CIMX990::SetUpClock() {
   int status = CAMERA_STATUS_SUCCESS;
   switch (CurrentModel()) {
     case 100:
-      if ((status = Hw()->SetSensorClock(27, 1, 1, 1, 10, 13, 13, 6)) != CAMERA_STATUS_SUCCESS) return status;
+      status = Hw()->SetSensorClock({.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                     .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6});
+      if (status != CAMERA_STATUS_SUCCESS) return status;
       mPixelClock = 74250000;
       SleepMs(20);
       break;
     case 201:
-      if ((status = Hw()->SetSensorClock(18, 1, 1, 1, 12, 12, 6, 27)) != CAMERA_STATUS_SUCCESS) return status;
+      status = Hw()->SetSensorClock({.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                     .out2Divider = 12, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27});
+      if (status != CAMERA_STATUS_SUCCESS) return status;
       mPixelClock = 74250000;
       SleepMs(20);
       break;
@@ -362,7 +366,7 @@ int CIMX990::SetUpClock() {
       mPixelClock = 54000000;
       break;
     case 9:
-      Hw()->SetSensorClock(1, 8, 128, 0, 0, 0, 0, 0);  // not checked
+      Hw()->SetSensorClock({.multiplier = 1, .inputDivider = 8, .out0Divider = 128});  // not checked
       mPixelClock = 37125000;
       SleepMs(20);
       break;

@@ -75,8 +75,10 @@ int CPYTHON1300::InitSensor(const SensorInitParams* params) {
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;
   imginf* hw = Hw();
   SensorClockSetting clock = row->clock;
-  if (row->clockDivider12Bit != 0 && mDataFormat == 0x20) clock.b = clock.c = row->clockDivider12Bit;
-  status = hw->SetSensorClock(clock.m, clock.d, clock.b, clock.c, clock.e, clock.f, clock.g, clock.h);
+  if (row->clockDivider12Bit != 0 && mDataFormat == 0x20) {
+    clock.out0Divider = clock.out1Divider = row->clockDivider12Bit;
+  }
+  status = hw->SetSensorClock(clock);
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mPixelClock = row->pixelClock;
   SleepMs(10);

@@ -76,8 +76,7 @@ int CSC130GS::InitSensor(const SensorInitParams* params) {
   if (row == nullptr) return CAMERA_STATUS_UNSUPPORTED;
   imginf* hw = Hw();
   if (row->setClock) {
-    const SensorClockSetting& c = row->clock;
-    status = hw->SetSensorClock(c.m, c.d, c.b, c.c, c.e, c.f, c.g, c.h);
+    status = hw->SetSensorClock(row->clock);
     if (row->clockResultChecked && status != CAMERA_STATUS_SUCCESS) return status;
     SleepMs(10);
   }

@@ -104,3 +104,21 @@ template <size_t N>
 constexpr RegisterList MakeRegisterList(const RegisterEntry (&entries)[N]) {
   return RegisterList{entries, entries + N};
 }
+
+// The clock a camera's FPGA gives its sensor, as imginf::SetSensorClock takes it.
+// Most USB cameras build it with the FPGA's own PLL: reference / inputDivider *
+// multiplier, then six output dividers (out1 lags the others by half a period).
+// Other cameras use a part of it: a PLL register pair takes the multiplier, the
+// input divider and out0Divider; a clock chip takes out0..out2Divider (models 300,
+// 301, 302 and 305 out2Divider alone) as its registers 0xC6..0xC8. GigE cameras get
+// the low byte of each value in this order. What each output drives is the camera's.
+struct SensorClockSetting {
+  int multiplier = 0;    // PLL feedback multiplier, 1..64 on the PLL-programmed models
+  int inputDivider = 0;  // divides the reference before the PLL
+  int out0Divider = 0;
+  int out1Divider = 0;   // output shifted by 180 degrees
+  int out2Divider = 0;
+  int out3Divider = 0;
+  int out4Divider = 0;
+  int out5Divider = 0;
+};

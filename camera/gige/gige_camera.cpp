@@ -416,10 +416,13 @@ int CGigeCamera::StopDeviceStream() {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CGigeCamera::SetSensorClock(int m, int d, int b, int c, int e, int f, int g, int h) {
-  const uint8_t payload[8] = {static_cast<uint8_t>(m), static_cast<uint8_t>(d), static_cast<uint8_t>(b),
-                              static_cast<uint8_t>(c), static_cast<uint8_t>(e), static_cast<uint8_t>(f),
-                              static_cast<uint8_t>(g), static_cast<uint8_t>(h)};
+int CGigeCamera::SetSensorClock(const SensorClockSetting& clock) {
+  // The low byte of each value, in field order; the camera owns their meaning.
+  const uint8_t payload[8] = {
+      static_cast<uint8_t>(clock.multiplier),  static_cast<uint8_t>(clock.inputDivider),
+      static_cast<uint8_t>(clock.out0Divider), static_cast<uint8_t>(clock.out1Divider),
+      static_cast<uint8_t>(clock.out2Divider), static_cast<uint8_t>(clock.out3Divider),
+      static_cast<uint8_t>(clock.out4Divider), static_cast<uint8_t>(clock.out5Divider)};
   return Vendor(VENDOR_CMD_SENSOR_CLOCK, payload, sizeof(payload));
 }
 

@@ -83,7 +83,7 @@ class CGigeCamera : public CWQDevice {
   int GetFpgaVersion(uint16_t* version) override;
   int StartDeviceStream() override;
   int StopDeviceStream() override;
-  int SetSensorClock(int m, int d, int b, int c, int e, int f, int g, int h) override;
+  int SetSensorClock(const SensorClockSetting& clock) override;
   int SetFormatFlag(int) override { return 0; }
   int SetDataFormat(uint16_t flags) override;
   int SetImageGeometry(uint32_t a, uint32_t b, uint32_t width, uint32_t height, uint32_t e, uint32_t f,

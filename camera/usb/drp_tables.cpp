@@ -153,16 +153,17 @@ bool PllFilterValue(int m, uint16_t* filter) {
 
 std::span<const DrpRegisterLayout, kDrpRegisterCount> DrpRegisters() { return kRegisters; }
 
-bool MakePllSetting(int m, int d, int b, int c, int lowerD, int e, int f, int g, PllSetting* out) {
+bool MakePllSetting(const SensorClockSetting& clock, PllSetting* out) {
+  const int m = clock.multiplier;
   if (out == nullptr || !PllLockEntry(m, &out->lock) || !PllFilterValue(m, &out->filter)) return false;
   out->counters[0] = PllCounterValue(m, 0);
-  out->counters[1] = PllCounterValue(d, 0);
-  out->counters[2] = PllCounterValue(b, 0);
-  out->counters[3] = PllCounterValue(c, kHalfTurn);
-  out->counters[4] = PllCounterValue(lowerD, 0);
-  out->counters[5] = PllCounterValue(e, 0);
-  out->counters[6] = PllCounterValue(f, 0);
-  out->counters[7] = PllCounterValue(g, 0);
+  out->counters[1] = PllCounterValue(clock.inputDivider, 0);
+  out->counters[2] = PllCounterValue(clock.out0Divider, 0);
+  out->counters[3] = PllCounterValue(clock.out1Divider, kHalfTurn);
+  out->counters[4] = PllCounterValue(clock.out2Divider, 0);
+  out->counters[5] = PllCounterValue(clock.out3Divider, 0);
+  out->counters[6] = PllCounterValue(clock.out4Divider, 0);
+  out->counters[7] = PllCounterValue(clock.out5Divider, 0);
   return true;
 }
 

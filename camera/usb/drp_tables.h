@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "sensors/sensor_records.h"  // SensorClockSetting
+
 namespace qz::usb {
 
 // Count word (14 bits) of a divider n taken as 8 bits: low time, high time (6 bits
@@ -28,7 +30,8 @@ bool PllFilterValue(int m, uint16_t* filter);
 enum class DrpSource : uint8_t {
   kKept,  // the bit read from the register
   kZero,
-  // bit n of the counter value of an argument of SetSensorClock(M, D, b, c, d, e, f, g)
+  // bit n of the counter value of a SensorClockSetting field: M multiplier,
+  // D inputDivider, b..g out0Divider..out5Divider (lower-case d is out2Divider)
   kM, kD, kB, kC, kLowerD, kE, kF, kG,
   kLock,    // bit n of the lock entry
   kFilter,  // bit n of the filter value
@@ -51,13 +54,13 @@ std::span<const DrpRegisterLayout, kDrpRegisterCount> DrpRegisters();
 
 // Everything a clock setting puts into the DRP registers.
 struct PllSetting {
-  uint32_t counters[8];  // M, D, b, c, d, e, f, g
+  uint32_t counters[8];  // M, D, b, c, d, e, f, g: in SensorClockSetting field order
   uint64_t lock;
   uint16_t filter;
 };
 
-// The setting for SetSensorClock's eight arguments; false when M is outside 1..64.
-bool MakePllSetting(int m, int d, int b, int c, int lowerD, int e, int f, int g, PllSetting* out);
+// The setting for a sensor clock; false when its multiplier is outside 1..64.
+bool MakePllSetting(const SensorClockSetting& clock, PllSetting* out);
 
 // The value to write into a DRP register: the bits of `read` under its keep-mask,
 // the setting's bits at their places, 0 elsewhere.

@@ -32,12 +32,12 @@ constexpr int kLockPolls = 10;
 constexpr uint32_t kLockPollMs = 2;
 
 enum class ClockKind : uint8_t {
-  kNone,            // the sensor clock is fixed
-  kClockChipD,      // clock chip register 0xC8 := d
-  kClockChipBCD,    // clock chip registers 0xC6 := b, 0xC7 := c, 0xC8 := d
-  kPllPair17_16,    // PLL register pair 17 / 16 (model 9)
-  kPllPair7_6,      // PLL register pair 7 / 6 (model 108)
-  kDrp,             // the FPGA's PLL through its DRP
+  kNone,             // the sensor clock is fixed
+  kClockChipOut2,    // clock chip register 0xC8 := out2Divider
+  kClockChipOut012,  // clock chip registers 0xC6, 0xC7, 0xC8 := out0, out1, out2Divider
+  kPllPair17_16,     // PLL register pair 17 / 16 (model 9): multiplier, input divider, out0
+  kPllPair7_6,       // PLL register pair 7 / 6 (model 108): the same
+  kDrp,              // the FPGA's PLL through its DRP: all eight values
 };
 
 struct ClockRow {
@@ -46,9 +46,9 @@ struct ClockRow {
 };
 
 constexpr ClockRow kClockRows[] = {
-    {.models = {300, 302}, .kind = ClockKind::kClockChipD},
-    {.models = OneModel(305), .kind = ClockKind::kClockChipD},
-    {.models = OneModel(304), .kind = ClockKind::kClockChipBCD},
+    {.models = {300, 302}, .kind = ClockKind::kClockChipOut2},
+    {.models = OneModel(305), .kind = ClockKind::kClockChipOut2},
+    {.models = OneModel(304), .kind = ClockKind::kClockChipOut012},
     {.models = OneModel(9), .kind = ClockKind::kPllPair17_16},
     {.models = OneModel(108), .kind = ClockKind::kPllPair7_6},
     {.models = OneModel(8), .kind = ClockKind::kNone},
@@ -72,10 +72,12 @@ int ClockChipWrite(CUsbCamera& cam, uint8_t reg, int value) {
              : kTransferFailed;
 }
 
-int SetPllPair(CUsbCamera& cam, uint16_t controlReg, uint16_t dividerReg, int m, int d, int b) {
-  const uint32_t control = (64u - ((static_cast<uint32_t>(b) & 0xFF) >> 1)) & 0xFF;
-  const uint32_t dividers = ((64u - static_cast<uint32_t>(d)) & 0xFF) << 8 |
-                            ((64u - static_cast<uint32_t>(m)) & 0xFF);
+// Control register := 64 - out0Divider / 2 (out0Divider taken as 8 bits); divider
+// register := (64 - inputDivider) << 8 | (64 - multiplier), each byte taken mod 256.
+int SetPllPair(CUsbCamera& cam, uint16_t controlReg, uint16_t dividerReg, const SensorClockSetting& clock) {
+  const uint32_t control = (64u - ((static_cast<uint32_t>(clock.out0Divider) & 0xFF) >> 1)) & 0xFF;
+  const uint32_t dividers = ((64u - static_cast<uint32_t>(clock.inputDivider)) & 0xFF) << 8 |
+                            ((64u - static_cast<uint32_t>(clock.multiplier)) & 0xFF);
   // The writes are not checked: the sensor driver's start-up shows a dead clock.
   cam.WriteFpgaReg(controlReg, control);
   cam.WriteFpgaReg(dividerReg, dividers);
@@ -141,29 +143,29 @@ int ProgramPllThroughDrp(CUsbCamera& cam, const PllSetting& setting) {
 
 }  // namespace
 
-int CUsbCamera::SetSensorClock(int m, int d, int b, int c, int lowerD, int e, int f, int g) {
+int CUsbCamera::SetSensorClock(const SensorClockSetting& clock) {
   switch (ClockKindFor(GetModelCode())) {
     case ClockKind::kNone:
       return kOk;
-    case ClockKind::kClockChipD:
-      return ClockChipWrite(*this, 0xC8, lowerD);
-    case ClockKind::kClockChipBCD: {
-      int status = ClockChipWrite(*this, 0xC6, b);
-      if (status == kOk) status = ClockChipWrite(*this, 0xC7, c);
-      if (status == kOk) status = ClockChipWrite(*this, 0xC8, lowerD);
+    case ClockKind::kClockChipOut2:
+      return ClockChipWrite(*this, 0xC8, clock.out2Divider);
+    case ClockKind::kClockChipOut012: {
+      int status = ClockChipWrite(*this, 0xC6, clock.out0Divider);
+      if (status == kOk) status = ClockChipWrite(*this, 0xC7, clock.out1Divider);
+      if (status == kOk) status = ClockChipWrite(*this, 0xC8, clock.out2Divider);
       return status;
     }
     case ClockKind::kPllPair17_16:
-      return SetPllPair(*this, 17, 16, m, d, b);
+      return SetPllPair(*this, 17, 16, clock);
     case ClockKind::kPllPair7_6:
-      return SetPllPair(*this, 7, 6, m, d, b);
+      return SetPllPair(*this, 7, 6, clock);
     case ClockKind::kDrp:
       break;
   }
   PllSetting setting{};
-  if (!MakePllSetting(m, d, b, c, lowerD, e, f, g, &setting)) {
+  if (!MakePllSetting(clock, &setting)) {
     // The lock and filter tables cover feedback multipliers 1..64 only.
-    DebugTraceA("PLL feedback multiplier %d out of range\n", m);
+    DebugTraceA("PLL feedback multiplier %d out of range\n", clock.multiplier);
     return CAMERA_STATUS_BAD_ARGUMENT;
   }
   return ProgramPllThroughDrp(*this, setting);

@@ -47,7 +47,7 @@ class CUsbCamera : public CWQDevice {
   int GetFpgaVersion(uint16_t* version) override;
   int StartDeviceStream() override;
   int StopDeviceStream() override;
-  int SetSensorClock(int m, int d, int b, int c, int e, int f, int g, int h) override;
+  int SetSensorClock(const SensorClockSetting& clock) override;
   int SetFormatFlag(int flag) override;
   int SetDataFormat(uint16_t flags) override;
   int SetImageGeometry(uint32_t x0, uint32_t y0, uint32_t width, uint32_t height, uint32_t e,

@@ -53,17 +53,23 @@ inline constexpr DeviceSetup::Format kWithData = DeviceSetup::Format::kWithDataB
 
 inline constexpr ModelRow kAr0130Models[] = {
     {.models = Models(100), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {24, 1, 2, 2, 13, 13, 13, 8}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(1, 2, 3), .horizontalBlanking = 20,
-     .setup = {.setClock = true, .clock = {26, 1, 2, 2, 13, 13, 13, 11}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 11},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(9, 300, 301, 302, 305), .horizontalBlanking = 20,
      .setup = {.format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(303), .horizontalBlanking = 200,
      .setup = {.format = DeviceSetup::Format::kFixed, .formatBits = 0}},
     {.models = Models(200, 201, 203), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {24, 1, 3, 3, 18, 16, 36, 36}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 3, .out1Divider = 3,
+                                           .out2Divider = 18, .out3Divider = 16, .out4Divider = 36, .out5Divider = 36},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(205), .horizontalBlanking = 10,
      .setup = {.format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
@@ -73,23 +79,33 @@ inline constexpr ModelRow kAr0130Generic = {.horizontalBlanking = 400, .setup = 
 // Blanking 10/10 on every listed model.
 inline constexpr ModelRow kAr0134Models[] = {
     {.models = Models(1, 2, 3), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {26, 1, 2, 2, 13, 13, 13, 11}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 11},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(100), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {24, 1, 2, 2, 13, 13, 13, 8}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(200, 201, 203), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {24, 1, 3, 3, 18, 16, 36, 36}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 3, .out1Divider = 3,
+                                           .out2Divider = 18, .out3Divider = 16, .out4Divider = 36, .out5Divider = 36},
+      .waitMs = 10,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(205), .horizontalBlanking = 10,
      .setup = {.format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
     {.models = Models(300, 301, 302, 305), .horizontalBlanking = 10,
-     .setup = {.setClock = true, .clock = {12, 1, 11, 8, 11, 23, 23, 23}, .waitMs = 20,
+     .setup = {.setClock = true, .clock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 11, .out1Divider = 8,
+                                           .out2Divider = 11, .out3Divider = 23, .out4Divider = 23, .out5Divider = 23},
+      .waitMs = 20,
                .format = kWithData, .formatBits = 0x0C, .triggerOff = true}},
 };
 inline constexpr DeviceSetup kAr0134Generic = {.line67Low = true};
 
-inline constexpr SensorClockSetting kAr0144Clock = {18, 1, 2, 2, 24, 12, 4, 27};
+inline constexpr SensorClockSetting kAr0144Clock = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 24, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27};
 
 // ---- PLL by model: multiplier and pre-divider; the pixel clock the timing uses ----
 struct PllRow {

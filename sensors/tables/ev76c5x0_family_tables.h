@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "sensors/aptina_family_base.h"  // SensorClockSetting
+#include "sensors/aptina_family_base.h"
+#include "sensors/sensor_records.h"  // SensorClockSetting
 #include "sensors/sensor_driver_base.h"
 
 namespace ev76c5x0 {
@@ -94,11 +95,17 @@ inline constexpr ResetRecipe kReset560[] = {
     {.models = Models(305), .steps = {GpioPulse(23)}},
 };
 inline constexpr ModelRow kModels560[] = {
-    {.models = Models(100), .setClock = true, .clock = {24, 1, 2, 2, 10, 26, 13, 6},
+    {.models = Models(100), .setClock = true,
+     .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+               .out2Divider = 10, .out3Divider = 26, .out4Divider = 13, .out5Divider = 6},
      .rates = {15, 30, 60}, .rate2At12Bit = 60, .lineBase = 112},
-    {.models = Models(201, 203), .setClock = true, .clock = {18, 1, 2, 2, 27, 16, 27, 27},
+    {.models = Models(201, 203), .setClock = true,
+     .clock = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+               .out2Divider = 27, .out3Divider = 16, .out4Divider = 27, .out5Divider = 27},
      .rates = {15, 30, 60}, .rate2At12Bit = 60, .lineBase = 112},
-    {.models = Models(305), .setClock = true, .clock = {12, 1, 11, 8, 23, 23, 23, 23},
+    {.models = Models(305), .setClock = true,
+     .clock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 11, .out1Divider = 8,
+               .out2Divider = 23, .out3Divider = 23, .out4Divider = 23, .out5Divider = 23},
      .rates = {8, 15, 34}, .rate2At12Bit = 15, .lineBase = 112},
 };
 inline constexpr RegisterEntry kInit560[] = {
@@ -139,12 +146,18 @@ inline constexpr ResetRecipe kReset570[] = {
     {.models = Models(305), .steps = {GpioPulse(23)}},
 };
 inline constexpr ModelRow kModels570[] = {
-    {.models = Models(100), .setClock = true, .clock = {24, 1, 2, 2, 10, 26, 13, 6},
+    {.models = Models(100), .setClock = true,
+     .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+               .out2Divider = 10, .out3Divider = 26, .out4Divider = 13, .out5Divider = 6},
      .rates = {12, 25, 50}, .rate2At12Bit = 50, .lineBase = 116},
-    {.models = Models(201, 203), .setClock = true, .clock = {18, 1, 2, 2, 27, 16, 27, 27},
+    {.models = Models(201, 203), .setClock = true,
+     .clock = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+               .out2Divider = 27, .out3Divider = 16, .out4Divider = 27, .out5Divider = 27},
      .rates = {12, 25, 50}, .rate2At12Bit = 50, .lineBase = 116},
     {.models = Models(205), .setClock = false, .rates = {12, 25, 50}, .rate2At12Bit = 50, .lineBase = 116},
-    {.models = Models(305), .setClock = true, .clock = {12, 1, 11, 8, 23, 23, 23, 23},
+    {.models = Models(305), .setClock = true,
+     .clock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 11, .out1Divider = 8,
+               .out2Divider = 23, .out3Divider = 23, .out4Divider = 23, .out5Divider = 23},
      .rates = {5, 10, 22}, .rate2At12Bit = 10, .lineBase = 232},
 };
 inline constexpr RegisterEntry kInit570[] = {

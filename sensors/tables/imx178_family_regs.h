@@ -142,9 +142,9 @@ inline constexpr RegisterEntry kImx178Final[] = {
 // ---- IMX178 clocks and frame timing by model ----
 struct Imx178ModelRow {
   DeviceModelCode model;
-  bool setsClock;           // imginf::SetSensorClock is called
-  int clock8[8];            // its arguments for 8-bit media types
-  int clock12[8];           // and for 12-bit ones
+  bool setsClock;               // imginf::SetSensorClock is called
+  SensorClockSetting clock8;    // its setting for 8-bit media types
+  SensorClockSetting clock12;   // and for 12-bit ones
   uint32_t pixelClock8;     // Hz
   uint32_t pixelClock12;
   uint32_t lineLength8;     // HMAX
@@ -153,16 +153,28 @@ struct Imx178ModelRow {
   uint16_t formatExtraBits;
 };
 inline constexpr Imx178ModelRow kImx178Models[] = {
-    {.model = 104, .setsClock = true, .clock8 = {27, 1, 1, 1, 10, 13, 13, 6}, .clock12 = {27, 1, 1, 1, 10, 26, 13, 6},
+    {.model = 104, .setsClock = true,
+     .clock8 = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+     .clock12 = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                 .out2Divider = 10, .out3Divider = 26, .out4Divider = 13, .out5Divider = 6},
      .pixelClock8 = 54000000, .pixelClock12 = 27000000, .lineLength8 = 604, .lineLength12 = 604,
      .frameLength = {11920, 5960, 2980}, .formatExtraBits = 0},
     {.model = 110, .setsClock = false, .clock8 = {}, .clock12 = {},
      .pixelClock8 = 54000000, .pixelClock12 = 54000000, .lineLength8 = 604, .lineLength12 = 1208,
      .frameLength = {11920, 5960, 2980}, .formatExtraBits = 0},
-    {.model = 201, .setsClock = true, .clock8 = {18, 1, 2, 2, 12, 12, 4, 27}, .clock12 = {18, 1, 1, 1, 12, 12, 4, 27},
+    {.model = 201, .setsClock = true,
+     .clock8 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                .out2Divider = 12, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27},
+     .clock12 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                 .out2Divider = 12, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27},
      .pixelClock8 = 54000000, .pixelClock12 = 54000000, .lineLength8 = 1224, .lineLength12 = 1224,
      .frameLength = {9619, 4809, 2405}, .formatExtraBits = 0},
-    {.model = 203, .setsClock = true, .clock8 = {18, 1, 2, 2, 12, 12, 4, 27}, .clock12 = {18, 1, 1, 1, 12, 12, 4, 27},
+    {.model = 203, .setsClock = true,
+     .clock8 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                .out2Divider = 12, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27},
+     .clock12 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                 .out2Divider = 12, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27},
      .pixelClock8 = 54000000, .pixelClock12 = 54000000, .lineLength8 = 1224, .lineLength12 = 1224,
      .frameLength = {9619, 4809, 2405}, .formatExtraBits = 0},
     {.model = 205, .setsClock = false, .clock8 = {}, .clock12 = {},
@@ -203,8 +215,8 @@ inline constexpr RegisterEntry kImx225Final[] = {{0x30E8, 0}, {0x30E9, 0}, {0x30
 struct Imx225ModelRow {
   DeviceModelCode model;
   bool setsClock;
-  int clockAdc12[8];     // SetSensorClock arguments with the 12-bit AD depth
-  int clockAdc10[8];     // and with the 10-bit one
+  SensorClockSetting clockAdc12;  // SetSensorClock setting with the 12-bit AD depth
+  SensorClockSetting clockAdc10;  // and with the 10-bit one
   uint32_t pixelClock;   // Hz, before the 12-bit halving
   uint16_t formatExtraBits;
   uint32_t lineLength[3];    // HMAX by speed (0: the length InitSensor chose)
@@ -213,10 +225,18 @@ struct Imx225ModelRow {
   uint8_t frameRateSelect[3];
 };
 inline constexpr Imx225ModelRow kImx225Models[] = {
-    {.model = 100, .setsClock = true, .clockAdc12 = {27, 1, 1, 1, 10, 13, 13, 6}, .clockAdc10 = {27, 1, 1, 1, 10, 13, 13, 6},
+    {.model = 100, .setsClock = true,
+     .clockAdc12 = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                    .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+     .clockAdc10 = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                    .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
      .pixelClock = 148500000, .formatExtraBits = 0, .lineLength = {4500, 2250, 1125},
      .frameLength = {1100, 1100, 1100}, .doubleFrameFor12Bit = false, .frameRateSelect = {2, 1, 0}},
-    {.model = 201, .setsClock = true, .clockAdc12 = {18, 1, 1, 1, 48, 12, 5, 27}, .clockAdc10 = {18, 1, 2, 2, 48, 12, 5, 27},
+    {.model = 201, .setsClock = true,
+     .clockAdc12 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                    .out2Divider = 48, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27},
+     .clockAdc10 = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                    .out2Divider = 48, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27},
      .pixelClock = 148500000, .formatExtraBits = 4, .lineLength = {4500, 2250, 1125},
      .frameLength = {1100, 1100, 1320}, .doubleFrameFor12Bit = true, .frameRateSelect = {2, 1, 0}},
     // Model 8 scales the lengths InitSensor chose for the window (see the driver).

@@ -85,37 +85,64 @@ inline constexpr size_t kImx226ReadoutDepthEntry = 1;
 inline constexpr uint16_t kImx226Readout10Bit = 0x01;
 inline constexpr uint16_t kImx226Readout12Bit = 0x07;
 
-// ---- sensor clocks: imginf::SetSensorClock arguments and the resulting pixel clock ----
+// ---- sensor clocks: imginf::SetSensorClock settings and the resulting pixel clock ----
 struct ClockRow {
-  int args[8];
+  SensorClockSetting args;
   uint32_t hz;
 };
 // IMX206 by frame speed 0, 1, 2.
 inline constexpr ClockRow kImx206ClockModel103[3] = {
-    {{24, 1, 2, 2, 13, 26, 13, 6}, 24000000},
-    {{24, 1, 2, 2, 13, 13, 13, 3}, 48000000},
-    {{36, 1, 2, 2, 12, 13, 13, 4}, 72000000},
+    {{.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 13, .out3Divider = 26, .out4Divider = 13, .out5Divider = 6}, 24000000},
+    {{.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 3}, 48000000},
+    {{.multiplier = 36, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 12, .out3Divider = 13, .out4Divider = 13, .out5Divider = 4}, 72000000},
 };
 inline constexpr ClockRow kImx206ClockModel6[3] = {
-    {{26, 1, 2, 2, 13, 104, 13, 10}, 6000000},
-    {{26, 1, 2, 2, 13, 46, 13, 10}, 13565217},
-    {{26, 1, 2, 2, 13, 34, 13, 10}, 18352941},
+    {{.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 13, .out3Divider = 104, .out4Divider = 13, .out5Divider = 10}, 6000000},
+    {{.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 13, .out3Divider = 46, .out4Divider = 13, .out5Divider = 10}, 13565217},
+    {{.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 13, .out3Divider = 34, .out4Divider = 13, .out5Divider = 10}, 18352941},
 };
 inline constexpr ClockRow kImx206ClockGige[3] = {
-    {{18, 1, 2, 2, 54, 12, 16, 27}, 12000000},
-    {{18, 1, 2, 2, 27, 12, 8, 27}, 24000000},
-    {{18, 1, 1, 1, 14, 12, 4, 27}, 46285714},
+    {{.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 54, .out3Divider = 12, .out4Divider = 16, .out5Divider = 27}, 12000000},
+    {{.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+      .out2Divider = 27, .out3Divider = 12, .out4Divider = 8, .out5Divider = 27}, 24000000},
+    {{.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+      .out2Divider = 14, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27}, 46285714},
 };
 // IMX183 on model 100: full readout (preset 22) or any other, 12-bit or 8-bit media.
-inline constexpr ClockRow kImx183Model100Full12 = {{50, 1, 2, 2, 13, 36, 13, 10}, 36111111};
-inline constexpr ClockRow kImx183Model100Full8 = {{50, 1, 2, 2, 13, 18, 13, 10}, 72222222};
-inline constexpr ClockRow kImx183Model100Other12 = {{50, 1, 2, 2, 13, 44, 13, 10}, 29545454};
-inline constexpr ClockRow kImx183Model100Other8 = {{50, 1, 2, 2, 13, 22, 13, 10}, 59090909};
-inline constexpr ClockRow kImx183Gige = {{18, 1, 1, 1, 30, 12, 4, 27}, 21600000};
+inline constexpr ClockRow kImx183Model100Full12 = {
+    {.multiplier = 50, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 36, .out4Divider = 13, .out5Divider = 10}, 36111111};
+inline constexpr ClockRow kImx183Model100Full8 = {
+    {.multiplier = 50, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 18, .out4Divider = 13, .out5Divider = 10}, 72222222};
+inline constexpr ClockRow kImx183Model100Other12 = {
+    {.multiplier = 50, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 44, .out4Divider = 13, .out5Divider = 10}, 29545454};
+inline constexpr ClockRow kImx183Model100Other8 = {
+    {.multiplier = 50, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 22, .out4Divider = 13, .out5Divider = 10}, 59090909};
+inline constexpr ClockRow kImx183Gige = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 30, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27}, 21600000};
 // IMX226, 12-bit or 8-bit media.
-inline constexpr ClockRow kImx226Model100_12 = {{24, 1, 1, 1, 10, 18, 13, 6}, 34666666};
-inline constexpr ClockRow kImx226Model100_8 = {{24, 1, 1, 1, 8, 9, 13, 6}, 69333333};
-inline constexpr ClockRow kImx226Gige12 = {{18, 1, 2, 2, 54, 12, 5, 27}, 12000000};
-inline constexpr ClockRow kImx226Gige8 = {{18, 1, 2, 2, 27, 12, 5, 27}, 24000000};
+inline constexpr ClockRow kImx226Model100_12 = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 10, .out3Divider = 18, .out4Divider = 13, .out5Divider = 6}, 34666666};
+inline constexpr ClockRow kImx226Model100_8 = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 8, .out3Divider = 9, .out4Divider = 13, .out5Divider = 6}, 69333333};
+inline constexpr ClockRow kImx226Gige12 = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 54, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27}, 12000000};
+inline constexpr ClockRow kImx226Gige8 = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 27, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27}, 24000000};
 
 }  // namespace imx206_family

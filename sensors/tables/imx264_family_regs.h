@@ -87,8 +87,12 @@ inline constexpr RegisterEntry kOutputSetup[] = {
 static_assert(sizeof(kOutputSetup) / sizeof(RegisterEntry) == 11);
 
 // ---- clocks ----
-inline constexpr int kClockModel100[8] = {27, 1, 1, 1, 10, 13, 13, 6};
-inline constexpr int kClockGige[8] = {18, 1, 1, 1, 12, 12, 4, 27};
+inline constexpr SensorClockSetting kClockModel100 = {
+    .multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+    .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6};
+inline constexpr SensorClockSetting kClockGige = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+    .out2Divider = 12, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27};
 
 // ---- per-sensor facts ----
 struct SensorFacts {

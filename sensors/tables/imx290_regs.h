@@ -74,30 +74,56 @@ inline constexpr RegisterEntry kLaneTiming[3][17] = {
 };
 #undef QZ_IMX290_LANE_LIST
 
-// ---- sensor clocks: imginf::SetSensorClock arguments and the input clock ----
+// ---- sensor clocks: imginf::SetSensorClock settings and the input clock ----
 struct ClockRow {
-  int args[8];
+  SensorClockSetting args;
   uint32_t inputHz;
 };
-inline constexpr ClockRow kClock102Slow = {{24, 1, 2, 2, 13, 17, 13, 8}, 36705882};
-inline constexpr ClockRow kClock102Fast = {{24, 1, 1, 1, 10, 17, 13, 6}, 36705882};
-inline constexpr ClockRow kClock106 = {{24, 1, 1, 1, 10, 17, 13, 6}, 36705882};
-inline constexpr ClockRow kClock106OneChannelFast = {{24, 1, 1, 1, 10, 22, 13, 6}, 28363636};
-inline constexpr ClockRow kClock108 = {{7, 5, 32, 0, 0, 0, 0, 0}, 36400000};
-inline constexpr ClockRow kClock4And5 = {{26, 1, 2, 2, 13, 17, 13, 8}, 36705882};
-inline constexpr ClockRow kClock304_12Bit = {{13, 1, 12, 7, 33, 13, 13, 13}, 18352941};
-inline constexpr ClockRow kClock304 = {{13, 1, 12, 7, 16, 13, 13, 13}, 36705882};
-inline constexpr ClockRow kClock9_12Bit = {{3, 8, 48, 0, 0, 0, 0, 0}, 18000000};
-inline constexpr ClockRow kClock9 = {{3, 4, 16, 0, 0, 0, 0, 0}, 36000000};
-inline constexpr ClockRow kClock201 = {{18, 1, 2, 2, 18, 16, 4, 27}, 36000000};
-inline constexpr ClockRow kClock200 = {{18, 1, 2, 2, 18, 16, 36, 36}, 36000000};
-inline constexpr ClockRow kClock204 = {{18, 1, 2, 2, 40, 16, 20, 27}, 16200000};
+inline constexpr ClockRow kClock102Slow = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 17, .out4Divider = 13, .out5Divider = 8}, 36705882};
+inline constexpr ClockRow kClock102Fast = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 10, .out3Divider = 17, .out4Divider = 13, .out5Divider = 6}, 36705882};
+inline constexpr ClockRow kClock106 = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 10, .out3Divider = 17, .out4Divider = 13, .out5Divider = 6}, 36705882};
+inline constexpr ClockRow kClock106OneChannelFast = {
+    {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 10, .out3Divider = 22, .out4Divider = 13, .out5Divider = 6}, 28363636};
+inline constexpr ClockRow kClock108 = {{.multiplier = 7, .inputDivider = 5, .out0Divider = 32}, 36400000};
+inline constexpr ClockRow kClock4And5 = {
+    {.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 13, .out3Divider = 17, .out4Divider = 13, .out5Divider = 8}, 36705882};
+inline constexpr ClockRow kClock304_12Bit = {
+    {.multiplier = 13, .inputDivider = 1, .out0Divider = 12, .out1Divider = 7,
+     .out2Divider = 33, .out3Divider = 13, .out4Divider = 13, .out5Divider = 13}, 18352941};
+inline constexpr ClockRow kClock304 = {
+    {.multiplier = 13, .inputDivider = 1, .out0Divider = 12, .out1Divider = 7,
+     .out2Divider = 16, .out3Divider = 13, .out4Divider = 13, .out5Divider = 13}, 36705882};
+inline constexpr ClockRow kClock9_12Bit = {{.multiplier = 3, .inputDivider = 8, .out0Divider = 48}, 18000000};
+inline constexpr ClockRow kClock9 = {{.multiplier = 3, .inputDivider = 4, .out0Divider = 16}, 36000000};
+inline constexpr ClockRow kClock201 = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 18, .out3Divider = 16, .out4Divider = 4, .out5Divider = 27}, 36000000};
+inline constexpr ClockRow kClock200 = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 18, .out3Divider = 16, .out4Divider = 36, .out5Divider = 36}, 36000000};
+inline constexpr ClockRow kClock204 = {
+    {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+     .out2Divider = 40, .out3Divider = 16, .out4Divider = 20, .out5Divider = 27}, 16200000};
 // The slow input clocks of the long exposures (codes 13 and 36).
-inline constexpr ClockRow kSlowClock102 = {{12, 1, 1, 1, 5, 78, 6, 3}, 4000000};
-inline constexpr ClockRow kSlowClock108 = {{1, 6, 128, 0, 0, 0, 0, 0}, 4333333};
-inline constexpr ClockRow kSlowClock4 = {{12, 1, 1, 1, 6, 72, 6, 12}, 4000000};
-inline constexpr ClockRow kSlowClock304 = {{5, 1, 5, 3, 71, 12, 12, 12}, 4000000};
-inline constexpr ClockRow kSlowClock9 = {{1, 12, 128, 0, 0, 0, 0, 0}, 4000000};
+inline constexpr ClockRow kSlowClock102 = {
+    {.multiplier = 12, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 5, .out3Divider = 78, .out4Divider = 6, .out5Divider = 3}, 4000000};
+inline constexpr ClockRow kSlowClock108 = {{.multiplier = 1, .inputDivider = 6, .out0Divider = 128}, 4333333};
+inline constexpr ClockRow kSlowClock4 = {
+    {.multiplier = 12, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+     .out2Divider = 6, .out3Divider = 72, .out4Divider = 6, .out5Divider = 12}, 4000000};
+inline constexpr ClockRow kSlowClock304 = {
+    {.multiplier = 5, .inputDivider = 1, .out0Divider = 5, .out1Divider = 3,
+     .out2Divider = 71, .out3Divider = 12, .out4Divider = 12, .out5Divider = 12}, 4000000};
+inline constexpr ClockRow kSlowClock9 = {{.multiplier = 1, .inputDivider = 12, .out0Divider = 128}, 4000000};
 
 // ---- frame-speed rules ----
 // How one frame speed scales the line length L and frame length F that InitSensor

@@ -38,18 +38,36 @@ inline constexpr RegisterEntry kFullWindow[] = {{0x300D, 0x00}};
 struct ChannelTiming {
   uint8_t channels;  // 1, 2, or 4 for three or four
   bool twelveBit;
-  int clock[8];
+  SensorClockSetting clock;
   uint32_t pixelClock;
   uint32_t lineLength;
   uint32_t frameLength;
 };
 inline constexpr ChannelTiming kChannelTimings[] = {
-    {.channels = 1, .twelveBit = false, .clock = {27, 1, 1, 1, 10, 13, 13, 8}, .pixelClock = 74250000, .lineLength = 540, .frameLength = 1244},
-    {.channels = 1, .twelveBit = true, .clock = {27, 1, 1, 1, 10, 13, 13, 8}, .pixelClock = 74250000, .lineLength = 994, .frameLength = 1244},
-    {.channels = 2, .twelveBit = false, .clock = {27, 1, 1, 1, 10, 13, 13, 8}, .pixelClock = 74250000, .lineLength = 994, .frameLength = 1244},
-    {.channels = 2, .twelveBit = true, .clock = {27, 1, 1, 1, 10, 13, 13, 13}, .pixelClock = 74250000, .lineLength = 1988, .frameLength = 1244},
-    {.channels = 4, .twelveBit = false, .clock = {24, 1, 1, 1, 7, 13, 13, 8}, .pixelClock = 66000000, .lineLength = 1772, .frameLength = 1242},
-    {.channels = 4, .twelveBit = true, .clock = {24, 1, 1, 1, 7, 26, 13, 13}, .pixelClock = 33000000, .lineLength = 1772, .frameLength = 1242},
+    {.channels = 1, .twelveBit = false,
+     .clock = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+     .pixelClock = 74250000, .lineLength = 540, .frameLength = 1244},
+    {.channels = 1, .twelveBit = true,
+     .clock = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+     .pixelClock = 74250000, .lineLength = 994, .frameLength = 1244},
+    {.channels = 2, .twelveBit = false,
+     .clock = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+     .pixelClock = 74250000, .lineLength = 994, .frameLength = 1244},
+    {.channels = 2, .twelveBit = true,
+     .clock = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 13},
+     .pixelClock = 74250000, .lineLength = 1988, .frameLength = 1244},
+    {.channels = 4, .twelveBit = false,
+     .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 7, .out3Divider = 13, .out4Divider = 13, .out5Divider = 8},
+     .pixelClock = 66000000, .lineLength = 1772, .frameLength = 1242},
+    {.channels = 4, .twelveBit = true,
+     .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+               .out2Divider = 7, .out3Divider = 26, .out4Divider = 13, .out5Divider = 13},
+     .pixelClock = 33000000, .lineLength = 1772, .frameLength = 1242},
 };
 
 // Models 100, 201 and 9: line and frame lengths by the output depth, chosen here from
@@ -73,9 +91,13 @@ inline constexpr ModelTiming kModelTimings[] = {
     {.model = 9, .twelveBit = true, .lineLength = 1200, .frameLength = 1244},
 };
 
-inline constexpr int kClockModel100[8] = {27, 1, 2, 2, 10, 13, 13, 6};
-inline constexpr int kClockModel201[8] = {18, 1, 2, 2, 24, 12, 6, 27};
-inline constexpr int kClockModel9[8] = {1, 8, 128, 0, 0, 0, 0, 0};
+inline constexpr SensorClockSetting kClockModel100 = {
+    .multiplier = 27, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6};
+inline constexpr SensorClockSetting kClockModel201 = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27};
+inline constexpr SensorClockSetting kClockModel9 = {.multiplier = 1, .inputDivider = 8, .out0Divider = 128};
 
 }  // namespace imx392
 
@@ -90,7 +112,9 @@ inline constexpr RegisterEntry kStageSetup[] = {
 };
 static_assert(sizeof(kStageSetup) / sizeof(RegisterEntry) == 22);
 
-inline constexpr int kClock[8] = {18, 1, 2, 2, 12, 12, 5, 27};
+inline constexpr SensorClockSetting kClock = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 12, .out3Divider = 12, .out4Divider = 5, .out5Divider = 27};
 
 // Shutter step of the processing stage by exposure: the first row whose limit the
 // exposure is below.

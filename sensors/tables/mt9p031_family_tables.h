@@ -36,18 +36,26 @@ struct Mt9p031ModelRow {
 };
 inline constexpr Mt9p031ModelRow kMt9p031Models[] = {
     {.models = Models(1, 2, 3), .verticalBlanking = 2,
-     .setup = {.setClock = true, .clock = {26, 1, 2, 2, 13, 26, 13, 13}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 26, .out4Divider = 13, .out5Divider = 13},
+      .waitMs = 10,
                .format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
     {.models = Models(100), .verticalBlanking = 10,
-     .setup = {.setClock = true, .clock = {24, 1, 2, 2, 13, 26, 13, 6}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 26, .out4Divider = 13, .out5Divider = 6},
+      .waitMs = 10,
                .format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
     {.models = Models(110), .verticalBlanking = 10,
      .setup = {.format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
     {.models = Models(300, 301, 302, 305), .verticalBlanking = 2,
-     .setup = {.setClock = true, .clock = {12, 1, 11, 8, 23, 23, 23, 23}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 11, .out1Divider = 8,
+                                           .out2Divider = 23, .out3Divider = 23, .out4Divider = 23, .out5Divider = 23},
+      .waitMs = 10,
                .format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
     {.models = Models(200, 201, 203), .verticalBlanking = 2,
-     .setup = {.setClock = true, .clock = {18, 1, 2, 2, 27, 12, 27, 27}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 27, .out3Divider = 12, .out4Divider = 27, .out5Divider = 27},
+      .waitMs = 10,
                .format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
     {.models = Models(205), .verticalBlanking = 2,
      .setup = {.format = kWithData, .formatBits = 0x4C, .triggerOff = true}},
@@ -95,7 +103,9 @@ inline constexpr ResetRecipe kAr052xReset[] = {
     {.models = Models(9), .steps = {GpioPulse(23)}},
     {.models = Models(201), .steps = {FpgaPulse()}},
 };
-inline constexpr SensorClockSetting kAr052xGigeClock = {18, 1, 2, 2, 24, 12, 4, 27};
+inline constexpr SensorClockSetting kAr052xGigeClock = {
+    .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+    .out2Divider = 24, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27};
 inline constexpr DeviceModelCode kAr052xGigeModel = 201;
 inline constexpr DeviceModelCode kAr052xUsbModel = 9;
 inline constexpr uint32_t kAr052xGigeInputClock = 74250000;

@@ -35,7 +35,9 @@ inline constexpr ModelRow kModelRows[] = {
     {.models = Models(1, 2, 3),
      .horizontalBlanking = 10,
      .verticalBlanking = 2,
-     .setup = {.setClock = true, .clock = {26, 1, 2, 2, 13, 13, 13, 11}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 26, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                           .out2Divider = 13, .out3Divider = 13, .out4Divider = 13, .out5Divider = 11},
+      .waitMs = 10,
                .format = DeviceSetup::Format::kWithDataBits, .formatBits = 0x0D, .triggerOff = true}},
     {.models = Models(300, 301, 302, 305),
      .horizontalBlanking = 10,
@@ -44,7 +46,9 @@ inline constexpr ModelRow kModelRows[] = {
     {.models = Models(200, 201, 203),
      .horizontalBlanking = 10,
      .verticalBlanking = 2,
-     .setup = {.setClock = true, .clock = {12, 1, 1, 1, 9, 9, 36, 36}, .waitMs = 10,
+     .setup = {.setClock = true, .clock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                           .out2Divider = 9, .out3Divider = 9, .out4Divider = 36, .out5Divider = 36},
+      .waitMs = 10,
                .format = DeviceSetup::Format::kWithDataBits, .formatBits = 0x0D, .triggerOff = true}},
 };
 inline constexpr uint32_t kGenericHorizontalBlanking = 255;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sensors/aptina_family_base.h"  // SensorClockSetting
+#include "sensors/aptina_family_base.h"
+#include "sensors/sensor_records.h"  // SensorClockSetting
 #include "sensors/sensor_driver_base.h"
 
 namespace python1300 {
@@ -48,15 +49,19 @@ inline constexpr uint32_t kStretchedExposure = 60000;
 struct ModelRow {
   ModelSet models = {};
   SensorClockSetting clock = {};
-  int clockDivider12Bit = 0;  // nonzero: replaces the clock's third and fourth words at 12 bits
+  int clockDivider12Bit = 0;  // nonzero: replaces the clock's out0Divider and out1Divider at 12 bits
   uint32_t pixelClock = 0;
   uint32_t frameUs8[3] = {};
   uint32_t frameUs12[3] = {};
 };
 inline constexpr ModelRow kModelRows[] = {
-    {.models = Models(100), .clock = {36, 1, 2, 2, 12, 13, 13, 4}, .clockDivider12Bit = 1,
+    {.models = Models(100), .clock = {.multiplier = 36, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                      .out2Divider = 12, .out3Divider = 13, .out4Divider = 13, .out5Divider = 4},
+     .clockDivider12Bit = 1,
      .pixelClock = 72000000, .frameUs8 = {20000, 10000, 4762}, .frameUs12 = {20000, 20000, 9524}},
-    {.models = Models(201, 203), .clock = {18, 1, 1, 1, 18, 12, 4, 27}, .pixelClock = 36000000,
+    {.models = Models(201, 203), .clock = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                           .out2Divider = 18, .out3Divider = 12, .out4Divider = 4, .out5Divider = 27},
+     .pixelClock = 36000000,
      .frameUs8 = {40000, 20000, 11111}, .frameUs12 = {40000, 33333, 22222}},
 };
 

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sensors/aptina_family_base.h"  // SensorClockSetting
+#include "sensors/aptina_family_base.h"
+#include "sensors/sensor_records.h"  // SensorClockSetting
 #include "sensors/sensor_driver_base.h"
 
 namespace sc130gs {
@@ -58,9 +59,12 @@ struct ModelRow {
 };
 inline constexpr ModelRow kModelRows[] = {
     {.models = Models(110), .lineLength8 = 1596, .lineLength12 = 3192, .frameLength = {3156, 2104, 1052}},
-    {.models = Models(9), .setClock = true, .clockResultChecked = false, .clock = {9, 16, 32, 0, 0, 0, 0, 0},
-     .lineLength8 = 5600, .lineLength12 = 11200, .frameLength = {3600, 2400, 1200}},
-    {.models = Models(201), .setClock = true, .clock = {24, 1, 3, 3, 18, 16, 36, 36}, .lineLength8 = 2128,
+    {.models = Models(9), .setClock = true, .clockResultChecked = false,
+     .clock = {.multiplier = 9, .inputDivider = 16, .out0Divider = 32},
+               .lineLength8 = 5600, .lineLength12 = 11200, .frameLength = {3600, 2400, 1200}},
+    {.models = Models(201), .setClock = true,
+     .clock = {.multiplier = 24, .inputDivider = 1, .out0Divider = 3, .out1Divider = 3,
+               .out2Divider = 18, .out3Divider = 16, .out4Divider = 36, .out5Divider = 36}, .lineLength8 = 2128,
      .lineLength12 = 2128, .frameLength = {3156, 2104, 1052}},
     {.models = Models(205), .lineLength8 = 2128, .lineLength12 = 2128, .frameLength = {3156, 2104, 1052}},
 };

@@ -351,7 +351,7 @@ class ScriptedCameraDevice : public CWQDevice {
   int LoadFpgaImage() override { return 0; }
   DeviceModelCode GetModelCode() override { return 100; }
   int GetFpgaVersion(uint16_t*) override { return 0; }
-  int SetSensorClock(int, int, int, int, int, int, int, int) override { return 0; }
+  int SetSensorClock(const SensorClockSetting&) override { return 0; }
   int SetFormatFlag(int) override { return 0; }
   int SetDataFormat(uint16_t) override { return 0; }
   int SetImageGeometry(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }

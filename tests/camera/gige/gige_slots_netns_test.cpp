@@ -139,7 +139,12 @@ TEST_F(GigeSlots, CommandsOnTheWire) {
        {{VENDOR_CMD_BUS_WRITE, {0x41, 2, 0xA5, 0x5A}}}},
       {"i2c read", [&](auto& c) { return c.I2cRead(0x41, i2cRead, 2); }, 0, {{VENDOR_CMD_I2C, {0x41, 2}}}},
       {"gpio", [](auto& c) { return c.SetGpioLevel(3, 1); }, 0, {{VENDOR_CMD_GPIO_SET, {3, 1}}}},
-      {"sensor clock", [](auto& c) { return c.SetSensorClock(0x101, 2, 3, 4, 5, 6, 7, 8); }, 0,
+      {"sensor clock",
+       [](auto& c) {
+         return c.SetSensorClock({.multiplier = 0x101, .inputDivider = 2, .out0Divider = 3, .out1Divider = 4,
+                                  .out2Divider = 5, .out3Divider = 6, .out4Divider = 7, .out5Divider = 8});
+       },
+       0,
        {{VENDOR_CMD_SENSOR_CLOCK, {1, 2, 3, 4, 5, 6, 7, 8}}}},
       {"data format", [](auto& c) { return c.SetDataFormat(0xFFFF); }, 0,
        {{VENDOR_CMD_FPGA_WRITE_MASKED, Be32s({15, 0x31FF, 0xFFFF})}}},

@@ -131,10 +131,11 @@ TEST(DrpLayout, KeepMasksMatchThePlacementTable) {
 // The simulated DRP starts with 0xA5C3 ^ (address * 0x1111) in every register.
 uint16_t InitialDrp(int address) { return static_cast<uint16_t>(0xA5C3 ^ ((address * 0x1111) & 0xFFFF)); }
 
-// SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1): counters M 0x2083, D 0x0041, b 0x1041,
-// c 0x4041 (phase word 1), d 0x2083, e = f = g 0x1041; lock entry 0xB53E8FA401,
-// filter 0x2FE. Worked out by hand from the bit placement, kept bits from the
-// initial contents.
+// kDrpClock: counters M 0x2083, D 0x0041, b 0x1041, c 0x4041 (phase word 1),
+// d 0x2083, e = f = g 0x1041; lock entry 0xB53E8FA401, filter 0x2FE. Worked out by
+// hand from the bit placement, kept bits from the initial contents.
+constexpr SensorClockSetting kDrpClock = {.multiplier = 5, .inputDivider = 2, .out0Divider = 1, .out1Divider = 2,
+                                          .out2Divider = 5, .out3Divider = 1, .out4Divider = 1, .out5Divider = 1};
 const std::map<int, uint16_t> kHandVectors = {
     {0x05, 0x5096}, {0x06, 0x0121}, {0x07, 0xC0A4}, {0x08, 0x0081}, {0x09, 0x0C1A},
     {0x0F, 0x0A08}, {0x10, 0x80A0}, {0x13, 0x4300}, {0x14, 0x3097}, {0x16, 0xF635},
@@ -143,7 +144,7 @@ const std::map<int, uint16_t> kHandVectors = {
 
 TEST(SensorClockDrp, RegistersMatchHandComputedVectors) {
   FpgaRig rig(100, 22, true);
-  ASSERT_EQ(rig.cam->SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1), 0);
+  ASSERT_EQ(rig.cam->SetSensorClock(kDrpClock), 0);
   for (const auto& [address, value] : kHandVectors) {
     EXPECT_EQ(rig.Hw().DrpRegister(static_cast<uint8_t>(address)), value) << "DRP 0x" << std::hex << address;
   }
@@ -163,7 +164,7 @@ TEST(SensorClockDrp, RegistersMatchHandComputedVectors) {
 
 TEST(SensorClockDrp, WriteSequenceOnTheWire) {
   FpgaRig rig(100, 22, true);
-  ASSERT_EQ(rig.cam->SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1), 0);
+  ASSERT_EQ(rig.cam->SetSensorClock(kDrpClock), 0);
   std::vector<std::string> lines;
   for (const auto& r : rig.sim->Transcript()) {
     char text[48];
@@ -190,7 +191,7 @@ TEST(SensorClockDrp, WriteSequenceOnTheWire) {
 TEST(SensorClockDrp, VerifyFailureRetriesThenLocks) {
   FpgaRig rig(100, 22, true);
   rig.Hw().DropNextDrpWrites(1);  // the first write of the first attempt is lost
-  ASSERT_EQ(rig.cam->SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1), 0);
+  ASSERT_EQ(rig.cam->SetSensorClock(kDrpClock), 0);
   EXPECT_EQ(rig.CountRequests(0xD6, 1, 7), 2u);          // two attempts
   EXPECT_EQ(rig.CountRequests(0xD6, 2, 6), 46u);         // 23 writes each
   EXPECT_EQ(rig.CountRequests(0xD7, -1, 131), 1u);       // lock polled after the good one
@@ -201,7 +202,7 @@ TEST(SensorClockDrp, VerifyFailureRetriesThenLocks) {
 TEST(SensorClockDrp, NeverLockingPllStillReturnsSuccessAfterTenAttempts) {
   FpgaRig rig(100, 22, true);
   rig.Hw().SetPllLockFails(true);
-  EXPECT_EQ(rig.cam->SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1), 0);
+  EXPECT_EQ(rig.cam->SetSensorClock(kDrpClock), 0);
   EXPECT_EQ(rig.CountRequests(0xD6, 1, 7), 10u);
   EXPECT_EQ(rig.CountRequests(0xD7, -1, 131), 100u);  // 10 fresh reads per attempt
   const auto sleeps = rig.clock.SleepsMs();
@@ -214,15 +215,18 @@ TEST(SensorClockDrp, Failures) {
     SCOPED_TRACE("a failed DRP read ends it with -1");
     FpgaRig rig(100, 22, true);
     rig.sim->FailNextRequests(1, 0xD7);
-    EXPECT_EQ(rig.cam->SetSensorClock(5, 2, 1, 2, 5, 1, 1, 1), -1);
+    EXPECT_EQ(rig.cam->SetSensorClock(kDrpClock), -1);
     EXPECT_EQ(rig.CountRequests(0xD6, 2, 6), 0u);
   }
   {
     SCOPED_TRACE("a multiplier outside the tables: -6, nothing sent");
     FpgaRig rig(100, 22, true);
-    EXPECT_EQ(rig.cam->SetSensorClock(65, 1, 1, 1, 1, 1, 1, 1), -6);
+    SensorClockSetting clock = {.multiplier = 65, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                .out2Divider = 1, .out3Divider = 1, .out4Divider = 1, .out5Divider = 1};
+    EXPECT_EQ(rig.cam->SetSensorClock(clock), -6);
     EXPECT_EQ(rig.CountRequests(0xD6), 0u);
-    EXPECT_EQ(rig.cam->SetSensorClock(0, 1, 1, 1, 1, 1, 1, 1), -6);
+    clock.multiplier = 0;
+    EXPECT_EQ(rig.cam->SetSensorClock(clock), -6);
   }
 }
 
@@ -230,17 +234,21 @@ TEST(SensorClockDrp, Failures) {
 
 TEST(SensorClock, PllRegisterPairOfModels9And108) {
   RecordingUsbCamera nine(9);
-  EXPECT_EQ(nine.SetSensorClock(10, 2, 20, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(nine.SetSensorClock({.multiplier = 10, .inputDivider = 2, .out0Divider = 20}), 0);
   EXPECT_EQ(nine.Log(), (std::vector<std::string>{"W17=0x36", "W16=0x3e36", "W17=0x8036"}));
   RecordingUsbCamera first(108);
-  EXPECT_EQ(first.SetSensorClock(1, 6, 128, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(first.SetSensorClock({.multiplier = 1, .inputDivider = 6, .out0Divider = 128}), 0);
   EXPECT_EQ(first.Log(), (std::vector<std::string>{"W7=0x0", "W6=0x3a3f", "W7=0x8000"}));
-  // b is taken as 8 bits; a failed write does not change the result.
+  // out0Divider is taken as 8 bits; a failed write does not change the result.
   RecordingUsbCamera wide(9);
   wide.FailAlways(0xD6);
-  EXPECT_EQ(wide.SetSensorClock(1, 8, 256 + 20, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(wide.SetSensorClock({.multiplier = 1, .inputDivider = 8, .out0Divider = 256 + 20}), 0);
   EXPECT_EQ(wide.Requests()[0].value, 54u);
 }
+
+// Distinct values, so the clock chip's registers show which fields they take.
+constexpr SensorClockSetting kChipClock = {.multiplier = 12, .inputDivider = 1, .out0Divider = 3, .out1Divider = 4,
+                                           .out2Divider = 7, .out3Divider = 9, .out4Divider = 9, .out5Divider = 9};
 
 TEST(SensorClock, ClockChipModels) {
   struct Case {
@@ -261,18 +269,18 @@ TEST(SensorClock, ClockChipModels) {
   };
   for (const Case& k : cases) {
     RecordingUsbCamera cam(k.model);
-    EXPECT_EQ(cam.SetSensorClock(12, 1, 3, 4, 7, 9, 9, 9), 0) << k.model;
+    EXPECT_EQ(cam.SetSensorClock(kChipClock), 0) << k.model;
     EXPECT_EQ(cam.Log(), k.log) << k.model;
   }
   RecordingUsbCamera failing(304);
   failing.FailNext(0xD4);
-  EXPECT_EQ(failing.SetSensorClock(12, 1, 3, 4, 7, 9, 9, 9), -13);
+  EXPECT_EQ(failing.SetSensorClock(kChipClock), -13);
   EXPECT_EQ(failing.RequestCount(), 1u);
 }
 
 TEST(SensorClock, ClockChipOnTheSimulatedCamera) {
   FpgaRig rig(304, 5);
-  ASSERT_EQ(rig.cam->SetSensorClock(12, 1, 3, 4, 7, 9, 9, 9), 0);
+  ASSERT_EQ(rig.cam->SetSensorClock(kChipClock), 0);
   EXPECT_EQ(rig.Hw().ClockChipRegister(0xC6), 3);
   EXPECT_EQ(rig.Hw().ClockChipRegister(0xC7), 4);
   EXPECT_EQ(rig.Hw().ClockChipRegister(0xC8), 7);
