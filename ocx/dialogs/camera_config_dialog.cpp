@@ -214,7 +214,7 @@ const MessageMap* CCameraConfigDialog::GetThisMessageMap() {
       MessageMapEntry::Command<D, &D::OnGroupB>(IDC_GROUP_B),
       MessageMapEntry::Command<D, &D::OnGroupC>(IDC_GROUP_C),
       MessageMapEntry::Command<D, &D::OnGroupD>(IDC_GROUP_D),
-      MessageMapEntry::Command<D, &D::OnSaveParameters>(IDC_SAVE_PARAMETERS),
+      MessageMapEntry::Command<D, &D::OnSaveParameterGroup>(IDC_SAVE_PARAMETERS),
       MessageMapEntry::Command<D, &D::OnRestoreDefaults>(IDC_RESTORE_DEFAULTS),
       MessageMapEntry::Command<D, &D::OnExport>(IDC_EXPORT),
       MessageMapEntry::Command<D, &D::OnImport>(IDC_IMPORT),
@@ -325,7 +325,7 @@ void CCameraConfigDialog::OnGroupB() { SetGroup(1); }
 void CCameraConfigDialog::OnGroupC() { SetGroup(2); }
 void CCameraConfigDialog::OnGroupD() { SetGroup(3); }
 
-void CCameraConfigDialog::OnSaveParameters() {
+void CCameraConfigDialog::OnSaveParameterGroup() {
   if (m_camera != nullptr) m_camera->CameraSaveParameter(m_group);
 }
 
