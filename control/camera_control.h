@@ -257,7 +257,11 @@ class CameraControl : public CWQCamObject,
   void UnInit() override { CameraUninit(); }
   CDevKeepAliveObj* KeepAlive() override { return this; }
 
-  // ---- state, for the setters and the dialogs (hold the state lock) ----
+  // ---- state, for the setters (hold the state lock) ----
+  // The lock, the parameter block and the mutable device record are for control/
+  // (and its tests) alone: the windows and the SDK library read and change them
+  // through CameraSettingsAccess (control/camera_settings_access.h), which takes
+  // the lock in the documented order.
   CameraStateLock& StateLock() { return mStateLock; }
   CameraParameterBlock& Parameters() { return mParams; }
   const ResolutionEntry& CurrentResolution() const { return mCurrentResolution; }
@@ -268,7 +272,7 @@ class CameraControl : public CWQCamObject,
   const CameraCapability& Capability() const { return mCapability; }
   const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }
   const DeviceInfo& DeviceRecord() const { return mDeviceInfo; }
-  // The device's identity record, for the device-information page's rename.
+  // The device's identity record, for the rename (CameraSettingsAccess::ApplyFriendlyName).
   DeviceInfo& MutableDeviceRecord() { return mDeviceInfo; }
   const DeviceVersionInfo& VersionInfo() const { return mVersionInfo; }
   const DevicePropertyConfig& PropertyConfig() const { return mPropertyConfig; }

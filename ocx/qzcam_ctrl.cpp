@@ -10,6 +10,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/snapshot_pixels.h"
 #include "ocx/about_dialog.h"
 #include "ocx/camera_stack.h"
@@ -167,8 +168,7 @@ bool CQZCamCtrl::Open(OpenKind kind, int32_t index, const char* name) {
   }
   if (camera_ != nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::lock_guard<CameraStateLock> state(camera_->StateLock());
-    outputFormat_ = camera_->Parameters().mImage.mOutputFormat;
+    outputFormat_ = CameraSettingsAccess::Settings(*camera_).mParameters.mImage.mOutputFormat;
   }
   opened_ = true;
   return r1 == CAMERA_STATUS_SUCCESS && r2 == CAMERA_STATUS_SUCCESS;
@@ -214,19 +214,14 @@ int32_t CQZCamCtrl::CameraSetImageFormat(int32_t format) {
   if (status == CAMERA_STATUS_SUCCESS) {
     // The format the camera stored (the processed grey type is stored as Mono8),
     // so the depth the control derives from it is the one the camera delivers.
-    std::lock_guard<CameraStateLock> state(camera_->StateLock());
-    outputFormat_ = camera_->Parameters().mImage.mOutputFormat;
+    outputFormat_ = CameraSettingsAccess::Settings(*camera_).mParameters.mImage.mOutputFormat;
   }
   return status;
 }
 
 void CQZCamCtrl::CameraShowConfigPage() {
   if (camera_ == nullptr) return;
-  {
-    std::lock_guard<CameraStateLock> state(camera_->StateLock());
-    camera_->SetConfigPages(0xFFFFFF, 0);
-    camera_->SetConfigDialogParent(nullptr);
-  }
+  CameraSettingsAccess::SetConfigDialog(*camera_, 0xFFFFFF, 0, nullptr);
   camera_->CameraShowConfigDialog(1);
 }
 
@@ -244,8 +239,7 @@ int32_t CQZCamCtrl::CameraSetTriggerMode(int32_t mode) {
 int32_t CQZCamCtrl::CameraGetTriggerMode() {
   // The camera's own mode, so a host reads back what it set.
   if (camera_ == nullptr) return 0;
-  std::lock_guard<CameraStateLock> state(camera_->StateLock());
-  return camera_->Parameters().mImage.mTriggerMode;
+  return CameraSettingsAccess::Settings(*camera_).mParameters.mImage.mTriggerMode;
 }
 
 int32_t CQZCamCtrl::CameraGetImageSize(int32_t* width, int32_t* height) {
@@ -306,8 +300,7 @@ int32_t CQZCamCtrl::CameraDisplayImage(int64_t bufferAddr, int32_t imageWidth, i
 
 int32_t CQZCamCtrl::CameraGetImageFormat() {
   if (camera_ == nullptr) return 0;
-  std::lock_guard<CameraStateLock> state(camera_->StateLock());
-  return static_cast<int32_t>(camera_->Parameters().mImage.mOutputFormat);
+  return static_cast<int32_t>(CameraSettingsAccess::Settings(*camera_).mParameters.mImage.mOutputFormat);
 }
 
 int32_t CQZCamCtrl::CameraSoftTrigger() {

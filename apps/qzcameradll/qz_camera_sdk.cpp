@@ -12,6 +12,7 @@
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/config_dialog_provider.h"
 #include "platform/avi/avi_writer.h"
 
@@ -293,11 +294,7 @@ int QzCameraSdk::GetFrameStatistic(int handle, CameraFrameStatistic* statistic) 
       std::lock_guard<std::mutex> lock(camera.lock);
       counts.mHandedOut = camera.handedOut;
     }
-    std::lock_guard<CameraStateLock> state(camera.control->StateLock());
-    if (const auto& pool = camera.control->FramePool(); pool != nullptr) {
-      counts.mCaptured = static_cast<uint32_t>(pool->CompletedCount());
-      counts.mLost = static_cast<uint32_t>(pool->LostCount());
-    }
+    CameraSettingsAccess::FramePoolCounts(*camera.control, &counts.mCaptured, &counts.mLost);
     *statistic = counts;
     return static_cast<int>(CAMERA_STATUS_SUCCESS);
   });
@@ -326,9 +323,9 @@ namespace {
 template <typename Field>
 int ReadSetting(CameraControl& control, int* out, Field&& field) {
   if (out == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  std::lock_guard<CameraStateLock> lock(control.StateLock());
-  if (!control.Initialised()) return CAMERA_STATUS_NOT_INITIALIZED;
-  *out = field(control.Parameters());
+  const CameraSettingsSnapshot settings = CameraSettingsAccess::Settings(control);
+  if (!settings.mInitialised) return CAMERA_STATUS_NOT_INITIALIZED;
+  *out = field(settings.mParameters);
   return CAMERA_STATUS_SUCCESS;
 }
 
@@ -355,13 +352,13 @@ int QzCameraSdk::GetTriggerMode(int handle, int* mode) {
 int QzCameraSdk::GetPacketSize(int handle, int* bytes) {
   if (bytes == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT), [&](Camera& camera) {
-    std::lock_guard<CameraStateLock> lock(camera.control->StateLock());
-    if (!camera.control->Initialised()) return static_cast<int>(CAMERA_STATUS_NOT_INITIALIZED);
+    const CameraSettingsSnapshot settings = CameraSettingsAccess::Settings(*camera.control);
+    if (!settings.mInitialised) return static_cast<int>(CAMERA_STATUS_NOT_INITIALIZED);
     // Only a GigE camera streams in packets.
-    if (camera.control->DeviceRecord().mCameraType != DEVICE_TYPE_GIGE) {
+    if (settings.mDevice.mCameraType != DEVICE_TYPE_GIGE) {
       return static_cast<int>(CAMERA_STATUS_UNSUPPORTED);
     }
-    *bytes = static_cast<int>(camera.control->Parameters().mPacketSize);
+    *bytes = static_cast<int>(settings.mParameters.mPacketSize);
     return static_cast<int>(CAMERA_STATUS_SUCCESS);
   });
 }
@@ -372,15 +369,13 @@ namespace {
 // or the software resize of the resolution where the frame path applies it
 // (8-bit frames, even sizes of at least 2, within the sensor's limits).
 int ImageSize(CameraControl& control, int* width, int* height) {
-  std::lock_guard<CameraStateLock> lock(control.StateLock());
-  if (!control.Initialised()) return CAMERA_STATUS_NOT_INITIALIZED;
-  FrameHead head{};
-  const int status = control.GetFrameInfo(&head);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  const ResolutionEntry& resolution = control.CurrentResolution();
+  const CameraFrameGeometry geometry = CameraSettingsAccess::FrameGeometry(control);
+  if (geometry.mStatus != CAMERA_STATUS_SUCCESS) return geometry.mStatus;
+  FrameHead head = geometry.mHead;
+  const ResolutionEntry& resolution = geometry.mResolution;
   const int32_t resizeWidth = resolution.mResizeWidth & ~1;
   const int32_t resizeHeight = resolution.mResizeHeight & ~1;
-  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && control.ResizeFits(resolution) &&
+  if (resolution.mResizeWidth > 0 && resolution.mResizeHeight > 0 && geometry.mResizeFits &&
       MediaTypeBitsPerPixel(head.mMediaType) == 8 &&
       resizeWidth >= 2 && resizeHeight >= 2 && head.mWidth >= 2 && head.mHeight >= 2) {
     head.mWidth = resizeWidth;
@@ -444,8 +439,8 @@ int QzCameraSdk::GetFriendlyName(int handle, char* text) {
   return With(handle, static_cast<int>(CAMERA_STATUS_BAD_ARGUMENT), [&](Camera& camera) {
     std::string name;
     {
-      std::lock_guard<CameraStateLock> lock(camera.control->StateLock());
-      name = qz::app::DeviceFieldText(camera.control->DeviceRecord().mFriendlyName, kFriendlyNameBytes);
+      const CameraSettingsSnapshot settings = CameraSettingsAccess::Settings(*camera.control);
+      name = qz::app::DeviceFieldText(settings.mDevice.mFriendlyName, kFriendlyNameBytes);
     }
     CopyText(name, text, kFriendlyNameTextBytes);
     return static_cast<int>(CAMERA_STATUS_SUCCESS);
@@ -498,8 +493,8 @@ bool QzCameraSdk::OpenHere(const std::string& serialNumber) {
   }
   for (int handle : handles) {
     const bool match = With(handle, false, [&](Camera& camera) {
-      std::lock_guard<CameraStateLock> state(camera.control->StateLock());
-      return SerialText(camera.control->DeviceRecord().mSerialNumber) == serialNumber;
+      const CameraSettingsSnapshot settings = CameraSettingsAccess::Settings(*camera.control);
+      return SerialText(settings.mDevice.mSerialNumber) == serialNumber;
     });
     if (match) return true;
   }

@@ -1,9 +1,9 @@
 // Behaviour of the "White balance" page.
 #include "ocx/dialogs/awb_setting_page.h"
 
-#include <mutex>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/debug_trace.h"
 #include "ocx/dialogs/metering_window_choice.h"
 #include "ocx/dialogs/page_controls.h"
@@ -88,19 +88,11 @@ void CAWBSettingPage::RefreshFromCamera() {
     Layout(image.mWbMode != 0);
     for (const Channel& channel : kChannels) SetTrackbarRange(channel.trackbar, 0, kSteps);
     ShowGains(image.mWbGain);
-    bool windowShown = false;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      windowShown = m_camera->Parameters().mWbWindowShown != 0;
-    }
+    const bool windowShown = CameraSettingsAccess::Settings(*m_camera).mParameters.mWbWindowShown != 0;
     SetCheck(kWindowShown, windowShown ? BST_CHECKED : BST_UNCHECKED);
   }
   if (m_camera != nullptr) {
-    int32_t mode = 0;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      mode = m_camera->Parameters().mImage.mWbMode;
-    }
+    const int32_t mode = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mWbMode;
     SetCheck(kAutomatic, mode != 0 ? BST_CHECKED : BST_UNCHECKED);
     SetCheck(kManual, mode != 0 ? BST_UNCHECKED : BST_CHECKED);
   }
@@ -179,10 +171,7 @@ void CAWBSettingPage::OnWindow() { qzocx::ChooseMeteringWindow(*this, qzocx::Met
 void CAWBSettingPage::OnWindowShown() {
   const int checked = IsChecked(kWindowShown) == BST_CHECKED ? 1 : 0;
   if (m_camera != nullptr && m_camera->GetDisplay() != nullptr) {
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      m_camera->Parameters().mWbWindowShown = static_cast<uint8_t>(checked);
-    }
+    CameraSettingsAccess::SetWbWindowShown(*m_camera, checked != 0);
     DebugTraceA("CameraSetWbWinVisible  %d\n", checked);
   }
   DebugTraceA("nCheck:%d\n", checked);

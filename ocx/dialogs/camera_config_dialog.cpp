@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/camera_parameter_builder.h"
 #include "ocx/dialogs/awb_setting_page.h"
 #include "ocx/dialogs/config_page_geometry.h"
@@ -214,7 +214,7 @@ const MessageMap* CCameraConfigDialog::GetThisMessageMap() {
       MessageMapEntry::Command<D, &D::OnGroupB>(IDC_GROUP_B),
       MessageMapEntry::Command<D, &D::OnGroupC>(IDC_GROUP_C),
       MessageMapEntry::Command<D, &D::OnGroupD>(IDC_GROUP_D),
-      MessageMapEntry::Command<D, &D::OnSaveParameters>(IDC_SAVE_PARAMETERS),
+      MessageMapEntry::Command<D, &D::OnSaveParameterGroup>(IDC_SAVE_PARAMETERS),
       MessageMapEntry::Command<D, &D::OnRestoreDefaults>(IDC_RESTORE_DEFAULTS),
       MessageMapEntry::Command<D, &D::OnExport>(IDC_EXPORT),
       MessageMapEntry::Command<D, &D::OnImport>(IDC_IMPORT),
@@ -278,12 +278,9 @@ int CCameraConfigDialog::OnInitDialog(Hwnd window) {
 
 void CCameraConfigDialog::ShowRadios() {
   if (m_camera == nullptr) return;
-  int keyMode = 0, group = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    keyMode = m_camera->Parameters().mImage.mKeyMode;
-    group = m_camera->Parameters().mImage.mGroup;
-  }
+  const ImageSettingBlock image = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage;
+  const int keyMode = image.mKeyMode;
+  const int group = image.mGroup;
   if (keyMode >= 0 && keyMode <= 2) {
     for (int i = 0; i <= 2; ++i) SetCheck(IDC_KEY_MODEL + i, i == keyMode ? BST_CHECKED : BST_UNCHECKED);
   }
@@ -305,12 +302,7 @@ void CCameraConfigDialog::OnNcDestroy() { DeletePages(); }
 void CCameraConfigDialog::SetKeyMode(int mode) {
   m_keyMode = mode;
   if (m_camera == nullptr) return;
-  int32_t group = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mImage.mKeyMode = mode;
-    group = m_camera->Parameters().mImage.mGroup;
-  }
+  const int32_t group = CameraSettingsAccess::SetKeyModeAndReadGroup(*m_camera, mode);
   // The current group is read again from the file of the new key.
   if (m_camera->CameraSetParameterGroup(group) == 0) RefreshFromCamera();
 }
@@ -333,7 +325,7 @@ void CCameraConfigDialog::OnGroupB() { SetGroup(1); }
 void CCameraConfigDialog::OnGroupC() { SetGroup(2); }
 void CCameraConfigDialog::OnGroupD() { SetGroup(3); }
 
-void CCameraConfigDialog::OnSaveParameters() {
+void CCameraConfigDialog::OnSaveParameterGroup() {
   if (m_camera != nullptr) m_camera->CameraSaveParameter(m_group);
 }
 
@@ -344,12 +336,9 @@ void CCameraConfigDialog::OnRestoreDefaults() {
 std::string CCameraConfigDialog::ExportFileName() {
   DeviceInfo device{};
   if (!ReadDeviceInfo(m_camera, &device)) return {};
-  int keyMode = 0, group = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    keyMode = m_camera->Parameters().mImage.mKeyMode;
-    group = m_camera->Parameters().mImage.mGroup;
-  }
+  const ImageSettingBlock image = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage;
+  const int keyMode = image.mKeyMode;
+  const int group = image.mGroup;
   std::string key;
   switch (keyMode) {
     case 0:
@@ -375,14 +364,8 @@ void CCameraConfigDialog::OnExport() {
   if (!chooser.Show(m_hwnd)) return;
   DebugTraceA("File path:%s\n", chooser.m_fileName.c_str());
   if (m_camera == nullptr) return;
-  std::vector<uint16_t> tables(3 * kParameterTableEntries);
-  uint16_t* red = tables.data();
-  uint16_t* green = red + kParameterTableEntries;
-  uint16_t* blue = green + kParameterTableEntries;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  m_camera->Isp().ExportTables(red, green, blue);
   // The whole path is used: a long path is written where the user chose, not cut.
-  m_camera->ParameterBuilder().WriteParameterFile(chooser.m_fileName, &m_camera->Parameters(), red, green, blue);
+  CameraSettingsAccess::ExportParameterFile(*m_camera, chooser.m_fileName);
 }
 
 void CCameraConfigDialog::OnImport() {

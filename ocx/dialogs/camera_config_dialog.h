@@ -51,7 +51,7 @@ class CCameraConfigDialog : public CBaseDialog {
   void OnGroupB();
   void OnGroupC();
   void OnGroupD();
-  void OnSaveParameters();
+  void OnSaveParameterGroup();
   void OnRestoreDefaults();
   void OnExport();
   void OnImport();

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/page_controls.h"
 #include "ocx/dialogs/utf8_cut.h"
 
@@ -56,8 +56,7 @@ void CDevInfoPage::RefreshFromCamera() {
   }
   std::string firmware;
   if (m_camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    const DeviceVersionInfo& version = m_camera->VersionInfo();
+    const DeviceVersionInfo version = CameraSettingsAccess::Settings(*m_camera).mVersion;
     firmware = FieldText(version.mFirmwareVersion, sizeof(version.mFirmwareVersion));
   }
   SetItemText(kFirmware, firmware);
@@ -74,11 +73,6 @@ void CDevInfoPage::OnSet() {
   // The camera keeps the name in a fixed field: cut on a whole character.
   const std::string name = CutUtf8(GetItemText(kNewName), kNameBytes);
   if (m_camera == nullptr) return;
-  if (m_camera->SetFriendlyName(name.c_str()) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    DeviceInfo& device = m_camera->MutableDeviceRecord();
-    std::memset(device.mFriendlyName, 0, sizeof(device.mFriendlyName));
-    std::memcpy(device.mFriendlyName, name.data(), name.size());
-  }
+  CameraSettingsAccess::ApplyFriendlyName(*m_camera, name);
   SetItemText(kNickname, name);
 }

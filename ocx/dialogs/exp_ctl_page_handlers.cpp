@@ -1,9 +1,9 @@
 // Behaviour of the "Exposure control" page.
 #include "ocx/dialogs/exp_ctl_page.h"
 
-#include <mutex>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/debug_trace.h"
 #include "ocx/dialogs/metering_window_choice.h"
 #include "ocx/dialogs/page_controls.h"
@@ -90,14 +90,10 @@ void CExpCtlPage::RefreshFromCamera() {
   CameraInfo info{};
   if (CameraReady() && m_camera->CameraGetCameraInfo(&info) == 0) {
     const ImageSettingBlock& image = info.mImage;
-    SensorCapability sensor{};
-    bool windowShown = false;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      m_camera->CameraGetCameraSensorParam();
-      sensor = m_camera->GetSensorCapabilityRecord();
-      windowShown = m_camera->Parameters().mAeWindowShown != 0;
-    }
+    // The sensor's limits are read from the device again, in the same hold as the values shown.
+    const CameraSettingsSnapshot settings = CameraSettingsAccess::RefreshSensorThenSettings(*m_camera);
+    const SensorCapability& sensor = settings.mSensor;
+    const bool windowShown = settings.mParameters.mAeWindowShown != 0;
     double lineTime = 0.0;
     m_camera->GetLineTime(&lineTime);
     m_exposureMin = sensor.mExposureLinesMin * lineTime;
@@ -131,12 +127,9 @@ void CExpCtlPage::RefreshFromCamera() {
 
 void CExpCtlPage::ShowAeRanges() {
   if (m_camera == nullptr) return;
-  int32_t gainMin = 0, gainMax = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    gainMin = m_camera->Parameters().mImage.mAeGainMin;
-    gainMax = m_camera->Parameters().mImage.mAeGainMax;
-  }
+  const ImageSettingBlock image = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage;
+  const int32_t gainMin = image.mAeGainMin;
+  const int32_t gainMax = image.mAeGainMax;
   SetDoubleText(kGainMinEdit, gainMin / 1000.0);
   SetDoubleText(kGainMaxEdit, gainMax / 1000.0);
   double exposureMin = 0.0, exposureMax = 0.0;
@@ -149,15 +142,13 @@ void CExpCtlPage::ShowAeRanges() {
 int CExpCtlPage::DeviceGain() {
   int gain = 0;
   if (m_camera->GetAnalogGain(&gain) == 0) return gain;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return m_camera->Parameters().mImage.mAnalogGain;
+  return CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mAnalogGain;
 }
 
 double CExpCtlPage::DeviceExposure() {
   double exposure = 0.0;
   if (m_camera->GetExposureTime(&exposure) == 0) return exposure;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return m_camera->Parameters().mImage.mExposureTime;
+  return CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mExposureTime;
 }
 
 void CExpCtlPage::ShowDeviceValues(bool moveTrackbars) {
@@ -216,21 +207,13 @@ void CExpCtlPage::OnExposureMaxChange() {
 
 void CExpCtlPage::OnGainMinChange() {
   if (m_camera == nullptr) return;
-  int32_t max = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    max = m_camera->Parameters().mImage.mAeGainMax;
-  }
+  const int32_t max = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mAeGainMax;
   m_camera->CameraSetAeAnalogGainRange(qzocx::ScaleTyped(GetDoubleText(kGainMinEdit), 1000.0), max);
 }
 
 void CExpCtlPage::OnGainMaxChange() {
   if (m_camera == nullptr) return;
-  int32_t min = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    min = m_camera->Parameters().mImage.mAeGainMin;
-  }
+  const int32_t min = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mAeGainMin;
   m_camera->CameraSetAeAnalogGainRange(min, qzocx::ScaleTyped(GetDoubleText(kGainMaxEdit), 1000.0));
 }
 
@@ -316,9 +299,6 @@ void CExpCtlPage::OnReferenceWindow() { qzocx::ChooseMeteringWindow(*this, qzocx
 void CExpCtlPage::OnWindowShown() {
   const int checked = IsChecked(kWindowShown) == BST_CHECKED ? 1 : 0;
   if (m_camera == nullptr || m_camera->GetDisplay() == nullptr) return;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mAeWindowShown = static_cast<uint8_t>(checked);
-  }
+  CameraSettingsAccess::SetAeWindowShown(*m_camera, checked != 0);
   DebugTraceA("CameraSetAeWinVisible  %d\n", checked);
 }

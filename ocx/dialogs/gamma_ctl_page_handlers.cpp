@@ -2,11 +2,11 @@
 #include "ocx/dialogs/gamma_ctl_page.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/debug_trace.h"
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/open_file_dialog.h"
@@ -108,8 +108,7 @@ void CGammaCtlPage::RefreshFromCamera() {
     const ImageSettingBlock& image = info.mImage;
     std::vector<ModeEntry> presets;
     {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      const CameraCapability& capability = m_camera->Capability();
+      const CameraCapability capability = CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability;
       m_gammaMin = capability.mGammaMin;
       m_gammaMax = capability.mGammaMax;
       m_contrastMin = capability.mLutContrastMin;
@@ -137,10 +136,7 @@ void CGammaCtlPage::RefreshFromCamera() {
 }
 
 void CGammaCtlPage::SetLutMode(int mode) {
-  if (m_camera != nullptr && m_camera->Isp().SetLutMode(mode) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mImage.mLutMode = mode;
-  }
+  if (m_camera != nullptr) CameraSettingsAccess::ApplyLutMode(*m_camera, mode);
   LutModeLayout(mode);
   RedrawCurve();
 }
@@ -151,19 +147,13 @@ void CGammaCtlPage::OnCustom() { SetLutMode(2); }
 
 int32_t CGammaCtlPage::ApplyGamma(double typed) {
   const int32_t value = std::clamp(ScaleTyped(typed, 100.0), m_gammaMin, std::max(m_gammaMin, m_gammaMax));
-  if (m_camera != nullptr && m_camera->Isp().SetGamma(value) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mImage.mGamma = value;
-  }
+  if (m_camera != nullptr) CameraSettingsAccess::ApplyGamma(*m_camera, value);
   return value;
 }
 
 int32_t CGammaCtlPage::ApplyContrast(double typed) {
   const int32_t value = std::clamp(ScaleTyped(typed, 100.0), m_contrastMin, std::max(m_contrastMin, m_contrastMax));
-  if (m_camera != nullptr && m_camera->Isp().SetLutContrast(value) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mImage.mLutContrast = value;
-  }
+  if (m_camera != nullptr) CameraSettingsAccess::ApplyLutContrast(*m_camera, value);
   return value;
 }
 
@@ -224,13 +214,9 @@ void CGammaCtlPage::OnHScroll(WPARAM wParam, LPARAM lParam) {
 void CGammaCtlPage::OnPresetTable() {
   const int selection = ComboSelection(*this, kPresetTable);
   if (selection < 0) return;  // nothing chosen names no preset
-  const int status = m_camera != nullptr ? m_camera->Isp().CameraSelectLutPreset(selection) : CAMERA_STATUS_BAD_ARGUMENT;
-  if (status != 0) {
-    DebugTraceA("CameraSelectLutPreset err:%d\n", status);
-  } else {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mImage.mLutPreset = selection;
-  }
+  const int status =
+      m_camera != nullptr ? CameraSettingsAccess::ApplyLutPreset(*m_camera, selection) : CAMERA_STATUS_BAD_ARGUMENT;
+  if (status != 0) DebugTraceA("CameraSelectLutPreset err:%d\n", status);
   RedrawCurve();
 }
 

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 #include "camera/gige/gige_net_info.h"
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/page_controls.h"
 #include "ocx/dialogs/ip_address_text.h"
 #include "ocx/dialogs/packet_delay.h"
@@ -57,8 +57,7 @@ int CGigeCameraSettingPage::WriteNetConfig(const char* serial, const GigeNetInfo
 }
 
 std::string CGigeCameraSettingPage::Serial() {
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  const DeviceInfo& device = m_camera->DeviceRecord();
+  const DeviceInfo device = CameraSettingsAccess::Settings(*m_camera).mDevice;
   return FieldText(device.mSerialNumber, 31);
 }
 
@@ -87,12 +86,9 @@ void CGigeCameraSettingPage::RefreshFromCamera() {
     SetCheck(kPersistent, net.mPersistentIp != 0 ? BST_CHECKED : BST_UNCHECKED);
     SetCheck(kDhcp, net.mPersistentIp != 0 ? BST_UNCHECKED : BST_CHECKED);
     SetItemText(kMac, FormatMac(net.mCameraMac));
-    uint32_t size = 0, delay = 0;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      size = m_camera->Parameters().mPacketSize;
-      delay = m_camera->Parameters().mPacketDelay;
-    }
+    const CameraParameterBlock params = CameraSettingsAccess::Settings(*m_camera).mParameters;
+    const uint32_t size = params.mPacketSize;
+    const uint32_t delay = params.mPacketDelay;
     SetIntText(kPacketSize, static_cast<int>(size));
     SetIntText(kPacketDelay, static_cast<int>(delay));
   }
@@ -104,17 +100,13 @@ void CGigeCameraSettingPage::OnRefresh() { RefreshFromCamera(); }
 void CGigeCameraSettingPage::OnSetPacket() {
   if (m_camera == nullptr) return;
   m_camera->CameraSetPacketSize(GetIntText(kPacketSize));
-  uint32_t size = 0, current = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    size = m_camera->Parameters().mPacketSize;
-    current = m_camera->Parameters().mPacketDelay;
-  }
+  const CameraParameterBlock params = CameraSettingsAccess::Settings(*m_camera).mParameters;
+  const uint32_t size = params.mPacketSize;
+  uint32_t current = params.mPacketDelay;
   SetIntText(kPacketSize, static_cast<int>(size));
   const int32_t delay = ClampPacketDelay(GetIntText(kPacketDelay));
-  if (static_cast<uint32_t>(delay) != current && m_camera->SetPacketDelay(static_cast<uint32_t>(delay)) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mPacketDelay = static_cast<uint32_t>(delay);
+  if (static_cast<uint32_t>(delay) != current &&
+      CameraSettingsAccess::ApplyPacketDelay(*m_camera, static_cast<uint32_t>(delay)) == 0) {
     current = static_cast<uint32_t>(delay);
   }
   SetIntText(kPacketDelay, static_cast<int>(current));

@@ -2,9 +2,9 @@
 #include "ocx/dialogs/image_setting_page.h"
 
 #include <iterator>
-#include <mutex>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/dialog_strings.h"
 #include "ocx/dialogs/page_controls.h"
@@ -69,13 +69,9 @@ void CImageSettingPage::RefreshFromCamera() {
   ComboReset(*this, kFormat);
   const bool ready = CameraReady();
   if (ready) {
-    std::vector<MediaTypeEntry> types;
-    uint32_t current = 0;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      types = m_camera->Capability().mRawMediaTypes;
-      current = m_camera->Parameters().mRawMediaType;
-    }
+    const CameraSettingsSnapshot settings = CameraSettingsAccess::SettingsWithCapability(*m_camera);
+    const std::vector<MediaTypeEntry>& types = settings.mCapability.mRawMediaTypes;
+    const uint32_t current = settings.mParameters.mRawMediaType;
     for (const MediaTypeEntry& type : types) {
       const int index = ComboAdd(*this, kFormat, qzocx::FieldText(type.mName, sizeof(type.mName)), type.mMediaType);
       if (type.mMediaType == current) ComboSelect(*this, kFormat, index);
@@ -86,10 +82,7 @@ void CImageSettingPage::RefreshFromCamera() {
   const bool answered = ready && m_camera->CameraGetCameraInfo(&info) == 0;
   // The speed radios follow the camera's setting even before it is ready.
   int speed = -1;
-  if (m_camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    speed = m_camera->Parameters().mImage.mFrameSpeed;
-  }
+  if (m_camera != nullptr) speed = CameraSettingsAccess::Settings(*m_camera).mParameters.mImage.mFrameSpeed;
   constexpr int kSpeeds[] = {kLowSpeed, kMediumSpeed, kHighSpeed};
   for (int i = 0; i < 3; ++i) SetCheck(kSpeeds[i], speed == i ? BST_CHECKED : BST_UNCHECKED);
 
@@ -105,11 +98,7 @@ void CImageSettingPage::RefreshFromCamera() {
       SetTrackbarPos(kPairs[i].trackbar, values[i]);
       SetIntText(kPairs[i].edit, values[i]);
     }
-    bool wdr = false;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      wdr = m_camera->Capability().mWdrSupported != 0;
-    }
+    const bool wdr = CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mWdrSupported != 0;
     EnableItem(kWdr, wdr);
     if (wdr) SetCheck(kWdr, image.mWdr != 0 ? BST_CHECKED : BST_UNCHECKED);
   }

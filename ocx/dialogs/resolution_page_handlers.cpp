@@ -1,11 +1,12 @@
 // Behaviour of the "Resolution" page.
 #include "ocx/dialogs/resolution_page.h"
 
-#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "control/debug_trace.h"
 #include "ocx/dialogs/camera_config_dialog.h"
 #include "ocx/dialogs/config_page_ids.h"
@@ -39,11 +40,8 @@ const MessageMap* CResolutionPage::GetThisMessageMap() {
 int CResolutionPage::OnInitDialog(Hwnd window) {
   CBasePage::OnInitDialog(window);
   if (CameraReady()) {
-    std::vector<ResolutionEntry> presets;
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      presets = m_camera->Capability().mResolutions;
-    }
+    const std::vector<ResolutionEntry> presets =
+        CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mResolutions;
     for (const ResolutionEntry& entry : presets) ComboAdd(*this, kResolution, FieldText(entry.mName, sizeof(entry.mName)));
     ComboAdd(*this, kResolution, LoadOcxString(IDS_CUSTOMIZE));
   }
@@ -55,9 +53,9 @@ void CResolutionPage::RefreshFromCamera() {
   ResolutionEntry current{};
   std::vector<ResolutionEntry> presets;
   if (m_camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    current = m_camera->CurrentResolution();
-    presets = m_camera->Capability().mResolutions;
+    CameraSettingsSnapshot settings = CameraSettingsAccess::SettingsWithCapability(*m_camera);
+    current = settings.mCurrentResolution;
+    presets = std::move(settings.mCapability.mResolutions);
   }
   if (m_camera != nullptr && current.mIndex == kCustomIndex) {
     Hwnd combo = Item(kResolution);
@@ -79,10 +77,7 @@ void CResolutionPage::RefreshFromCamera() {
 
 void CResolutionPage::ShowStatus() {
   ResolutionEntry current{};
-  if (m_camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    current = m_camera->CurrentResolution();
-  }
+  if (m_camera != nullptr) current = CameraSettingsAccess::Settings(*m_camera).mCurrentResolution;
   SetIntText(kOffsetX, current.mOffsetX);
   SetIntText(kOffsetY, current.mOffsetY);
   SetIntText(kWidth, current.mWidth);
@@ -115,8 +110,8 @@ void CResolutionPage::OnResolution() {
     ResolutionEntry entry{};
     bool listed = false;
     if (m_camera != nullptr) {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      const std::vector<ResolutionEntry>& presets = m_camera->Capability().mResolutions;
+      const std::vector<ResolutionEntry> presets =
+          CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mResolutions;
       if (static_cast<size_t>(selection) < presets.size()) {
         entry = presets[selection];
         listed = true;

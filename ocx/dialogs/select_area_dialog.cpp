@@ -1,8 +1,8 @@
 #include "ocx/dialogs/select_area_dialog.h"
 
-#include <mutex>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/dialog_strings.h"
 #include "platform/dialog/dialog_template.h"
 #include "platform/dialog/in_memory_dialog_host.h"
@@ -102,8 +102,7 @@ ImageRect PresetSelection(int preset, int w, int h) {
 CSelectAreaDialog::CSelectAreaDialog(Hwnd parent, CameraControl* camera) : CBaseDialog(parent, kResourceId) {
   m_camera = camera;
   if (camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(camera->StateLock());
-    const ResolutionEntry& current = camera->CurrentResolution();
+    const ResolutionEntry current = CameraSettingsAccess::Settings(*camera).mCurrentResolution;
     m_fullWidth = current.mWidth;
     m_fullHeight = current.mHeight;
     m_preview.m_resolution = current;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/dialog_strings.h"
 #include "ocx/dialogs/select_area_dialog.h"
 #include "platform/debugout/debug_trace.h"
@@ -196,18 +196,12 @@ int CSelectResRectDialog::OnInitDialog(Hwnd window) {
   if (CBaseDialog::OnInitDialog(window) != 0) return -1;
   CameraInfo info{};
   if (!CameraReady() || m_camera->CameraGetCameraInfo(&info) != 0) return 0;  // the dialog stays empty
-  SensorCapability sensor{};
-  ResolutionEntry current{};
-  std::vector<ResolutionEntry> presets;
-  bool hardwareScaling = false;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    sensor = m_camera->GetSensorCapabilityRecord();
-    current = m_camera->CurrentResolution();
-    presets = m_camera->Capability().mResolutions;
-    // The capability's word after the WDR flag says whether the camera scales in hardware.
-    hardwareScaling = m_camera->Capability().mCarried108 != 0;
-  }
+  const CameraSettingsSnapshot settings = CameraSettingsAccess::SettingsWithCapability(*m_camera);
+  const SensorCapability& sensor = settings.mSensor;
+  const ResolutionEntry& current = settings.mCurrentResolution;
+  const std::vector<ResolutionEntry>& presets = settings.mCapability.mResolutions;
+  // The capability's word after the WDR flag says whether the camera scales in hardware.
+  const bool hardwareScaling = settings.mCapability.mCarried108 != 0;
   m_fullWidth = sensor.mMaxWidth;
   m_fullHeight = sensor.mMaxHeight;
   SetIntText(IDC_SENSOR_WIDTH, m_fullWidth);
@@ -357,11 +351,7 @@ void CSelectResRectDialog::OnBottomRight() { Preset(5); }
 void CSelectResRectDialog::OnRefreshImage() { m_preview.RefreshPicture(); }
 
 void CSelectResRectDialog::ShowScalingControls() {
-  bool hardwareScaling = false;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    hardwareScaling = m_camera->Capability().mCarried108 != 0;
-  }
+  const bool hardwareScaling = CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mCarried108 != 0;
   if (hardwareScaling) {
     EnableItem(IDC_HW_SCALING, true);
     EnableItem(IDC_HW_WIDTH, true);
@@ -384,8 +374,8 @@ void CSelectResRectDialog::OnPresetResolution() {
   const intptr_t at = host->ComboGetItemData(combo, sel);
   ResolutionEntry chosen{};
   {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    const auto& presets = m_camera->Capability().mResolutions;
+    const std::vector<ResolutionEntry> presets =
+        CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mResolutions;
     if (at < 0 || static_cast<size_t>(at) >= presets.size()) return;
     chosen = presets[static_cast<size_t>(at)];
   }

@@ -1,10 +1,10 @@
 // Behaviour of the "Output settings" page.
 #include "ocx/dialogs/video_out_setting_page.h"
 
-#include <mutex>
 #include <string>
 
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "ocx/dialogs/config_page_ids.h"
 #include "ocx/dialogs/page_controls.h"
 #include "ocx/dialogs/pwm_edit.h"
@@ -87,26 +87,22 @@ const MessageMap* CVideoOutSettingPage::GetThisMessageMap() {
 
 int CVideoOutSettingPage::TriggerModeCount() {
   if (m_camera == nullptr) return 0;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return m_camera->Capability().mTriggerModeCount;
+  return CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mTriggerModeCount;
 }
 
 int CVideoOutSettingPage::InputCount() {
   if (m_camera == nullptr) return 0;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return m_camera->Capability().mTriggerInputCount;
+  return CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mTriggerInputCount;
 }
 
 int CVideoOutSettingPage::OutputCount() {
   if (m_camera == nullptr) return 0;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return m_camera->Capability().mOutputLineCount;
+  return CameraSettingsAccess::SettingsWithCapability(*m_camera).mCapability.mOutputLineCount;
 }
 
 bool CVideoOutSettingPage::DebounceAllowed() {
   if (m_camera == nullptr) return false;
-  std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-  return (m_camera->PropertyConfig().mTriggerModeMask & 4u) != 0;
+  return (CameraSettingsAccess::Settings(*m_camera).mTriggerModeMask & 4u) != 0;
 }
 
 bool CVideoOutSettingPage::ValidOutput(int output) {
@@ -115,10 +111,7 @@ bool CVideoOutSettingPage::ValidOutput(int output) {
 
 int CVideoOutSettingPage::OnInitDialog(Hwnd window) {
   CBasePage::OnInitDialog(window);
-  if (CameraReady()) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->CameraGetCameraSensorParam();
-  }
+  if (CameraReady()) CameraSettingsAccess::RefreshSensor(*m_camera);
   FillCombos();
   RefreshFromCamera();
   return 0;
@@ -176,11 +169,7 @@ void CVideoOutSettingPage::RefreshFromCamera() {
       EnableItems(*this, {kOutput, kWorkMode, kStrobeMode, kPolarity, kStrobeDelay, kPulseWidth, kLevel, kPwmHigh, kPwmCycle},
                   false);
     }
-    CameraParameterBlock params{};
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      params = m_camera->Parameters();
-    }
+    const CameraParameterBlock params = CameraSettingsAccess::Settings(*m_camera).mParameters;
     if (inputs > 0) {
       ComboSelect(*this, kInputMode, params.mInputs[0].mIoMode);
       InputModeLayout(params.mInputs[0].mIoMode);
@@ -233,10 +222,7 @@ void CVideoOutSettingPage::InputModeLayout(int mode) {
 void CVideoOutSettingPage::WorkModeLayout(int output, int mode) {
   OutputLineSetting line{};
   const bool valid = ValidOutput(output);
-  if (valid) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    line = m_camera->Parameters().mOutputs[output];
-  }
+  if (valid) line = CameraSettingsAccess::Settings(*m_camera).mParameters.mOutputs[output];
   if (mode == 0) {
     ShowAll(*this, kPwmFields, false);
     ShowAll(*this, kLevelFields, false);
@@ -282,10 +268,7 @@ void CVideoOutSettingPage::OnContinuous() {
 
 void CVideoOutSettingPage::OnSoftware() {
   if (CameraReady()) {
-    {
-      std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-      m_camera->CameraGetCameraSensorParam();
-    }
+    CameraSettingsAccess::RefreshSensor(*m_camera);
     EnableItems(*this, {kFrames, kTriggerDelay}, TriggerModeCount() > 2);
   }
   EnableItem(kTriggerOnce, true);
@@ -314,11 +297,7 @@ void CVideoOutSettingPage::OnTriggerEdge() {
 void CVideoOutSettingPage::OnInputChoice() {
   const int input = ComboSelection(*this, kInput);
   if (m_camera == nullptr || input < 0 || input >= kMaxInputs || input >= InputCount()) return;
-  int mode = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    mode = m_camera->Parameters().mInputs[input].mIoMode;
-  }
+  const int mode = CameraSettingsAccess::Settings(*m_camera).mParameters.mInputs[input].mIoMode;
   // The input-mode combo follows the chosen input, as the work mode follows the output.
   ComboSelect(*this, kInputMode, mode);
   InputModeLayout(mode);
@@ -336,10 +315,7 @@ void CVideoOutSettingPage::OnOutputChoice() {
   const int output = ComboSelection(*this, kOutput);
   if (output < 0) return;
   int mode = 0;
-  if (ValidOutput(output)) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    mode = m_camera->Parameters().mOutputs[output].mIoMode;
-  }
+  if (ValidOutput(output)) mode = CameraSettingsAccess::Settings(*m_camera).mParameters.mOutputs[output].mIoMode;
   ComboSelect(*this, kWorkMode, mode);
   WorkModeLayout(output, mode);
 }
@@ -378,38 +354,24 @@ void CVideoOutSettingPage::OnLevel() {
 void CVideoOutSettingPage::OnFramesChange() {
   const int frames = GetIntText(kFrames);
   if (m_camera == nullptr || frames <= 0) return;
-  if (m_camera->SetTriggerFrameCount(static_cast<uint32_t>(frames)) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mTriggerFrameCount = frames;
-  }
+  CameraSettingsAccess::ApplyTriggerFrameCount(*m_camera, static_cast<uint32_t>(frames));
 }
 
 void CVideoOutSettingPage::OnFramesLeave() {
   int frames = 1;
-  if (m_camera != nullptr) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    frames = m_camera->Parameters().mTriggerFrameCount;
-  }
+  if (m_camera != nullptr) frames = CameraSettingsAccess::Settings(*m_camera).mParameters.mTriggerFrameCount;
   SetIntText(kFrames, frames);
 }
 
 void CVideoOutSettingPage::OnDelayChange() {
   const int delay = GetIntText(kTriggerDelay);
   if (m_camera == nullptr || delay < 0) return;
-  if (m_camera->SetTriggerDelay(static_cast<uint32_t>(delay)) == 0) {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    m_camera->Parameters().mTriggerDelay = delay;
-  }
+  CameraSettingsAccess::ApplyTriggerDelay(*m_camera, static_cast<uint32_t>(delay));
 }
 
 void CVideoOutSettingPage::OnDelayLeave() {
   if (m_camera == nullptr) return;
-  int delay = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    delay = m_camera->Parameters().mTriggerDelay;
-  }
-  SetIntText(kTriggerDelay, delay);
+  SetIntText(kTriggerDelay, CameraSettingsAccess::Settings(*m_camera).mParameters.mTriggerDelay);
 }
 
 void CVideoOutSettingPage::OnDebounceChange() {
@@ -422,12 +384,7 @@ void CVideoOutSettingPage::OnDebounceChange() {
 void CVideoOutSettingPage::OnDebounceLeave() {
   const int input = ComboSelection(*this, kInput);
   if (m_camera == nullptr || input < 0 || input >= InputCount() || input >= kMaxInputs || !DebounceAllowed()) return;
-  int debounce = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    debounce = m_camera->Parameters().mInputs[input].mDebounce;
-  }
-  SetIntText(kDebounce, debounce);
+  SetIntText(kDebounce, CameraSettingsAccess::Settings(*m_camera).mParameters.mInputs[input].mDebounce);
 }
 
 void CVideoOutSettingPage::OnStrobeDelayChange() {
@@ -440,12 +397,7 @@ void CVideoOutSettingPage::OnStrobeDelayChange() {
 void CVideoOutSettingPage::OnStrobeDelayLeave() {
   const int output = ComboSelection(*this, kOutput);
   if (!ValidOutput(output)) return;
-  int delay = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    delay = m_camera->Parameters().mOutputs[output].mStrobeDelay;
-  }
-  SetIntText(kStrobeDelay, delay);
+  SetIntText(kStrobeDelay, CameraSettingsAccess::Settings(*m_camera).mParameters.mOutputs[output].mStrobeDelay);
 }
 
 void CVideoOutSettingPage::OnPulseWidthChange() {
@@ -458,12 +410,7 @@ void CVideoOutSettingPage::OnPulseWidthChange() {
 void CVideoOutSettingPage::OnPulseWidthLeave() {
   const int output = ComboSelection(*this, kOutput);
   if (!ValidOutput(output)) return;
-  int width = 0;
-  {
-    std::lock_guard<CameraStateLock> lock(m_camera->StateLock());
-    width = m_camera->Parameters().mOutputs[output].mStrobePulseWidth;
-  }
-  SetIntText(kPulseWidth, width);
+  SetIntText(kPulseWidth, CameraSettingsAccess::Settings(*m_camera).mParameters.mOutputs[output].mStrobePulseWidth);
 }
 
 void CVideoOutSettingPage::OnPwmHighChange() {
