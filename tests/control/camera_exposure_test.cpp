@@ -305,7 +305,9 @@ TEST(CameraExposure, AFrameThatCannotBeMeasuredSteersNothing) {
     int32_t gain = 0;
     EXPECT_EQ(rig.ae.CE_ProcessFrame(c.head, c.data, AE_METERING_HISTOGRAM, &lines, &gain), 0) << c.name;
     EXPECT_EQ(lines != 1000u || gain != 1000, c.steered) << c.name << ": " << lines << " lines, gain " << gain;
-    if (!c.steered) EXPECT_EQ(rig.ae.Brightness(), 20) << c.name;
+    if (!c.steered) {
+      EXPECT_EQ(rig.ae.Brightness(), 20) << c.name;
+    }
   }
 }
 
