@@ -120,7 +120,9 @@ TEST(FpgaLoader, ModelDifferencesOnTheWire) {
     const auto directions = rig.Requests(0xE2);
     ASSERT_FALSE(directions.empty());
     EXPECT_EQ(directions.front().wValue, k.firstGpioDirection);
-    if (k.firstGpioDirection != 0x0017) EXPECT_EQ(rig.CountRequests(0xE2, 0x0017), k.readyToOutput);
+    if (k.firstGpioDirection != 0x0017) {
+      EXPECT_EQ(rig.CountRequests(0xE2, 0x0017), k.readyToOutput);
+    }
     const auto starts = rig.Requests(0xD8);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front().wValue, k.firstD8);
