@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "camera/usb/drp_tables.h"
@@ -37,6 +38,15 @@ enum class ClockKind : uint8_t {
   kFixed,    // `hz`, whatever the host does
   kDrp,      // the FPGA's PLL, reprogrammed through its DRP: `hz` x M / D / output divider e
   kCommand,  // the camera's clock command: `hz` x byte 0 / byte 1 / byte 4
+  kSensorPll,  // the sensor's own PLL: `hz` x multiplier / pre-divider / both dividers
+};
+
+// Registers of a sensor's own PLL (0: not there, counts as 1).
+struct SensorPll {
+  uint16_t multiplier;
+  uint16_t preDivider;
+  uint16_t divider1;
+  uint16_t divider2;
 };
 
 struct ModelClock {
@@ -54,10 +64,12 @@ struct FamilyTiming {
   ExposureKind exposure;           // how the exposure can outlast the frame
   RegisterField shutter;           // exposure lines, or lines before the frame's end
   RegisterField frames;            // whole frames (kFramesAndShutter) or divider code (kDividedShutter)
-  ModelClock clocks[5];            // by model, the first that matches; kNone ends the list
+  SensorPll pll;                   // the sensor's PLL registers (kSensorPll)
+  ModelClock clocks[8];            // by model, the first that matches; kNone ends the list
 };
 
 constexpr RegisterField kNoField = {.address = 0, .count = 0, .bits = 0};
+constexpr SensorPll kNoPll = {.multiplier = 0, .preDivider = 0, .divider1 = 0, .divider2 = 0};
 
 // The IMX206, IMX183 and IMX226 run as slaves of the FPGA's sync generator; their
 // shutter is 0x0B/0x0C and whole frames (or the IMX226's line divider) 0x0D/0x0E.
@@ -65,6 +77,34 @@ constexpr RegisterField kSlaveShutter = {.address = 0x0B, .count = 2, .bits = 16
 constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16};
 // The GigE models' clock generator: a 36 MHz reference.
 constexpr ModelClock kGigeCommandClock = {.first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6};
+
+// The Aptina sensors keep frame lines (0x300A), line clocks (0x300C) and the
+// exposure in lines (0x3012) in 16-bit registers; an exposure longer than the frame
+// lengthens it. Their clock is their own PLL's: where the drivers know a model's
+// full-speed clock, that clock over the system divider 0x302C.
+constexpr SensorPll kAptinaSystemDivider = {.multiplier = 0, .preDivider = 0, .divider1 = 0x302C, .divider2 = 0};
+constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<SensorTypeCode> codes,
+                                 const SensorPll& pll, std::initializer_list<ModelClock> clocks) {
+  FamilyTiming row = {.family = family,
+                      .sensors = {},
+                      .lengths = LengthSource::kSensor,
+                      .frameLength = {.address = 0x300A, .count = 0, .bits = 16},
+                      .lineLength = {.address = 0x300C, .count = 0, .bits = 16},
+                      .exposure = ExposureKind::kLines,
+                      .shutter = {.address = 0x3012, .count = 0, .bits = 16},
+                      .frames = kNoField,
+                      .pll = pll,
+                      .clocks = {}};
+  size_t i = 0;
+  for (SensorTypeCode code : codes) row.sensors[i++] = code;
+  i = 0;
+  for (const ModelClock& clock : clocks) row.clocks[i++] = clock;
+  return row;
+}
+
+constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last, double hz) {
+  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz};
+}
 
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
@@ -75,6 +115,7 @@ constexpr FamilyTiming kFamilies[] = {
      .exposure = ExposureKind::kFramesAndShutter,
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
+     .pll = kNoPll,
      .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6},
                 {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6},
                 kGigeCommandClock}},
@@ -86,6 +127,7 @@ constexpr FamilyTiming kFamilies[] = {
      .exposure = ExposureKind::kFramesAndShutter,
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
+     .pll = kNoPll,
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
                 kGigeCommandClock,
@@ -98,19 +140,32 @@ constexpr FamilyTiming kFamilies[] = {
      .exposure = ExposureKind::kDividedShutter,
      .shutter = kSlaveShutter,
      .frames = {.address = 0x0D, .count = 1, .bits = 8},
+     .pll = kNoPll,
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
                 kGigeCommandClock,
                 {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
-    {.family = "AR0130",
-     .sensors = {2},
+    AptinaRow("AR0130", {2}, kAptinaSystemDivider, {SensorPllClock(0, 0xFFFF, 48e6)}),
+    AptinaRow("AR0134", {10, 11}, kAptinaSystemDivider,
+              {SensorPllClock(100, 100, 74.25e6), SensorPllClock(200, 201, 74.25e6), SensorPllClock(203, 203, 74.25e6),
+               SensorPllClock(205, 205, 74.25e6), SensorPllClock(1, 3, 54e6), SensorPllClock(300, 302, 54e6),
+               SensorPllClock(305, 305, 54e6), SensorPllClock(0, 0xFFFF, 48e6)}),
+    // 27 MHz into the PLL.
+    AptinaRow("AR0144", {52},
+              {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C, .divider2 = 0x302A},
+              {SensorPllClock(0, 0xFFFF, 27e6)}),
+    // A fixed PLL set-up at every speed.
+    AptinaRow("AR0135", {71, 72}, kNoPll, {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6}}),
+    {.family = "JXF28P",
+     .sensors = {67},
      .lengths = LengthSource::kSensor,
-     .frameLength = {.address = 0x300A, .count = 0, .bits = 16},
-     .lineLength = {.address = 0x300C, .count = 0, .bits = 16},
-     .exposure = ExposureKind::kLines,
-     .shutter = {.address = 0x3012, .count = 0, .bits = 16},
+     .frameLength = {.address = 0x22, .count = 2, .bits = 16},
+     .lineLength = {.address = 0x20, .count = 2, .bits = 16},
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
      .frames = kNoField,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 48e6}}},
+     .pll = kNoPll,
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6}}},
     {.family = "IMX487",
      .sensors = {58},
      .lengths = LengthSource::kSensor,
@@ -119,6 +174,7 @@ constexpr FamilyTiming kFamilies[] = {
      .exposure = ExposureKind::kNone,
      .shutter = kNoField,
      .frames = kNoField,
+     .pll = kNoPll,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6}}},
 };
 
@@ -209,6 +265,29 @@ bool DrpClock(const TimingInputs& in, double reference, double* hz) {
   return true;
 }
 
+// A PLL register's value; an absent register counts as 1, an unwritten or zero one
+// as not programmed.
+bool PllFactor(const SensorRegisters& regs, uint16_t reg, double* factor) {
+  if (reg == 0) {
+    *factor = 1.0;
+    return true;
+  }
+  auto it = regs.find(reg);
+  if (it == regs.end() || it->second == 0) return false;
+  *factor = it->second;
+  return true;
+}
+
+bool SensorPllClock(const SensorPll& pll, const SensorRegisters& regs, double reference, double* hz) {
+  double m = 1, n = 1, p1 = 1, p2 = 1;
+  if (!PllFactor(regs, pll.multiplier, &m) || !PllFactor(regs, pll.preDivider, &n) ||
+      !PllFactor(regs, pll.divider1, &p1) || !PllFactor(regs, pll.divider2, &p2)) {
+    return false;
+  }
+  *hz = reference * m / n / p1 / p2;
+  return true;
+}
+
 bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
   for (const ModelClock& clock : row.clocks) {
     if (clock.kind == ClockKind::kNone) break;
@@ -225,6 +304,8 @@ bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
         *hz = clock.hz * c[0] / c[1] / c[4];
         return *hz > 0.0;
       }
+      case ClockKind::kSensorPll:
+        return SensorPllClock(row.pll, *in.sensorRegs, clock.hz, hz);
       case ClockKind::kNone:
         break;
     }

@@ -40,6 +40,9 @@ TEST(SimFrameTimingGige, GigeCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX183 205 speed 2", 205, 0xAA320001, 23, MakeParams(22, 5472, 3648, 2, kMono8), 0, 183.333},
       {"IMX206 203 speed 1", 203, 0xAA310005, 16, MakeParams(18, 4608, 3456, 1, kBayer8), 0, 0},
       {"IMX226 201 speed 2", 201, 0xAA310003, 30, MakeParams(24, 4000, 3000, 2, kBayer8), 0, 0},
+      {"AR0144 201 speed 2", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 2, kMono8), 0, 0},
+      {"AR0144 201 speed 0", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 0, kMono8), 0, 0},
+      {"AR0144 201 long exposure", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 2, kMono8), 80000, 80.0},
       {"IMX487 201 speed 2", 201, 0xAA310003, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
   };
   for (const Case& c : cases) {

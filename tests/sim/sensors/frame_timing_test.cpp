@@ -96,7 +96,13 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX226 110 long exposure", 110, 31, MakeParams(24, 4000, 3000, 2, kMono8), 500000, 500.0},
       // Sensors that keep their lengths in their own registers.
       {"AR0130 2", 2, 2, MakeParams(5, 1280, 960, 2, kBayer8), 0, 0},
+      {"AR0130 2 speed 0", 2, 2, MakeParams(5, 1280, 960, 0, kBayer8), 0, 0},
       {"AR0130 2 long exposure", 2, 2, MakeParams(5, 1280, 960, 2, kBayer8), 100000, 100.0},
+      {"AR0134 2 speed 2", 2, 10, MakeParams(255, 1280, 960, 2, kMono8), 0, 0},
+      {"AR0134 100 speed 1", 100, 11, MakeParams(255, 1280, 960, 1, kBayer8), 0, 0},
+      {"AR0134 104 speed 0", 104, 10, MakeParams(255, 1280, 960, 0, kMono8), 0, 0},
+      {"AR0135 110", 110, 72, MakeParams(255, 1280, 960, 1, kMono8), 0, 0},
+      {"JXF28P 110 speed 0", 110, 67, MakeParams(255, 1920, 1080, 0, kBayer8), 0, 0},
       {"IMX487 100 speed 2", 100, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
       {"IMX487 110 speed 0", 110, 58, MakeParams(34, 2848, 2848, 0, kMono8), 0, 0},
   };
