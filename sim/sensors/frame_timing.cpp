@@ -53,6 +53,7 @@ struct ModelClock {
   DeviceModelCode first, last;  // models it applies to
   ClockKind kind;
   double hz;                    // the clock (kFixed) or the PLL's reference (kDrp, kCommand)
+  double ratio;                 // pixel clocks per cycle of that clock
 };
 
 struct FamilyTiming {
@@ -76,7 +77,31 @@ constexpr SensorPll kNoPll = {.multiplier = 0, .preDivider = 0, .divider1 = 0, .
 constexpr RegisterField kSlaveShutter = {.address = 0x0B, .count = 2, .bits = 16};
 constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16};
 // The GigE models' clock generator: a 36 MHz reference.
-constexpr ModelClock kGigeCommandClock = {.first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6};
+constexpr ModelClock kGigeCommandClock = {.first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
+
+// The IMX297, IMX287 and IMX296 keep frame lines (3 bytes, 20 bits) and line clocks
+// (2 bytes) at 0x10 and 0x14 of their register block; a long exposure stretches the
+// frame length itself. Their pixel clock is 11/8 of the clock the camera feeds them.
+constexpr double kImx297ClockRatio = 1.375;
+constexpr FamilyTiming Imx297Row(const char* family, std::initializer_list<SensorTypeCode> codes, uint16_t base) {
+  FamilyTiming row = {
+      .family = family,
+      .sensors = {},
+      .lengths = LengthSource::kSensor,
+      .frameLength = {.address = static_cast<uint16_t>(base + 0x10), .count = 3, .bits = 20},
+      .lineLength = {.address = static_cast<uint16_t>(base + 0x14), .count = 2, .bits = 16},
+      .exposure = ExposureKind::kNone,
+      .shutter = kNoField,
+      .frames = kNoField,
+      .pll = kNoPll,
+      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kImx297ClockRatio},
+                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0},
+                 {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kImx297ClockRatio},
+                 {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}};
+  size_t i = 0;
+  for (SensorTypeCode code : codes) row.sensors[i++] = code;
+  return row;
+}
 
 // The Aptina sensors keep frame lines (0x300A), line clocks (0x300C) and the
 // exposure in lines (0x3012) in 16-bit registers; an exposure longer than the frame
@@ -103,7 +128,7 @@ constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<Senso
 }
 
 constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last, double hz) {
-  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz};
+  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz, .ratio = 1.0};
 }
 
 constexpr FamilyTiming kFamilies[] = {
@@ -116,8 +141,8 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
      .pll = kNoPll,
-     .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6},
-                {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6},
+     .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
+                {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
                 kGigeCommandClock}},
     {.family = "IMX183",
      .sensors = {22, 23},
@@ -128,10 +153,10 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
      .pll = kNoPll,
-     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
-                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
                 kGigeCommandClock,
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
     {.family = "IMX226",
      .sensors = {30, 31},
      .lengths = LengthSource::kFpgaSync,
@@ -141,10 +166,10 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = {.address = 0x0D, .count = 1, .bits = 8},
      .pll = kNoPll,
-     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
-                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
                 kGigeCommandClock,
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
     AptinaRow("AR0130", {2}, kAptinaSystemDivider, {SensorPllClock(0, 0xFFFF, 48e6)}),
     AptinaRow("AR0134", {10, 11}, kAptinaSystemDivider,
               {SensorPllClock(100, 100, 74.25e6), SensorPllClock(200, 201, 74.25e6), SensorPllClock(203, 203, 74.25e6),
@@ -155,7 +180,10 @@ constexpr FamilyTiming kFamilies[] = {
               {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C, .divider2 = 0x302A},
               {SensorPllClock(0, 0xFFFF, 27e6)}),
     // A fixed PLL set-up at every speed.
-    AptinaRow("AR0135", {71, 72}, kNoPll, {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6}}),
+    AptinaRow("AR0135", {71, 72}, kNoPll, {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+    Imx297Row("IMX297", {42, 43}, 0x0200),
+    Imx297Row("IMX287", {46, 47}, 0x0200),
+    Imx297Row("IMX296", {48, 49}, 0x3000),
     {.family = "JXF28P",
      .sensors = {67},
      .lengths = LengthSource::kSensor,
@@ -165,7 +193,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kNoField,
      .frames = kNoField,
      .pll = kNoPll,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6, .ratio = 1.0}}},
     {.family = "IMX487",
      .sensors = {58},
      .lengths = LengthSource::kSensor,
@@ -175,7 +203,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kNoField,
      .frames = kNoField,
      .pll = kNoPll,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}},
 };
 
 const FamilyTiming* FindFamily(SensorTypeCode sensor) {
@@ -288,10 +316,7 @@ bool SensorPllClock(const SensorPll& pll, const SensorRegisters& regs, double re
   return true;
 }
 
-bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
-  for (const ModelClock& clock : row.clocks) {
-    if (clock.kind == ClockKind::kNone) break;
-    if (in.model < clock.first || in.model > clock.last) continue;
+bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const TimingInputs& in, double* hz) {
     switch (clock.kind) {
       case ClockKind::kFixed:
         *hz = clock.hz;
@@ -309,6 +334,16 @@ bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
       case ClockKind::kNone:
         break;
     }
+  return false;
+}
+
+bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
+  for (const ModelClock& clock : row.clocks) {
+    if (clock.kind == ClockKind::kNone) break;
+    if (in.model < clock.first || in.model > clock.last) continue;
+    if (!SourceClockHz(row, clock, in, hz)) return false;
+    *hz *= clock.ratio;
+    return true;
   }
   return false;
 }

@@ -43,6 +43,9 @@ TEST(SimFrameTimingGige, GigeCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"AR0144 201 speed 2", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 2, kMono8), 0, 0},
       {"AR0144 201 speed 0", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 0, kMono8), 0, 0},
       {"AR0144 201 long exposure", 201, 0xAA310003, 52, MakeParams(255, 1280, 800, 2, kMono8), 80000, 80.0},
+      {"IMX297 201 speed 2", 201, 0xAA310003, 42, MakeParams(29, 720, 540, 2, kBayer8), 0, 0},
+      {"IMX296 204 speed 0", 204, 0xAA310006, 48, MakeParams(30, 1440, 1080, 0, kBayer8), 0, 0},
+      {"IMX287 205 speed 2", 205, 0xAA320001, 47, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
       {"IMX487 201 speed 2", 201, 0xAA310003, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
   };
   for (const Case& c : cases) {
@@ -59,7 +62,9 @@ TEST(SimFrameTimingGige, GigeCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
     SensorInitParams p = c.params;
     p.mPacketSize = 1500;
     ASSERT_EQ(rig.camera->OpenStream(bucket->GetWriter(), &p), 0);
-    if (c.exposureUs > 0) ASSERT_EQ(rig.camera->SetExposureTime(c.exposureUs), 0);
+    if (c.exposureUs > 0) {
+      ASSERT_EQ(rig.camera->SetExposureTime(c.exposureUs), 0);
+    }
     double expectedMs = c.expectedMs;
     if (expectedMs == 0) {
       double us = 0;

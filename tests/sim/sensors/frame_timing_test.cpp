@@ -102,6 +102,10 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"AR0134 100 speed 1", 100, 11, MakeParams(255, 1280, 960, 1, kBayer8), 0, 0},
       {"AR0134 104 speed 0", 104, 10, MakeParams(255, 1280, 960, 0, kMono8), 0, 0},
       {"AR0135 110", 110, 72, MakeParams(255, 1280, 960, 1, kMono8), 0, 0},
+      // 11/8 of the clock the camera feeds them: the DRP's 54 MHz on model 100.
+      {"IMX297 100 speed 2", 100, 43, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
+      {"IMX287 110 speed 1", 110, 46, MakeParams(29, 720, 540, 1, kBayer8), 0, 0},
+      {"IMX296 100 long exposure", 100, 49, MakeParams(30, 1440, 1080, 2, kMono8), 300000, 300.0},
       {"JXF28P 110 speed 0", 110, 67, MakeParams(255, 1920, 1080, 0, kBayer8), 0, 0},
       {"IMX487 100 speed 2", 100, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
       {"IMX487 110 speed 0", 110, 58, MakeParams(34, 2848, 2848, 0, kMono8), 0, 0},
@@ -111,7 +115,9 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
     UsbRig rig(c.model, c.code);
     ASSERT_TRUE(rig.cam);
     ASSERT_EQ(rig.Open(c.params), 0);
-    if (c.exposureUs > 0) ASSERT_EQ(rig.cam->SetExposureTime(c.exposureUs), 0);
+    if (c.exposureUs > 0) {
+      ASSERT_EQ(rig.cam->SetExposureTime(c.exposureUs), 0);
+    }
     double expectedMs = c.expectedMs;
     if (expectedMs == 0) {
       double us = 0;
