@@ -52,12 +52,12 @@ struct SensorPll {
 struct ModelClock {
   DeviceModelCode first, last;  // models it applies to
   ClockKind kind;
-  double hz;                    // the clock (kFixed) or the PLL's reference (kDrp, kCommand)
+  double hz;                    // the clock (kFixed), or the reference into the PLL (the others)
   double ratio;                 // pixel clocks per cycle of that clock
 };
 
 struct FamilyTiming {
-  const char* family;              // for messages
+  const char* family;              // the sensors the row describes
   SensorTypeCode sensors[4];       // zero-terminated
   LengthSource lengths;            // sensor registers or the FPGA's sync generator
   RegisterField frameLength;       // lines per frame (kSensor)
@@ -77,7 +77,8 @@ constexpr SensorPll kNoPll = {.multiplier = 0, .preDivider = 0, .divider1 = 0, .
 constexpr RegisterField kSlaveShutter = {.address = 0x0B, .count = 2, .bits = 16};
 constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16};
 // The GigE models' clock generator: a 36 MHz reference.
-constexpr ModelClock kGigeCommandClock = {.first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
+constexpr ModelClock kGigeCommandClock = {
+    .first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
 
 // The IMX297, IMX287 and IMX296 keep frame lines (3 bytes, 20 bits) and line clocks
 // (2 bytes) at 0x10 and 0x14 of their register block; a long exposure stretches the
@@ -180,7 +181,8 @@ constexpr FamilyTiming kFamilies[] = {
               {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C, .divider2 = 0x302A},
               {SensorPllClock(0, 0xFFFF, 27e6)}),
     // A fixed PLL set-up at every speed.
-    AptinaRow("AR0135", {71, 72}, kNoPll, {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+    AptinaRow("AR0135", {71, 72}, kNoPll,
+              {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
     Imx297Row("IMX297", {42, 43}, 0x0200),
     Imx297Row("IMX287", {46, 47}, 0x0200),
     Imx297Row("IMX296", {48, 49}, 0x3000),
@@ -270,6 +272,8 @@ uint32_t Divider(uint32_t countWord) {
 }
 
 // The PLL's output clock from the DRP registers the host wrote: reference x M / D / e.
+// Where each counter's bits sit in the DRP is the FPGA PLL's own register map, the
+// same one the host's loader writes by.
 bool DrpClock(const TimingInputs& in, double reference, double* hz) {
   if (in.drp == nullptr || !in.drpWritten) return false;
   uint32_t m = 0, d = 0, e = 0;
