@@ -80,24 +80,26 @@ constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16}
 constexpr ModelClock kGigeCommandClock = {
     .first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
 
-// The IMX297, IMX287 and IMX296 keep frame lines (3 bytes, 20 bits) and line clocks
-// (2 bytes) at 0x10 and 0x14 of their register block; a long exposure stretches the
-// frame length itself. Their pixel clock is 11/8 of the clock the camera feeds them.
-constexpr double kImx297ClockRatio = 1.375;
-constexpr FamilyTiming Imx297Row(const char* family, std::initializer_list<SensorTypeCode> codes, uint16_t base) {
+// Sony sensors that keep frame lines (3 bytes, 20 bits) and line clocks (2 bytes) in
+// their own registers, a long exposure stretching the frame length itself, and whose
+// pixel clock is 11/8 of the clock the camera feeds them (the DRP's PLL on model 100,
+// the clock command on the GigE models; fixed on 110 and 205).
+constexpr double kSonyClockRatio = 1.375;
+constexpr FamilyTiming SonyRow(const char* family, std::initializer_list<SensorTypeCode> codes, uint16_t frameLength,
+                               uint16_t lineLength) {
   FamilyTiming row = {
       .family = family,
       .sensors = {},
       .lengths = LengthSource::kSensor,
-      .frameLength = {.address = static_cast<uint16_t>(base + 0x10), .count = 3, .bits = 20},
-      .lineLength = {.address = static_cast<uint16_t>(base + 0x14), .count = 2, .bits = 16},
+      .frameLength = {.address = frameLength, .count = 3, .bits = 20},
+      .lineLength = {.address = lineLength, .count = 2, .bits = 16},
       .exposure = ExposureKind::kNone,
       .shutter = kNoField,
       .frames = kNoField,
       .pll = kNoPll,
-      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kImx297ClockRatio},
+      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kSonyClockRatio},
                  {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0},
-                 {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kImx297ClockRatio},
+                 {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kSonyClockRatio},
                  {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}};
   size_t i = 0;
   for (SensorTypeCode code : codes) row.sensors[i++] = code;
@@ -183,9 +185,12 @@ constexpr FamilyTiming kFamilies[] = {
     // A fixed PLL set-up at every speed.
     AptinaRow("AR0135", {71, 72}, kNoPll,
               {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
-    Imx297Row("IMX297", {42, 43}, 0x0200),
-    Imx297Row("IMX287", {46, 47}, 0x0200),
-    Imx297Row("IMX296", {48, 49}, 0x3000),
+    // Frame and line lengths at 0x10 and 0x14 of their register block.
+    SonyRow("IMX297", {42, 43}, 0x0210, 0x0214),
+    SonyRow("IMX287", {46, 47}, 0x0210, 0x0214),
+    SonyRow("IMX296", {48, 49}, 0x3010, 0x3014),
+    SonyRow("IMX990", {57, 59}, 0x30D4, 0x30D8),
+    SonyRow("IMX487", {58}, 0x30D4, 0x30D8),
     {.family = "JXF28P",
      .sensors = {67},
      .lengths = LengthSource::kSensor,
@@ -196,16 +201,6 @@ constexpr FamilyTiming kFamilies[] = {
      .frames = kNoField,
      .pll = kNoPll,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6, .ratio = 1.0}}},
-    {.family = "IMX487",
-     .sensors = {58},
-     .lengths = LengthSource::kSensor,
-     .frameLength = {.address = 0x30D4, .count = 3, .bits = 20},
-     .lineLength = {.address = 0x30D8, .count = 2, .bits = 16},
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}},
 };
 
 const FamilyTiming* FindFamily(SensorTypeCode sensor) {

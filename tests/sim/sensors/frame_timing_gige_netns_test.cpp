@@ -46,6 +46,7 @@ TEST(SimFrameTimingGige, GigeCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX297 201 speed 2", 201, 0xAA310003, 42, MakeParams(29, 720, 540, 2, kBayer8), 0, 0},
       {"IMX296 204 speed 0", 204, 0xAA310006, 48, MakeParams(30, 1440, 1080, 0, kBayer8), 0, 0},
       {"IMX287 205 speed 2", 205, 0xAA320001, 47, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
+      {"IMX990 201 speed 0", 201, 0xAA310003, 57, MakeParams(255, 1280, 1024, 0, kMono8), 0, 0},
       {"IMX487 201 speed 2", 201, 0xAA310003, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
   };
   for (const Case& c : cases) {

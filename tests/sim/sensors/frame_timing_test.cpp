@@ -106,6 +106,8 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX297 100 speed 2", 100, 43, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
       {"IMX287 110 speed 1", 110, 46, MakeParams(29, 720, 540, 1, kBayer8), 0, 0},
       {"IMX296 100 long exposure", 100, 49, MakeParams(30, 1440, 1080, 2, kMono8), 300000, 300.0},
+      {"IMX990 100 speed 1", 100, 57, MakeParams(255, 1280, 1024, 1, kMono8), 0, 0},
+      {"IMX991 110 long exposure", 110, 59, MakeParams(255, 640, 512, 2, kMono8), 250000, 250.0},
       {"JXF28P 110 speed 0", 110, 67, MakeParams(255, 1920, 1080, 0, kBayer8), 0, 0},
       {"IMX487 100 speed 2", 100, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
       {"IMX487 110 speed 0", 110, 58, MakeParams(34, 2848, 2848, 0, kMono8), 0, 0},
