@@ -8,6 +8,7 @@
 #include "sensors/sensor_factory.h"
 #include "sim/colour_response.h"
 #include "sim/sensor_geometry.h"
+#include "sim/sensors/frame_timing.h"
 #include "sim/usb/fpga_designs.h"
 
 namespace qzsim {
@@ -289,6 +290,7 @@ void HardwareModel::DrpStrobeLocked(uint32_t value) {
       return;
     }
     drp_[address] = static_cast<uint16_t>(fpgaRegs_[kFpgaRegDrpWriteData]);
+    drpWritten_ = true;
   }
 }
 
@@ -375,6 +377,13 @@ void HardwareModel::DropNextDrpWrites(uint32_t count) {
 uint16_t HardwareModel::DrpRegister(uint8_t address) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return drp_[address & 0x1F];
+}
+
+void HardwareModel::SetSensorClockCommand(const uint8_t* bytes, size_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bytes == nullptr || length < sizeof(clockCommand_)) return;
+  std::memcpy(clockCommand_, bytes, sizeof(clockCommand_));
+  clockCommandSet_ = true;
 }
 
 bool HardwareModel::TriggerEnabled(uint32_t* source) const {
@@ -777,7 +786,19 @@ double HardwareModel::SceneBrightness() const {
 
 uint32_t HardwareModel::FramePeriodUs() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const uint32_t period = sensorModel_ ? sensorModel_->FramePeriodUs(sensorRegs_) : 0;
+  uint32_t period = sensorModel_ ? sensorModel_->FramePeriodUs(sensorRegs_) : 0;
+  if (period == 0) {
+    TimingInputs in;
+    in.model = identity_.model;
+    in.sensor = identity_.sensorType;
+    in.gige = identity_.deviceType == DEVICE_TYPE_GIGE;
+    in.sensorRegs = &sensorRegs_;
+    in.fpgaRegs = &fpgaRegs_;
+    in.drp = drp_;
+    in.drpWritten = drpWritten_;
+    in.clockCommand = clockCommandSet_ ? clockCommand_ : nullptr;
+    period = PacedFramePeriodUs(in);
+  }
   return period ? period : 33333;
 }
 

@@ -173,6 +173,9 @@ class HardwareModel {
   // Fault: the next `count` DRP register writes are lost.
   void DropNextDrpWrites(uint32_t count);
   uint16_t DrpRegister(uint8_t address) const;
+  // The sensor clock command a GigE camera received (its eight bytes), which the
+  // frame period of a sensor clocked by it follows.
+  void SetSensorClockCommand(const uint8_t* bytes, size_t length);
   // Trigger and IO control word register of the model (16, 10 or 6).
   uint32_t TriggerControlRegister() const;
   // True when the control word enables triggering; source is bits 1-3.
@@ -245,7 +248,9 @@ class HardwareModel {
   // pixels; else rows of 1024 8-bit pixels (or one shorter row).
   FrameLayout CurrentLayout(size_t imageBytes, const FrameLayout* transport = nullptr) const;
   double SceneBrightness() const;
-  uint32_t FramePeriodUs() const;  // sensor model's, else 33,333 (30 frames a second)
+  // The sensor model's period, else the one the registers the host programmed encode
+  // (sim/sensors/frame_timing.h), else 33,333 (30 frames a second).
+  uint32_t FramePeriodUs() const;
   // Renders the scene for frame `frameNumber` into `length` image bytes.
   void RenderFrame(uint8_t* out, size_t length, uint32_t frameNumber, const FrameLayout* transport = nullptr) const;
   // How the sensor's colour filter sites answer (fixed by the sensor type).
@@ -275,6 +280,9 @@ class HardwareModel {
   bool pllLockFails_ = false;
   uint32_t drpWriteDrops_ = 0;
   bool drpTouched_ = false;
+  bool drpWritten_ = false;  // the host wrote the PLL's DRP: its clock is the host's
+  uint8_t clockCommand_[8] = {};
+  bool clockCommandSet_ = false;
   uint16_t drp_[32] = {};
   SensorRegisters sensorRegs_;
   std::shared_ptr<SensorModel> sensorModel_;

@@ -1028,7 +1028,10 @@ SimGigeCamera::Reply SimGigeCamera::ExecuteVendor(uint16_t command, const uint8_
       mModel->WriteFpgaReg(kFpgaRegTriggerCommand, 2);
       break;
     case VENDOR_CMD_SENSOR_CLOCK:
-      if (need(8)) mSensorClock.assign(p, p + 8);
+      if (need(8)) {
+        mSensorClock.assign(p, p + 8);
+        mModel->SetSensorClockCommand(p, 8);
+      }
       break;
     case VENDOR_CMD_LINK_TEST_START:
       mLinkTestCount = 0;

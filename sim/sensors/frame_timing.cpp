@@ -1,0 +1,412 @@
+#include "sim/sensors/frame_timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "camera/usb/drp_tables.h"
+
+namespace qzsim {
+namespace {
+
+// Where a family keeps its frame and line lengths.
+enum class LengthSource : uint8_t {
+  kSensor,    // the sensor's own registers
+  kFpgaSync,  // the FPGA's sync generator, whose timing the slave sensor follows
+};
+
+// A value spread over registers: `count` byte registers from `address` up, low byte
+// first, or (count 0) one 16-bit register; `bits` wide.
+struct RegisterField {
+  uint16_t address;
+  uint8_t count;
+  uint8_t bits;
+};
+
+// How a family's registers say how long it exposes, where that can outlast the frame.
+enum class ExposureKind : uint8_t {
+  kNone,              // never longer than the frame: the driver stretches the frame length itself
+  kLines,             // `shutter` holds the exposure in lines
+  kFramesAndShutter,  // `frames` whole frames more, less `shutter` lines: (frames + 1) x frame - shutter
+  kDividedShutter,    // frame x line divider (`frames` code 2: x2, 3: x4) - shutter
+};
+
+// How the sensor clock of a model comes about.
+enum class ClockKind : uint8_t {
+  kNone,     // ends the list
+  kFixed,    // `hz`, whatever the host does
+  kDrp,      // the FPGA's PLL, reprogrammed through its DRP: `hz` x M / D / output divider e
+  kCommand,  // the camera's clock command: `hz` x byte 0 / byte 1 / byte 4
+  kSensorPll,  // the sensor's own PLL: `hz` x multiplier / pre-divider / both dividers
+};
+
+// Registers of a sensor's own PLL (0: not there, counts as 1).
+struct SensorPll {
+  uint16_t multiplier;
+  uint16_t preDivider;
+  uint16_t divider1;
+  uint16_t divider2;
+};
+
+struct ModelClock {
+  DeviceModelCode first, last;  // models it applies to
+  ClockKind kind;
+  double hz;                    // the clock (kFixed), or the reference into the PLL (the others)
+  double ratio;                 // pixel clocks per cycle of that clock
+};
+
+struct FamilyTiming {
+  const char* family;              // the sensors the row describes
+  SensorTypeCode sensors[4];       // zero-terminated
+  LengthSource lengths;            // sensor registers or the FPGA's sync generator
+  RegisterField frameLength;       // lines per frame (kSensor)
+  RegisterField lineLength;        // pixel clocks per line (kSensor)
+  ExposureKind exposure;           // how the exposure can outlast the frame
+  RegisterField shutter;           // exposure lines, or lines before the frame's end
+  RegisterField frames;            // whole frames (kFramesAndShutter) or divider code (kDividedShutter)
+  SensorPll pll;                   // the sensor's PLL registers (kSensorPll)
+  ModelClock clocks[8];            // by model, the first that matches; kNone ends the list
+};
+
+constexpr RegisterField kNoField = {.address = 0, .count = 0, .bits = 0};
+constexpr SensorPll kNoPll = {.multiplier = 0, .preDivider = 0, .divider1 = 0, .divider2 = 0};
+
+// The IMX206, IMX183 and IMX226 run as slaves of the FPGA's sync generator; their
+// shutter is 0x0B/0x0C and whole frames (or the IMX226's line divider) 0x0D/0x0E.
+constexpr RegisterField kSlaveShutter = {.address = 0x0B, .count = 2, .bits = 16};
+constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16};
+// The GigE models' clock generator: a 36 MHz reference.
+constexpr ModelClock kGigeCommandClock = {
+    .first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
+
+// Sony sensors that keep frame lines (3 bytes, 20 bits) and line clocks (2 bytes) in
+// their own registers, a long exposure stretching the frame length itself, and whose
+// pixel clock is 11/8 of the clock the camera feeds them (the DRP's PLL on model 100,
+// the clock command on the GigE models; fixed on 110 and 205).
+constexpr double kSonyClockRatio = 1.375;
+constexpr FamilyTiming SonyRow(const char* family, std::initializer_list<SensorTypeCode> codes, uint16_t frameLength,
+                               uint16_t lineLength) {
+  FamilyTiming row = {
+      .family = family,
+      .sensors = {},
+      .lengths = LengthSource::kSensor,
+      .frameLength = {.address = frameLength, .count = 3, .bits = 20},
+      .lineLength = {.address = lineLength, .count = 2, .bits = 16},
+      .exposure = ExposureKind::kNone,
+      .shutter = kNoField,
+      .frames = kNoField,
+      .pll = kNoPll,
+      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kSonyClockRatio},
+                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0},
+                 {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kSonyClockRatio},
+                 {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}};
+  size_t i = 0;
+  for (SensorTypeCode code : codes) row.sensors[i++] = code;
+  return row;
+}
+
+// The Aptina sensors keep frame lines (0x300A), line clocks (0x300C) and the
+// exposure in lines (0x3012) in 16-bit registers; an exposure longer than the frame
+// lengthens it. Their clock is their own PLL's: where the drivers know a model's
+// full-speed clock, that clock over the system divider 0x302C.
+constexpr SensorPll kAptinaSystemDivider = {.multiplier = 0, .preDivider = 0, .divider1 = 0x302C, .divider2 = 0};
+constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<SensorTypeCode> codes,
+                                 const SensorPll& pll, std::initializer_list<ModelClock> clocks) {
+  FamilyTiming row = {.family = family,
+                      .sensors = {},
+                      .lengths = LengthSource::kSensor,
+                      .frameLength = {.address = 0x300A, .count = 0, .bits = 16},
+                      .lineLength = {.address = 0x300C, .count = 0, .bits = 16},
+                      .exposure = ExposureKind::kLines,
+                      .shutter = {.address = 0x3012, .count = 0, .bits = 16},
+                      .frames = kNoField,
+                      .pll = pll,
+                      .clocks = {}};
+  size_t i = 0;
+  for (SensorTypeCode code : codes) row.sensors[i++] = code;
+  i = 0;
+  for (const ModelClock& clock : clocks) row.clocks[i++] = clock;
+  return row;
+}
+
+constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last, double hz) {
+  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz, .ratio = 1.0};
+}
+
+constexpr FamilyTiming kFamilies[] = {
+    {.family = "IMX206",
+     .sensors = {16},
+     .lengths = LengthSource::kFpgaSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kFramesAndShutter,
+     .shutter = kSlaveShutter,
+     .frames = kSlaveFrames,
+     .pll = kNoPll,
+     .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
+                {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+                kGigeCommandClock}},
+    {.family = "IMX183",
+     .sensors = {22, 23},
+     .lengths = LengthSource::kFpgaSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kFramesAndShutter,
+     .shutter = kSlaveShutter,
+     .frames = kSlaveFrames,
+     .pll = kNoPll,
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
+                kGigeCommandClock,
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
+    {.family = "IMX226",
+     .sensors = {30, 31},
+     .lengths = LengthSource::kFpgaSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kDividedShutter,
+     .shutter = kSlaveShutter,
+     .frames = {.address = 0x0D, .count = 1, .bits = 8},
+     .pll = kNoPll,
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
+                kGigeCommandClock,
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
+    AptinaRow("AR0130", {2}, kAptinaSystemDivider, {SensorPllClock(0, 0xFFFF, 48e6)}),
+    AptinaRow("AR0134", {10, 11}, kAptinaSystemDivider,
+              {SensorPllClock(100, 100, 74.25e6), SensorPllClock(200, 201, 74.25e6), SensorPllClock(203, 203, 74.25e6),
+               SensorPllClock(205, 205, 74.25e6), SensorPllClock(1, 3, 54e6), SensorPllClock(300, 302, 54e6),
+               SensorPllClock(305, 305, 54e6), SensorPllClock(0, 0xFFFF, 48e6)}),
+    // 27 MHz into the PLL.
+    AptinaRow("AR0144", {52},
+              {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C, .divider2 = 0x302A},
+              {SensorPllClock(0, 0xFFFF, 27e6)}),
+    // A fixed PLL set-up at every speed.
+    AptinaRow("AR0135", {71, 72}, kNoPll,
+              {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+    // Frame and line lengths at 0x10 and 0x14 of their register block.
+    SonyRow("IMX297", {42, 43}, 0x0210, 0x0214),
+    SonyRow("IMX287", {46, 47}, 0x0210, 0x0214),
+    SonyRow("IMX296", {48, 49}, 0x3010, 0x3014),
+    SonyRow("IMX990", {57, 59}, 0x30D4, 0x30D8),
+    SonyRow("IMX487", {58}, 0x30D4, 0x30D8),
+    {.family = "JXF28P",
+     .sensors = {67},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0x22, .count = 2, .bits = 16},
+     .lineLength = {.address = 0x20, .count = 2, .bits = 16},
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6, .ratio = 1.0}}},
+};
+
+const FamilyTiming* FindFamily(SensorTypeCode sensor) {
+  if (sensor == 0) return nullptr;
+  for (const FamilyTiming& row : kFamilies) {
+    for (SensorTypeCode s : row.sensors) {
+      if (s == 0) break;
+      if (s == sensor) return &row;
+    }
+  }
+  return nullptr;
+}
+
+// False when a register of the field was never written.
+bool ReadField(const SensorRegisters& regs, const RegisterField& field, uint32_t* value) {
+  uint32_t v = 0;
+  if (field.count == 0) {
+    auto it = regs.find(field.address);
+    if (it == regs.end()) return false;
+    v = it->second;
+  } else {
+    for (uint8_t i = 0; i < field.count; ++i) {
+      auto it = regs.find(static_cast<uint16_t>(field.address + i));
+      if (it == regs.end()) return false;
+      v |= static_cast<uint32_t>(it->second & 0xFF) << (8 * i);
+    }
+  }
+  *value = field.bits >= 32 ? v : v & ((1u << field.bits) - 1);
+  return true;
+}
+
+bool Fpga(const std::map<uint32_t, uint32_t>& regs, uint32_t reg, uint32_t* value) {
+  auto it = regs.find(reg);
+  if (it == regs.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+// The FPGA's sync generator: frame lines and line clocks as its registers hold them
+// less one (USB 35 frame, 36 line less the sync width, 37 sync width; GigE 31 frame
+// in the top half and line in the bottom, 32 sync width).
+bool ReadSync(const TimingInputs& in, uint32_t* lines, uint32_t* clocks) {
+  if (in.fpgaRegs == nullptr) return false;
+  uint32_t a = 0, b = 0, c = 0;
+  if (in.gige) {
+    if (!Fpga(*in.fpgaRegs, 31, &a) || !Fpga(*in.fpgaRegs, 32, &c)) return false;
+    b = a & 0xFFFF;
+    a >>= 16;
+    c &= 0xFF;
+  } else {
+    if (!Fpga(*in.fpgaRegs, 35, &a) || !Fpga(*in.fpgaRegs, 36, &b) || !Fpga(*in.fpgaRegs, 37, &c)) return false;
+    a &= 0xFFFF, b &= 0xFFFF, c &= 0xFF;
+  }
+  *lines = a + 1;
+  *clocks = b + c + 2;
+  return true;
+}
+
+// One divider of the PLL from its count word: low and high times, or 1 where the
+// no-count bit is set.
+uint32_t Divider(uint32_t countWord) {
+  if (countWord & 0x1000) return 1;
+  return (countWord & 0x3F) + ((countWord >> 6) & 0x3F);
+}
+
+// The PLL's output clock from the DRP registers the host wrote: reference x M / D / e.
+// Where each counter's bits sit in the DRP is the FPGA PLL's own register map, the
+// same one the host's loader writes by.
+bool DrpClock(const TimingInputs& in, double reference, double* hz) {
+  if (in.drp == nullptr || !in.drpWritten) return false;
+  uint32_t m = 0, d = 0, e = 0;
+  for (const qz::usb::DrpRegisterLayout& layout : qz::usb::DrpRegisters()) {
+    const uint16_t value = in.drp[layout.address & 0x1F];
+    for (size_t i = 0; i < layout.bits.size(); ++i) {
+      const qz::usb::DrpBit& bit = layout.bits[i];
+      if (bit.bit >= 32) continue;
+      const uint32_t set = (value >> (15 - i)) & 1u;
+      switch (bit.source) {
+        case qz::usb::DrpSource::kM: m |= set << bit.bit; break;
+        case qz::usb::DrpSource::kD: d |= set << bit.bit; break;
+        case qz::usb::DrpSource::kE: e |= set << bit.bit; break;
+        default: break;
+      }
+    }
+  }
+  const uint32_t mul = Divider(m), div = Divider(d), out = Divider(e);
+  if (mul == 0 || div == 0 || out == 0) return false;
+  *hz = reference * mul / div / out;
+  return true;
+}
+
+// A PLL register's value; an absent register counts as 1, an unwritten or zero one
+// as not programmed.
+bool PllFactor(const SensorRegisters& regs, uint16_t reg, double* factor) {
+  if (reg == 0) {
+    *factor = 1.0;
+    return true;
+  }
+  auto it = regs.find(reg);
+  if (it == regs.end() || it->second == 0) return false;
+  *factor = it->second;
+  return true;
+}
+
+bool SensorPllClock(const SensorPll& pll, const SensorRegisters& regs, double reference, double* hz) {
+  double m = 1, n = 1, p1 = 1, p2 = 1;
+  if (!PllFactor(regs, pll.multiplier, &m) || !PllFactor(regs, pll.preDivider, &n) ||
+      !PllFactor(regs, pll.divider1, &p1) || !PllFactor(regs, pll.divider2, &p2)) {
+    return false;
+  }
+  *hz = reference * m / n / p1 / p2;
+  return true;
+}
+
+bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const TimingInputs& in, double* hz) {
+    switch (clock.kind) {
+      case ClockKind::kFixed:
+        *hz = clock.hz;
+        return true;
+      case ClockKind::kDrp:
+        return DrpClock(in, clock.hz, hz);
+      case ClockKind::kCommand: {
+        const uint8_t* c = in.clockCommand;
+        if (c == nullptr || c[1] == 0 || c[4] == 0) return false;
+        *hz = clock.hz * c[0] / c[1] / c[4];
+        return *hz > 0.0;
+      }
+      case ClockKind::kSensorPll:
+        return SensorPllClock(row.pll, *in.sensorRegs, clock.hz, hz);
+      case ClockKind::kNone:
+        break;
+    }
+  return false;
+}
+
+bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
+  for (const ModelClock& clock : row.clocks) {
+    if (clock.kind == ClockKind::kNone) break;
+    if (in.model < clock.first || in.model > clock.last) continue;
+    if (!SourceClockHz(row, clock, in, hz)) return false;
+    *hz *= clock.ratio;
+    return true;
+  }
+  return false;
+}
+
+// Exposure lines the registers encode; false when they encode none.
+bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_t frameLines, double* lines) {
+  uint32_t shutter = 0, frames = 0;
+  switch (row.exposure) {
+    case ExposureKind::kNone:
+      return false;
+    case ExposureKind::kLines:
+      if (!ReadField(regs, row.shutter, &shutter)) return false;
+      *lines = shutter;
+      return true;
+    case ExposureKind::kFramesAndShutter: {
+      if (!ReadField(regs, row.shutter, &shutter)) return false;
+      ReadField(regs, row.frames, &frames);  // unwritten: no whole frames
+      const double total = (static_cast<double>(frames) + 1.0) * frameLines;
+      *lines = total > shutter ? total - shutter : 0.0;
+      return true;
+    }
+    case ExposureKind::kDividedShutter: {
+      if (!ReadField(regs, row.shutter, &shutter)) return false;
+      ReadField(regs, row.frames, &frames);
+      const double factor = frames == 3 ? 4.0 : frames == 2 ? 2.0 : 1.0;
+      const double total = factor * frameLines;
+      *lines = total > shutter ? total - shutter : 0.0;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HasFrameTimingRow(SensorTypeCode sensor) { return FindFamily(sensor) != nullptr; }
+
+bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
+  const FamilyTiming* row = FindFamily(in.sensor);
+  if (row == nullptr || in.sensorRegs == nullptr || out == nullptr) return false;
+  DecodedTiming t;
+  if (row->lengths == LengthSource::kFpgaSync) {
+    if (!ReadSync(in, &t.frameLines, &t.lineClocks)) return false;
+  } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||
+             !ReadField(*in.sensorRegs, row->lineLength, &t.lineClocks)) {
+    return false;
+  }
+  if (t.frameLines == 0 || t.lineClocks == 0) return false;
+  if (!ModelClockHz(*row, in, &t.pixelClockHz) || !(t.pixelClockHz > 0.0)) return false;
+  const double lineUs = t.lineClocks * 1e6 / t.pixelClockHz;
+  t.frameUs = t.frameLines * lineUs;
+  double lines = 0.0;
+  if (ExposureLines(*row, *in.sensorRegs, t.frameLines, &lines)) t.exposureUs = lines * lineUs;
+  const double period = std::max(t.frameUs, t.exposureUs);
+  constexpr double kMaxUs = static_cast<double>(std::numeric_limits<uint32_t>::max());
+  t.periodUs = period >= kMaxUs ? std::numeric_limits<uint32_t>::max()
+                                : std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(period)));
+  *out = t;
+  return true;
+}
+
+uint32_t PacedFramePeriodUs(const TimingInputs& in) {
+  DecodedTiming t;
+  return DecodeFrameTiming(in, &t) ? t.periodUs : 0;
+}
+
+}  // namespace qzsim

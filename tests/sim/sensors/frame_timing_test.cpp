@@ -1,0 +1,176 @@
+// The frame period a simulated camera paces at when its sensor has no model of its
+// own: real sensor drivers program simulated USB cameras through the device layer,
+// and the period the simulator decodes from what crossed the driver boundary (the
+// sensor registers, the FPGA's sync registers, the PLL the host reprogrammed) is
+// the one the driver worked out, or the exposure where that is longer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/frame_bucket.h"
+#include "camera/io_pool.h"
+#include "camera/usb/win_usb_camera.h"
+#include "platform/usbdrv/usb_driver.h"
+#include "sensors/sensor_inf.h"
+#include "sim/hardware_model.h"
+#include "sim/sensors/frame_timing.h"
+#include "sim/usb_bus.h"
+#include "tests/sensors/sensor_init_checks.h"
+
+namespace {
+
+using s11t::MakeParams;
+
+constexpr uint32_t kBayer8 = 0x01080008;
+constexpr uint32_t kBayer12 = 0x01100010;
+constexpr uint32_t kMono8 = 0x01080000;
+
+struct UsbRig {
+  UsbRig(DeviceModelCode model, SensorTypeCode code) : scoped(bus) {
+    qzsim::SimUsbCameraConfig config;
+    config.model = model;
+    config.sensorType = code;
+    config.serial = "FT" + std::to_string(model) + "_" + std::to_string(code);
+    config.fpgaLoaded = true;
+    sim = bus.Attach(config);
+    std::vector<qz::usbdrv::DeviceInterface> interfaces;
+    if (qz::usbdrv::EnumerateInterfaces(&interfaces) && interfaces.size() == 1) {
+      cam = std::make_shared<CWinUsbCamera>(interfaces[0].path.c_str(), interfaces[0].description.c_str(),
+                                            "1.0.0.0", &pool);
+    }
+    bucket = std::make_shared<CFrameBucket>(4);
+  }
+  ~UsbRig() {
+    if (cam) {
+      cam->CloseStream();
+      cam->CloseDevice();
+    }
+  }
+  int Open(SensorInitParams params) {
+    if (!cam) return -1;
+    int status = cam->OpenDevice(nullptr);
+    if (status == 0) status = cam->OpenStream(bucket->GetWriter(), &params);
+    return status;
+  }
+
+  qzsim::SimUsbBus bus;
+  qz::usbdrv::ScopedBackend scoped;
+  CIOPoolMgr pool;
+  std::shared_ptr<qzsim::SimUsbCamera> sim;
+  std::shared_ptr<CWinUsbCamera> cam;
+  std::shared_ptr<CFrameBucket> bucket;
+};
+
+TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
+  struct Case {
+    const char* what;
+    DeviceModelCode model;
+    SensorTypeCode code;
+    SensorInitParams params;
+    double exposureUs;  // set through the driver after the stream opened; 0: none
+    double expectedMs;  // 0: the frame period the driver itself worked out
+  } cases[] = {
+      // Slave sensor, fixed 72 MHz clock: 4000 sync lines of 900 clocks, x3 at speed 0.
+      {"IMX183 110 speed 2", 110, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 0, 50.0},
+      {"IMX183 110 speed 0", 110, 22, MakeParams(22, 5472, 3648, 0, kBayer8), 0, 150.0},
+      {"IMX183 110 speed 1", 110, 23, MakeParams(22, 5472, 3648, 1, kMono8), 0, 75.0},
+      // Exposure of 16000 lines over frames of 4000: the longer exposure sets the pace.
+      {"IMX183 110 long exposure", 110, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 200000, 200.0},
+      {"IMX183 110 short exposure", 110, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 20000, 50.0},
+      // The clock is the PLL the driver reprogrammed through the DRP (26 MHz x 50 / 18).
+      {"IMX183 100 speed 2", 100, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 0, 49.846},
+      {"IMX183 100 12-bit", 100, 22, MakeParams(22, 5472, 3648, 2, kBayer12), 0, 0},
+      {"IMX183 100 speed 0", 100, 23, MakeParams(22, 5472, 3648, 0, kMono8), 0, 0},
+      // IMX206: the speed picks the PLL's clock.
+      {"IMX206 103 speed 2", 103, 16, MakeParams(18, 4608, 3456, 2, kBayer8), 0, 83.417},
+      {"IMX206 103 12-bit", 103, 16, MakeParams(18, 4608, 3456, 2, kBayer12), 0, 173.973},
+      {"IMX206 103 speed 0", 103, 16, MakeParams(18, 4608, 3456, 0, kBayer8), 0, 0},
+      {"IMX206 6 speed 1", 6, 16, MakeParams(18, 4608, 3456, 1, kBayer8), 0, 0},
+      // IMX226 stretches the FPGA's frame and divides its line clock for long exposures.
+      {"IMX226 100 speed 2", 100, 30, MakeParams(24, 4000, 3000, 2, kBayer8), 0, 34.650},
+      {"IMX226 100 speed 0", 100, 30, MakeParams(24, 4000, 3000, 0, kBayer8), 0, 103.950},
+      {"IMX226 110 long exposure", 110, 31, MakeParams(24, 4000, 3000, 2, kMono8), 500000, 500.0},
+      // Sensors that keep their lengths in their own registers.
+      {"AR0130 2", 2, 2, MakeParams(5, 1280, 960, 2, kBayer8), 0, 0},
+      {"AR0130 2 speed 0", 2, 2, MakeParams(5, 1280, 960, 0, kBayer8), 0, 0},
+      {"AR0130 2 long exposure", 2, 2, MakeParams(5, 1280, 960, 2, kBayer8), 100000, 100.0},
+      {"AR0134 2 speed 2", 2, 10, MakeParams(255, 1280, 960, 2, kMono8), 0, 0},
+      {"AR0134 100 speed 1", 100, 11, MakeParams(255, 1280, 960, 1, kBayer8), 0, 0},
+      {"AR0134 104 speed 0", 104, 10, MakeParams(255, 1280, 960, 0, kMono8), 0, 0},
+      {"AR0135 110", 110, 72, MakeParams(255, 1280, 960, 1, kMono8), 0, 0},
+      // 11/8 of the clock the camera feeds them: the DRP's 54 MHz on model 100.
+      {"IMX297 100 speed 2", 100, 43, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
+      {"IMX287 110 speed 1", 110, 46, MakeParams(29, 720, 540, 1, kBayer8), 0, 0},
+      {"IMX296 100 long exposure", 100, 49, MakeParams(30, 1440, 1080, 2, kMono8), 300000, 300.0},
+      {"IMX990 100 speed 1", 100, 57, MakeParams(255, 1280, 1024, 1, kMono8), 0, 0},
+      {"IMX991 110 long exposure", 110, 59, MakeParams(255, 640, 512, 2, kMono8), 250000, 250.0},
+      {"JXF28P 110 speed 0", 110, 67, MakeParams(255, 1920, 1080, 0, kBayer8), 0, 0},
+      {"IMX487 100 speed 2", 100, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
+      {"IMX487 110 speed 0", 110, 58, MakeParams(34, 2848, 2848, 0, kMono8), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UsbRig rig(c.model, c.code);
+    ASSERT_TRUE(rig.cam);
+    ASSERT_EQ(rig.Open(c.params), 0);
+    if (c.exposureUs > 0) {
+      ASSERT_EQ(rig.cam->SetExposureTime(c.exposureUs), 0);
+    }
+    double expectedMs = c.expectedMs;
+    if (expectedMs == 0) {
+      double us = 0;
+      ASSERT_NE(rig.cam->Sensor(), nullptr);
+      rig.cam->Sensor()->GetFramePeriod(&us);
+      expectedMs = us / 1000.0;
+    }
+    ASSERT_NE(expectedMs, 1000.0 / 30.0);  // a case that cannot tell the old pacing apart proves nothing
+    // Whole lines of exposure leave a long one a little off the microseconds asked for.
+    EXPECT_NEAR(rig.sim->Hardware().FramePeriodUs() / 1000.0, expectedMs, std::max(0.002, expectedMs * 5e-4));
+  }
+}
+
+// The decoder on its own: nothing programmed, a clock never set up, and sync
+// registers at the GigE places.
+TEST(SimFrameTiming, DecodesOnlyWhatTheHostProgrammed) {
+  qzsim::SensorRegisters sensor;
+  std::map<uint32_t, uint32_t> fpga;
+  uint16_t drp[32] = {};
+  const uint8_t command[8] = {18, 1, 1, 1, 30, 12, 4, 27};
+  qzsim::TimingInputs in;
+  in.model = 201;
+  in.sensor = 22;
+  in.gige = true;
+  in.sensorRegs = &sensor;
+  in.fpgaRegs = &fpga;
+  in.drp = drp;
+  EXPECT_EQ(qzsim::PacedFramePeriodUs(in), 0u);  // no sync timing yet
+  fpga[31] = (4000u - 1) << 16 | (900u - 18 - 1);
+  fpga[32] = 18 - 1;
+  EXPECT_EQ(qzsim::PacedFramePeriodUs(in), 0u);  // no clock command yet
+  in.clockCommand = command;
+  qzsim::DecodedTiming t;
+  ASSERT_TRUE(qzsim::DecodeFrameTiming(in, &t));
+  EXPECT_EQ(t.frameLines, 4000u);
+  EXPECT_EQ(t.lineClocks, 900u);
+  EXPECT_NEAR(t.pixelClockHz, 21.6e6, 1.0);
+  EXPECT_EQ(t.periodUs, 166667u);
+  // Two whole frames less a shutter of 1000 lines: 11000 lines of exposure.
+  sensor[0x0B] = 1000 & 0xFF, sensor[0x0C] = 1000 >> 8, sensor[0x0D] = 2, sensor[0x0E] = 0;
+  ASSERT_TRUE(qzsim::DecodeFrameTiming(in, &t));
+  EXPECT_EQ(t.periodUs, 458333u);
+  // On a USB model the PLL counts only once the host wrote it.
+  in.model = 100;
+  in.gige = false;
+  fpga[35] = 3999, fpga[36] = 900 - 18 - 1, fpga[37] = 17;
+  EXPECT_EQ(qzsim::PacedFramePeriodUs(in), 0u);
+  // Sensors without a row keep the camera's default.
+  in.sensor = 17;
+  EXPECT_FALSE(qzsim::HasFrameTimingRow(17));
+  EXPECT_EQ(qzsim::PacedFramePeriodUs(in), 0u);
+}
+
+}  // namespace
