@@ -19,7 +19,6 @@ class CIMX178 : public SensorDriverBase {
 
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override;
@@ -46,7 +45,6 @@ class CIMX225 : public SensorDriverBase {
 
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;

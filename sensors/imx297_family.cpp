@@ -122,54 +122,6 @@ int CImx297Family::FinishFrameSpeed(int speed) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CImx297Family::SetExposureLinesWithMargin(uint32_t lines, uint32_t cap, uint32_t margin, bool frameTimer,
-                                              bool trace) {
-  if (trace) DebugTraceW(L"explines:%d\n", static_cast<int>(lines));
-  mExposureLines = std::min(lines, cap);
-  mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  const uint32_t v = mFrameLength;
-  int status;
-  if (static_cast<uint64_t>(mExposureLines) + margin <= v) {
-    const uint32_t shs = v - mExposureLines;
-    if (trace) DebugTraceW(L"VMax:%d,shs1:%d\n", static_cast<int>(v), static_cast<int>(shs));
-    if (frameTimer) {
-      // The FPGA restarts the exposure four lines after the shutter, within the frame.
-      uint32_t t = shs + 4;
-      if (t > v) t -= v;
-      Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF),
-                             static_cast<uint16_t>(kShutterTimerFlag | ((t >> 16) & 0xFF)));
-    }
-    const RegisterEntry shutter[] = {{Reg(kShutter), Lo(shs)},
-                                     {Reg(kShutter + 1), Lo(shs >> 8)},
-                                     {Reg(kShutter + 2), static_cast<uint16_t>((shs >> 16) & 0x0F)}};
-    if ((status = WriteRegs(std::span<const RegisterEntry>(shutter))) != CAMERA_STATUS_SUCCESS) return status;
-    if (mFrameStretched) {
-      const RegisterEntry frame[] = {{Reg(kFrameLength), Lo(v)},
-                                     {Reg(kFrameLength + 1), Lo(v >> 8)},
-                                     {Reg(kFrameLength + 2), static_cast<uint16_t>((v >> 16) & 0x0F)}};
-      if ((status = WriteRegs(std::span<const RegisterEntry>(frame))) != CAMERA_STATUS_SUCCESS) return status;
-      mFrameStretched = 0;
-    }
-    return CAMERA_STATUS_SUCCESS;
-  }
-  uint32_t n = mExposureLines + margin;
-  if (n > 0xFFFFF) {
-    n = 0xFFFFF;
-    mExposureLines = n - margin;
-    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  }
-  if (frameTimer) Hw()->SetTriggerTiming(8, kShutterTimerFlag);
-  const RegisterEntry list[] = {{Reg(kFrameLength), Lo(n)},
-                                {Reg(kFrameLength + 1), Lo(n >> 8)},
-                                {Reg(kFrameLength + 2), static_cast<uint16_t>((n >> 16) & 0x0F)},
-                                {Reg(kShutter), static_cast<uint16_t>(margin)},
-                                {Reg(kShutter + 1), 0x00},
-                                {Reg(kShutter + 2), 0x00}};
-  if ((status = WriteRegs(std::span<const RegisterEntry>(list))) != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 1;
-  return CAMERA_STATUS_SUCCESS;
-}
-
 int CImx297Family::SetBlackLevel(int level) {
   const uint16_t v = static_cast<uint16_t>(level & 0xFF);
   mBlackLevel = v;
@@ -246,6 +198,7 @@ constexpr CImx297Family::Traits kImx297Traits = {
 
 CIMX297::CIMX297(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx297Traits, "IMX297", 720, 540, 4320) {
+  mTiming = &kImx297Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -278,8 +231,6 @@ int CIMX297::InitSensor(const SensorInitParams* params) {
                           FrameBufferMode(params->mRingMode));
 }
 
-int CIMX297::SetExposureLines(uint32_t lines) { return SetExposureLinesVmaxShs(lines, 0x0210, 0x028D); }
-
 int CIMX297::SetExposureTime(double us) {
   const double t = (std::isnan(us) || us < kExposureOverheadUs) ? 0.0 : us - kExposureOverheadUs;
   if (!mTriggerActive) return SetExposureLines(LinesFromTimeMin2(t));
@@ -309,6 +260,7 @@ constexpr CImx297Family::Traits kImx296Traits = {
 
 CIMX296::CIMX296(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx296Traits, "IMX296", 1440, 1080, 8640) {
+  mTiming = &kImx296Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -357,7 +309,16 @@ int CIMX296::BeforeClock(const SensorInitParams* params) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CIMX296::SetExposureLines(uint32_t lines) { return SetExposureLinesWithMargin(lines, 0xFFFF8, 8, true, true); }
+void CIMX296::BeforeExposureWrite(uint32_t shutter, uint32_t frameLength, bool stretched) {
+  if (stretched) {
+    Hw()->SetTriggerTiming(8, kShutterTimerFlag);
+    return;
+  }
+  // The FPGA restarts the exposure four lines after the shutter, within the frame.
+  uint32_t t = shutter + 4;
+  if (t > frameLength) t -= frameLength;
+  Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF), static_cast<uint16_t>(kShutterTimerFlag | ((t >> 16) & 0xFF)));
+}
 
 int CIMX296::SetExposureTime(double microseconds) { return SetExposureTimeTriggerAware(microseconds); }
 
@@ -415,6 +376,7 @@ constexpr double kImx287MinTriggerUs = 100.0;
 
 CIMX287::CIMX287(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx287Traits, "IMX287", 720, 540, 4320) {
+  mTiming = &kImx287Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -451,8 +413,6 @@ int CIMX287::InitSensor(const SensorInitParams* params) {
   return SetupFrameBuffer(full ? 5 : 1, full ? 13 : 11, mImageWidth, mImageHeight, mSensorWidth, mSensorHeight,
                           FrameBufferMode(params->mRingMode));
 }
-
-int CIMX287::SetExposureLines(uint32_t lines) { return SetExposureLinesWithMargin(lines, 0xFFFF0, 14, false, false); }
 
 int CIMX287::SetExposureTime(double us) {
   double t = (std::isnan(us) || us < kExposureOverheadUs) ? 0.0 : us - kExposureOverheadUs;

@@ -43,6 +43,7 @@ constexpr double kWdrLinePeriodNs = 20000.0;
 
 CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
   SetIdentity("IMX392");
+  mTiming = &imx392::kExposureTiming;
   mSensorOption = 21;
   mPixelClock = 74250000;
   mFrameSpeed = 2;
@@ -192,7 +193,7 @@ int CIMX392::SetFrameSpeed(int speed) {
 
 int CIMX392::SetExposureLines(uint32_t lines) {
   if (!HasLineTiming()) return CAMERA_STATUS_UNSUPPORTED;
-  return SetExposureLinesVmaxShs(lines, 0x3010, 0x308D);
+  return SensorDriverBase::SetExposureLines(lines);
 }
 
 int CIMX392::SetExposureTime(double microseconds) { return SetExposureTimeTriggerAware(microseconds); }

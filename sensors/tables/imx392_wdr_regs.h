@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx392 {
 
@@ -76,6 +77,13 @@ inline constexpr ModelTiming kModelTimings[] = {
 inline constexpr int kClockModel100[8] = {27, 1, 2, 2, 10, 13, 13, 6};
 inline constexpr int kClockModel201[8] = {18, 1, 2, 2, 24, 12, 6, 27};
 inline constexpr int kClockModel9[8] = {1, 8, 128, 0, 0, 0, 0, 0};
+
+// Exposure against the frame length (VMAX) and the shutter (SHS), 20 bits each.
+inline constexpr SensorTiming kExposureTiming = {
+    .frameLengthReg = 0x3010,        // VMAX: low, middle, bits 16-19
+    .shutterReg = 0x308D,            // SHS: low, middle, bits 16-19
+    .trace = TimingTrace::kDecimal,  // "explines", "VMax,shs1"
+};
 
 }  // namespace imx392
 

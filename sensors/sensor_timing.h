@@ -1,0 +1,59 @@
+#pragma once
+// What a sensor's exposure and frame timing is made of, told as data. A driver's table
+// holds one SensorTiming (designated initialisers, one comment per field) and the
+// driver base applies it (SensorDriverBase::ApplyExposureLines): exposure lines against
+// a frame-length register and a shutter register counted back from the frame end, the
+// frame stretched when the exposure does not fit.
+#include <cstdint>
+
+// How the shutter value follows from the frame length and the exposure lines.
+enum class ShutterFormula : uint8_t {
+  kFrameMinusLines,         // shutter = frame length - lines
+  kFrameMinusLinesMinusOne, // shutter = frame length - lines - 1
+};
+
+// Which count decides whether the exposure still fits in the frame.
+enum class FitTest : uint8_t {
+  kCappedLines,      // the lines after the cap
+  kRequestedLines,   // the lines as asked (before the cap)
+};
+
+// The debug trace lines the body writes.
+enum class TimingTrace : uint8_t {
+  kNone,     // nothing
+  kDecimal,  // "explines:%d" on entry, "VMax:%d,shs1:%d" for an exposure that fits
+  kHexBytes, // "explines:%d" (at most INT_MAX) on entry, "VMax:%d,shs1:%x" and the three
+             // shutter bytes "val:%x,%x,%x" for an exposure that fits
+};
+
+struct SensorTiming {
+  // Frame length (VMAX): three byte registers from here, low byte first.
+  uint16_t frameLengthReg = 0;
+  // Shutter (SHS): three byte registers from here, low byte first.
+  uint16_t shutterReg = 0;
+  // Bits the third (top) byte of both values keeps: 0x0F for 20-bit, 0x01 for 17-bit.
+  uint8_t topByteMask = 0x0F;
+  // Register-hold (group parameter hold) register: 1 before the writes, 0 after; 0 =
+  // the sensor has none.
+  uint16_t holdReg = 0;
+  // Lines the shutter keeps from the start of the frame; a longer exposure stretches it.
+  uint32_t margin = 8;
+  // The shutter value of an exposure that fits.
+  ShutterFormula shutter = ShutterFormula::kFrameMinusLines;
+  // Which count the fit test uses.
+  FitTest fit = FitTest::kCappedLines;
+  // The most exposure lines a request keeps.
+  uint32_t maxExposureLines = 0xFFFF8;
+  // A stretched frame longer than this is cut back to maxFrameLength.
+  uint32_t stretchLimit = 0xFFFFF;
+  // The longest frame the frame-length register holds.
+  uint32_t maxFrameLength = 0xFFFFF;
+  // The exposure lines left when a stretched frame is cut back.
+  uint32_t maxStretchedLines = 0xFFFF7;
+  // The shutter value while the frame is stretched.
+  uint32_t stretchedShutter = 8;
+  // Microseconds added to the exposure time the lines make.
+  double exposureOffsetUs = 0.0;
+  // The debug trace lines.
+  TimingTrace trace = TimingTrace::kNone;
+};
