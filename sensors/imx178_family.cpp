@@ -181,20 +181,7 @@ int CIMX178::SetFrameSpeed(int speed) {
   mLineLength = TwelveBit() ? row->lineLength12 : row->lineLength8;
   mFrameLength = row->frameLength[speed];
   mFrameSpeed = speed;
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x302C, static_cast<uint16_t>(f & 0xFF)},
-      {0x302D, static_cast<uint16_t>((f >> 8) & 0xFF)},
-      {0x302E, static_cast<uint16_t>((f >> 16) & 1)},
-      {0x302F, static_cast<uint16_t>(h & 0xFF)},
-      {0x3030, static_cast<uint16_t>((h >> 8) & 0xFF)},
-  };
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CIMX178::SetAnalogGain(int gain) {
@@ -387,6 +374,10 @@ int CIMX225::WriteLineLength() {
 
 void CIMX225::RecomputeTimingAndLimit() {
   RecomputeTiming();
+  LimitSlowClockExposure();
+}
+
+void CIMX225::LimitSlowClockExposure() {
   if (CurrentModel() == kSlowClockModel) {
     mCapability.mExposureLinesMax = SaturateToUint32(kLongestExposureUs / mLineTimeUs);
   }
@@ -410,19 +401,8 @@ int CIMX225::SetFrameSpeed(int speed) {
   mFrameRateSelect = row->frameRateSelect[speed];
   int status = WriteReg(kImx225FrameRateSelect, mFrameRateSelect);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x3018, static_cast<uint16_t>(f & 0xFF)},
-      {0x3019, static_cast<uint16_t>((f >> 8) & 0xFF)},
-      {0x301A, static_cast<uint16_t>((f >> 16) & 1)},
-      {0x301B, static_cast<uint16_t>(h & 0xFF)},
-      {0x301C, static_cast<uint16_t>((h >> 8) & 0x3F)},
-  };
-  status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTimingAndLimit();
+  if ((status = WriteFrameTiming()) != CAMERA_STATUS_SUCCESS) return status;
+  LimitSlowClockExposure();
   return CAMERA_STATUS_SUCCESS;
 }
 

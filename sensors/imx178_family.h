@@ -72,6 +72,8 @@ class CIMX225 : public SensorDriverBase {
   int WriteLineLength();
   // Timing members and, on model 8, the exposure limit of 2000 s in lines.
   void RecomputeTimingAndLimit();
+  // On the slow-clock model: the exposure limit that follows from the line time.
+  void LimitSlowClockExposure();
   int StopSensor();
   int RestartSensor();
   // The model-8 clock list (0x305C..0x305F) of the normal clock; halves the clock for

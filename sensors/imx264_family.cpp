@@ -128,18 +128,7 @@ int CImx264Family::SetFrameSpeed(int speed) {
   } else {
     mLineLength = twelveBit ? mFacts.lineGige12 : mFacts.lineGige8;
   }
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {{0x0210, static_cast<uint16_t>(f & 0xFF)},
-                                {0x0211, static_cast<uint16_t>((f >> 8) & 0xFF)},
-                                {0x0212, static_cast<uint16_t>((f >> 16) & 0x0F)},
-                                {0x0214, static_cast<uint16_t>(h & 0xFF)},
-                                {0x0215, static_cast<uint16_t>((h >> 8) & 0xFF)}};
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CImx264Family::SetExposureTime(double microseconds) {

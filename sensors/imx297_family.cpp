@@ -19,8 +19,6 @@ namespace {
 constexpr uint16_t kStandby = 0x000;
 constexpr uint16_t kMaster = 0x00A;
 constexpr uint16_t kTriggerSlave = 0x00B;
-constexpr uint16_t kFrameLength = 0x010;
-constexpr uint16_t kLineLength = 0x014;
 constexpr uint16_t kShutter = 0x08D;
 constexpr uint16_t kTriggerMode = 0x0AE;
 constexpr uint16_t kBlackLevel = 0x254;
@@ -108,18 +106,7 @@ int CImx297Family::FinishFrameSpeed(int speed) {
   AdjustFrameLength();
   int status = BeforeTimingList();
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 0;
-  const uint32_t v = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {{Reg(kFrameLength), Lo(v)},
-                                {Reg(kFrameLength + 1), Lo(v >> 8)},
-                                {Reg(kFrameLength + 2), static_cast<uint16_t>((v >> 16) & 0x0F)},
-                                {Reg(kLineLength), Lo(h)},
-                                {Reg(kLineLength + 1), Lo(h >> 8)}};
-  if ((status = WriteRegs(std::span<const RegisterEntry>(list))) != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  mCapability.mExposureLinesMax = SaturateToUint32(mTraits.linesWindowUs / mLineTimeUs);
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CImx297Family::SetBlackLevel(int level) {
@@ -192,7 +179,7 @@ namespace {
 
 constexpr CImx297Family::Traits kImx297Traits = {
     .base = kLowBase, .drives = Models(201, 100), .twelveBitModels = Models(201, 100), .mediaMs = 100,
-    .colourCode = 42, .redGain = 144, .blueGain = 205, .resolution = 29, .linesWindowUs = 1000000.0};
+    .colourCode = 42, .redGain = 144, .blueGain = 205, .resolution = 29};
 
 }  // namespace
 
@@ -253,8 +240,7 @@ namespace {
 
 constexpr CImx297Family::Traits kImx296Traits = {
     .base = kHighBase, .drives = Models(201, 205, 100, 9, 204), .twelveBitModels = Models(201, 205, 100, 9),
-    .mediaMs = 100, .colourCode = 48, .redGain = 144, .blueGain = 205, .resolution = 30,
-    .linesWindowUs = 3000000.0};
+    .mediaMs = 100, .colourCode = 48, .redGain = 144, .blueGain = 205, .resolution = 30};
 
 }  // namespace
 
@@ -366,8 +352,7 @@ namespace {
 
 constexpr CImx297Family::Traits kImx287Traits = {
     .base = kLowBase, .drives = Models(201, 100, 205, 110), .twelveBitModels = Models(201, 100, 205, 110),
-    .mediaMs = 10, .colourCode = 46, .redGain = 218, .blueGain = 204, .resolution = 29,
-    .linesWindowUs = 1000000.0};
+    .mediaMs = 10, .colourCode = 46, .redGain = 218, .blueGain = 204, .resolution = 29};
 
 // The shortest exposure the FPGA's trigger timer is given, in microseconds.
 constexpr double kImx287MinTriggerUs = 100.0;

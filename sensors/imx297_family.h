@@ -29,7 +29,6 @@ class CImx297Family : public SensorDriverBase {
     uint16_t colourCode;
     int32_t redGain, blueGain;  // colour white balance (green 100)
     int32_t resolution;         // full-size preset
-    double linesWindowUs;       // SetFrameSpeed: mExposureLinesMax = lines in this time
   };
 
  protected:

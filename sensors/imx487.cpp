@@ -150,16 +150,7 @@ int CIMX487::SetFrameSpeed(int speed) {
   if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
     return speedStatus;
   }
-  mFrameStretched = 0;
-  const uint32_t v = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x30D4, Lo(v)}, {0x30D5, Lo(v >> 8)}, {0x30D6, Lo(v >> 16)}, {0x30D8, Lo(h)}, {0x30D9, Lo(h >> 8)}};
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  mCapability.mExposureLinesMax = SaturateToUint32(3000000.0 / mLineTimeUs);
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CIMX487::Img_Enable() {

@@ -186,6 +186,23 @@ int SensorDriverBase::SetExposureLines(uint32_t lines) {
   return ApplyExposureLines(*mTiming, lines);
 }
 
+int SensorDriverBase::WriteFrameTiming() {
+  const SensorTiming& timing = *mTiming;
+  mFrameStretched = 0;
+  const uint32_t h = mLineLength;
+  RegisterEntry list[5];
+  PutTriple(list, timing.frameLengthReg, mFrameLength, timing.topByteMask);
+  list[3] = {timing.lineLengthReg, static_cast<uint16_t>(h & 0xFF)};
+  list[4] = {static_cast<uint16_t>(timing.lineLengthReg + 1), static_cast<uint16_t>((h >> 8) & timing.lineLengthTopMask)};
+  const int status = WriteRegs(std::span<const RegisterEntry>(list));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  RecomputeTiming();
+  if (timing.longestExposureUs > 0.0) {
+    mCapability.mExposureLinesMax = SaturateToUint32(timing.longestExposureUs / mLineTimeUs);
+  }
+  return CAMERA_STATUS_SUCCESS;
+}
+
 int SensorDriverBase::ApplyExposureLines(const SensorTiming& timing, uint32_t lines) {
   if (timing.trace == TimingTrace::kDecimal) {
     DebugTraceW(L"explines:%d\n", static_cast<int>(lines));

@@ -234,6 +234,11 @@ class SensorDriverBase : public SensorInf {
   //    mFrameStretched := 1.
   // 0 or the first failing write's result.
   int ApplyExposureLines(const SensorTiming& timing, uint32_t lines);
+  // The frame-timing step of SetFrameSpeed, as mTiming describes it: mFrameStretched :=
+  // 0; one list of mFrameLength (three bytes) and mLineLength (two bytes); on success
+  // RecomputeTiming and, with a longestExposureUs, mCapability.mExposureLinesMax :=
+  // longestExposureUs / mLineTimeUs (saturated). 0 or the list's failing result.
+  int WriteFrameTiming();
   // Called by ApplyExposureLines just before its register writes with the shutter and
   // frame length it is about to write; `stretched` for a stretched frame.
   virtual void BeforeExposureWrite(uint32_t /*shutter*/, uint32_t /*frameLength*/, bool /*stretched*/) {}

@@ -3,7 +3,9 @@
 // holds one SensorTiming (designated initialisers, one comment per field) and the
 // driver base applies it (SensorDriverBase::ApplyExposureLines): exposure lines against
 // a frame-length register and a shutter register counted back from the frame end, the
-// frame stretched when the exposure does not fit.
+// frame stretched when the exposure does not fit; and the frame timing
+// (SensorDriverBase::WriteFrameTiming): frame and line length written, the periods
+// worked out again and the exposure limit that follows from them.
 #include <cstdint>
 
 // How the shutter value follows from the frame length and the exposure lines.
@@ -29,6 +31,10 @@ enum class TimingTrace : uint8_t {
 struct SensorTiming {
   // Frame length (VMAX): three byte registers from here, low byte first.
   uint16_t frameLengthReg = 0;
+  // Line length (HMAX): two byte registers from here, low byte first.
+  uint16_t lineLengthReg = 0;
+  // Bits the second byte of the line length keeps.
+  uint8_t lineLengthTopMask = 0xFF;
   // Shutter (SHS): three byte registers from here, low byte first.
   uint16_t shutterReg = 0;
   // Bits the third (top) byte of both values keeps: 0x0F for 20-bit, 0x01 for 17-bit.
@@ -54,6 +60,9 @@ struct SensorTiming {
   uint32_t stretchedShutter = 8;
   // Microseconds added to the exposure time the lines make.
   double exposureOffsetUs = 0.0;
+  // The longest exposure in microseconds: after each frame timing the capability's
+  // mExposureLinesMax becomes the lines it takes; 0 = the frame timing leaves it.
+  double longestExposureUs = 0.0;
   // The debug trace lines.
   TimingTrace trace = TimingTrace::kNone;
 };

@@ -36,6 +36,7 @@ constexpr uint16_t kImx225Master = 0x3002;       // 0 run, 1 stop
 // The shutter keeps 8 lines to the frame's end; frame length and shutter have 17 bits.
 inline constexpr SensorTiming kImx178Timing = {
     .frameLengthReg = kImx178FrameLength,  // VMAX: low, middle, bit 16
+    .lineLengthReg = kImx178LineLength,    // HMAX: low, high
     .shutterReg = kImx178Shutter,          // SHS1: low, middle, bit 16
     .topByteMask = 0x01,                   // 17-bit values
     .fit = FitTest::kRequestedLines,       // the request, not the capped lines, decides
@@ -48,6 +49,8 @@ inline constexpr SensorTiming kImx178Timing = {
 // The shutter keeps 3 lines and counts one line less; a stretched frame puts it at 2.
 inline constexpr SensorTiming kImx225Timing = {
     .frameLengthReg = kImx225FrameLength,                 // VMAX: low, middle, bit 16
+    .lineLengthReg = kImx225LineLength,                   // HMAX: low, bits 8-13
+    .lineLengthTopMask = 0x3F,                            // bits 8-13 of the line length
     .shutterReg = kImx225Shutter,                         // SHS1: low, middle, bit 16
     .topByteMask = 0x01,                                  // 17-bit values
     .margin = 3,                                          // lines kept from the frame start

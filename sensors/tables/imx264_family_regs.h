@@ -109,6 +109,7 @@ struct SensorFacts {
 constexpr SensorTiming Imx264Timing(double exposureOffsetUs) {
   return SensorTiming{
       .frameLengthReg = 0x0210,                  // VMAX: low, middle, bits 16-19
+      .lineLengthReg = 0x0214,                   // HMAX: low, high
       .shutterReg = 0x028D,                      // SHS: low, middle, bits 16-19
       .exposureOffsetUs = exposureOffsetUs,      // added to the time the lines make
       .trace = TimingTrace::kDecimal,            // "explines", "VMax,shs1"

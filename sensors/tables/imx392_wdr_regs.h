@@ -81,7 +81,9 @@ inline constexpr int kClockModel9[8] = {1, 8, 128, 0, 0, 0, 0, 0};
 // Exposure against the frame length (VMAX) and the shutter (SHS), 20 bits each.
 inline constexpr SensorTiming kExposureTiming = {
     .frameLengthReg = 0x3010,        // VMAX: low, middle, bits 16-19
+    .lineLengthReg = 0x3014,         // HMAX: low, high
     .shutterReg = 0x308D,            // SHS: low, middle, bits 16-19
+    .longestExposureUs = 3000000.0,  // 3 s of lines after a frame-speed change
     .trace = TimingTrace::kDecimal,  // "explines", "VMax,shs1"
 };
 

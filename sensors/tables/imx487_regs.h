@@ -86,6 +86,7 @@ inline constexpr TimingRow kTimingRows[] = {
 // register hold; the shutter keeps 40 lines from the frame start.
 inline constexpr SensorTiming kExposureTiming = {
     .frameLengthReg = 0x30D4,       // VMAX: three bytes
+    .lineLengthReg = 0x30D8,        // HMAX: low, high
     .shutterReg = 0x3240,           // SHS: three bytes
     .topByteMask = 0xFF,            // the top bytes are written whole
     .holdReg = 0x3034,              // register hold around the writes
@@ -93,6 +94,7 @@ inline constexpr SensorTiming kExposureTiming = {
     .maxExposureLines = 0xFFFF0,    // the most lines a request keeps
     .maxStretchedLines = 0xFFFD7,   // the longest frame less the margin
     .stretchedShutter = 40,         // the shutter of a stretched frame
+    .longestExposureUs = 3000000.0, // 3 s of lines after a frame-speed change
 };
 
 }  // namespace imx487
