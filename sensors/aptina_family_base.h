@@ -33,6 +33,12 @@ constexpr RegisterEntry SensorReg(uint16_t address, uint32_t value) {
   return RegisterEntry{address, static_cast<uint16_t>(value & 0xFFFF)};
 }
 
+// Exposure of the AR sensors: the lines on register 0x3012 (low 16 bits, no clamp).
+inline constexpr SensorTiming kArExposureTiming = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .exposureReg = 0x3012,                      // coarse integration time
+};
+
 // Arguments of imginf::SetSensorClock.
 struct SensorClockSetting {
   int m, d, b, c, e, f, g, h;
@@ -105,8 +111,7 @@ class AptinaFamilyBase : public SensorDriverBase {
   // ---- AR shared bodies ----
   // Register 0x301A := 0x0058 (standby) before the driver goes; result ignored; 0.
   int ArUninitStandby();
-  // Exposure in lines on register 0x3012 (low 16 bits); no clamp.
-  int ArSetExposureLines(uint32_t lines);
+  // Exposure time in lines (kArExposureTiming), at least 1.
   int ArSetExposureTime(double microseconds);
   // Moves the window while streaming: ComputeWindow, then line and frame length and
   // the four window registers, each a single write whose result is ignored; 0.

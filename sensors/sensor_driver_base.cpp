@@ -183,7 +183,22 @@ int SensorDriverBase::SetExposureLinesVmaxShs(uint32_t lines, uint16_t frameLeng
 
 int SensorDriverBase::SetExposureLines(uint32_t lines) {
   if (mTiming == nullptr) return CAMERA_STATUS_UNSUPPORTED;
+  if (mTiming->control == ExposureControl::kLineRegister) return WriteExposureRegister(*mTiming, lines);
   return ApplyExposureLines(*mTiming, lines);
+}
+
+int SensorDriverBase::WriteExposureRegister(const SensorTiming& timing, uint32_t lines) {
+  mExposureLines = lines;
+  if (timing.shutterOverheadClocks == 0) {
+    mExposureTimeUs = static_cast<double>(lines) * mLinePeriodNs / 1000.0;
+  } else {
+    mExposureTimeUs = (static_cast<double>(lines) * mLinePeriodNs -
+                       static_cast<double>(timing.shutterOverheadClocks) * mClockPeriodNs) /
+                      1000.0;
+  }
+  if (timing.exposureHighReg == 0) return WriteReg(timing.exposureReg, static_cast<uint16_t>(lines & 0xFFFF));
+  return WriteRegs({RegisterEntry{timing.exposureHighReg, static_cast<uint16_t>((lines >> 16) & 0xFFFF)},
+                    RegisterEntry{timing.exposureReg, static_cast<uint16_t>(lines & 0xFFFF)}});
 }
 
 int SensorDriverBase::WriteFrameTiming() {

@@ -127,7 +127,7 @@ class SensorDriverBase : public SensorInf {
 
   // ---- shared bodies ----
   int Uninit() override;                                           // 0
-  int SetExposureLines(uint32_t lines) override;                   // mTiming; none: -4
+  int SetExposureLines(uint32_t lines) override;                   // by mTiming; none: -4
   int SetSensorOption(int option) override;                        // stores mSensorOption
   int GetLinePeriod(int* ns) override;                             // mLinePeriodNs, saturated
   int SetExposureTime(double microseconds) override;               // at least 2 lines
@@ -239,6 +239,12 @@ class SensorDriverBase : public SensorInf {
   // RecomputeTiming and, with a longestExposureUs, mCapability.mExposureLinesMax :=
   // longestExposureUs / mLineTimeUs (saturated). 0 or the list's failing result.
   int WriteFrameTiming();
+  // Exposure lines on an exposure register (ExposureControl::kLineRegister):
+  // mExposureLines := lines; mExposureTimeUs := (lines x mLinePeriodNs - overhead clocks
+  // x mClockPeriodNs) / 1000 (without overhead: lines x mLinePeriodNs / 1000); then the
+  // low 16 bits as a single write, or high bits and low bits as one list. The write's
+  // result.
+  int WriteExposureRegister(const SensorTiming& timing, uint32_t lines);
   // Called by ApplyExposureLines just before its register writes with the shutter and
   // frame length it is about to write; `stretched` for a stretched frame.
   virtual void BeforeExposureWrite(uint32_t /*shutter*/, uint32_t /*frameLength*/, bool /*stretched*/) {}

@@ -8,6 +8,12 @@
 // worked out again and the exposure limit that follows from them.
 #include <cstdint>
 
+// How the sensor takes the exposure.
+enum class ExposureControl : uint8_t {
+  kFrameStretch,  // a shutter counted back from the frame end; the frame grows to fit
+  kLineRegister,  // the lines go to an exposure register as they are; no frame stretch
+};
+
 // How the shutter value follows from the frame length and the exposure lines.
 enum class ShutterFormula : uint8_t {
   kFrameMinusLines,         // shutter = frame length - lines
@@ -29,6 +35,9 @@ enum class TimingTrace : uint8_t {
 };
 
 struct SensorTiming {
+  // How the sensor takes the exposure; the fields below up to the trace belong to
+  // kFrameStretch, the exposure-register fields after them to kLineRegister.
+  ExposureControl control = ExposureControl::kFrameStretch;
   // Frame length (VMAX): three byte registers from here, low byte first.
   uint16_t frameLengthReg = 0;
   // Line length (HMAX): two byte registers from here, low byte first.
@@ -65,4 +74,11 @@ struct SensorTiming {
   double longestExposureUs = 0.0;
   // The debug trace lines.
   TimingTrace trace = TimingTrace::kNone;
+  // kLineRegister: the register that takes the low 16 bits of the lines.
+  uint16_t exposureReg = 0;
+  // kLineRegister: the register of the bits above 16, written first in one list with
+  // the low one; 0 = none (a single write of the low register).
+  uint16_t exposureHighReg = 0;
+  // kLineRegister: pixel clocks by which the exposure falls short of the lines.
+  uint32_t shutterOverheadClocks = 0;
 };

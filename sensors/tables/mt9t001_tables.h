@@ -61,4 +61,11 @@ inline constexpr ModelSet kTriggerModels = Models(1, 2, 3, 200, 201, 203, 300, 3
 inline constexpr ModelSet kFormatModelsD = Models(1, 2, 3, 200, 201, 203, 300, 305);
 inline constexpr ModelSet kFormatModelsC = Models(301, 302);
 
+// Exposure: the lines on the shutter width registers, upper and lower.
+inline constexpr SensorTiming kExposureTiming = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .exposureReg = 0x09,                        // shutter width, lower 16 bits
+    .exposureHighReg = 0x08,                    // shutter width, upper bits
+};
+
 }  // namespace mt9t001
