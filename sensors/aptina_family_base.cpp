@@ -138,10 +138,6 @@ int AptinaFamilyBase::ArUninitStandby() {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int AptinaFamilyBase::ArSetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int AptinaFamilyBase::ArSetRoiOffset(int x, int y) {
   mRoiX = x;
   mRoiY = y;

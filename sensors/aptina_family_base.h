@@ -36,6 +36,7 @@ constexpr RegisterEntry SensorReg(uint16_t address, uint32_t value) {
 // Exposure of the AR sensors: the lines on register 0x3012 (low 16 bits, no clamp).
 inline constexpr SensorTiming kArExposureTiming = {
     .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
     .exposureReg = 0x3012,                      // coarse integration time
 };
 
@@ -111,8 +112,6 @@ class AptinaFamilyBase : public SensorDriverBase {
   // ---- AR shared bodies ----
   // Register 0x301A := 0x0058 (standby) before the driver goes; result ignored; 0.
   int ArUninitStandby();
-  // Exposure time in lines (kArExposureTiming), at least 1.
-  int ArSetExposureTime(double microseconds);
   // Moves the window while streaming: ComputeWindow, then line and frame length and
   // the four window registers, each a single write whose result is ignored; 0.
   int ArSetRoiOffset(int x, int y);

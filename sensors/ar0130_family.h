@@ -13,7 +13,6 @@
 class ArSensorDriver : public AptinaFamilyBase {
  public:
   int Uninit() override { return ArUninitStandby(); }
-  int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }
   int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   int SetBlackLevel(int) override { return 0; }
 

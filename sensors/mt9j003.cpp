@@ -167,10 +167,6 @@ int CMT9J003::SetFrameSpeed(int speed) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9J003::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int32_t CMT9J003::GainReadBack(uint16_t value, int32_t current) {
   const int64_t c = value & 0x7F;
   int64_t gain;

@@ -155,10 +155,6 @@ int CMT9T001::SetFrameSpeed(int speed) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9T001::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int CMT9T001::GetLongExposureRange(int* min, int* max) {
   if (min) *min = static_cast<int>(kLongExposureMinUs);
   if (max) *max = static_cast<int>(kLongExposureMaxUs);

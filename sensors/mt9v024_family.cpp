@@ -149,10 +149,6 @@ int CMT9V024::SetFrameSpeed(int) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9V024::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int CMT9V024::SetAnalogGain(int gain) {
   const uint32_t g = static_cast<uint32_t>(gain);  // compared unsigned
   const uint32_t value = g < 4000 ? g * 16 / 1000 : 64;

@@ -30,7 +30,6 @@ class CMT9V024 : public Mt9AddressModeDriver {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int Uninit() override;
-  int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int Img_Enable() override;

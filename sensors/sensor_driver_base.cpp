@@ -37,6 +37,9 @@ int32_t SaturateToInt32(double value) {
 
 namespace {
 
+// Exposure lines for a time (defined with the timing helpers below).
+uint32_t LinesFromTime(double microseconds, double linePeriodNs, double minimum);
+
 struct DataFormatRow {
   uint32_t first;  // first media type of a contiguous run
   uint32_t last;   // last media type of the run
@@ -100,7 +103,8 @@ int SensorDriverBase::GetLinePeriod(int* ns) {
 }
 
 int SensorDriverBase::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesFromTimeMin2(microseconds));
+  const double minimum = mTiming != nullptr ? mTiming->minimumExposureLines : 2.0;
+  return SetExposureLines(LinesFromTime(microseconds, mLinePeriodNs, minimum));
 }
 
 int SensorDriverBase::SetExposureTimeMin1(double microseconds) {

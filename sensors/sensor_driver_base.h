@@ -130,7 +130,7 @@ class SensorDriverBase : public SensorInf {
   int SetExposureLines(uint32_t lines) override;                   // by mTiming; none: -4
   int SetSensorOption(int option) override;                        // stores mSensorOption
   int GetLinePeriod(int* ns) override;                             // mLinePeriodNs, saturated
-  int SetExposureTime(double microseconds) override;               // at least 2 lines
+  int SetExposureTime(double microseconds) override;               // at least 2 lines (mTiming: its minimum)
   int GetExposureTime(double* microseconds) override;
   int GetLineTime(double* microseconds) override;
   int SetLongExposure(double microseconds) override;               // 0

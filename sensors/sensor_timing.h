@@ -74,6 +74,9 @@ struct SensorTiming {
   double longestExposureUs = 0.0;
   // The debug trace lines.
   TimingTrace trace = TimingTrace::kNone;
+  // The fewest lines an exposure time becomes (SetExposureTime: time / line period,
+  // rounded).
+  uint8_t minimumExposureLines = 2;
   // kLineRegister: the register that takes the low 16 bits of the lines.
   uint16_t exposureReg = 0;
   // kLineRegister: the register of the bits above 16, written first in one list with

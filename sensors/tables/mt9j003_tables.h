@@ -105,6 +105,7 @@ inline constexpr uint32_t kRowOverhead = 100;   // clocks of a row beyond column
 // Exposure: the lines on the coarse integration time register.
 inline constexpr SensorTiming kExposureTiming = {
     .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
     .exposureReg = 0x0202,                      // coarse integration time (low 16 bits)
 };
 

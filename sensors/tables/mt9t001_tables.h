@@ -64,6 +64,7 @@ inline constexpr ModelSet kFormatModelsC = Models(301, 302);
 // Exposure: the lines on the shutter width registers, upper and lower.
 inline constexpr SensorTiming kExposureTiming = {
     .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
     .exposureReg = 0x09,                        // shutter width, lower 16 bits
     .exposureHighReg = 0x08,                    // shutter width, upper bits
 };

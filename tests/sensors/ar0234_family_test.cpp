@@ -78,6 +78,11 @@ TEST(Ar0234, ExposureLinesAreOneWriteOfTheLowSixteenBits) {
   }
 }
 
+TEST(Ar0234, ExposureTimeIsAtLeastOneLine) {
+  aptt::ExpectExposureTimeInLinesAtLeastOne(20, 201, kFull1200, 0x3012);
+  aptt::ExpectExposureTimeInLinesAtLeastOne(72, 205, kFull960, 0x3012);
+}
+
 TEST(Ar0234, MultiChannelCameraUsesTheLowFourMaskBits) {
   RecordingDevice device(106, 19);
   CAR0234 sensor(19, &device);

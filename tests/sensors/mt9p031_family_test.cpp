@@ -306,6 +306,8 @@ TEST(Ar052x, ExposureLinesAreOneWriteOfTheLowSixteenBits) {
   }
 }
 
+TEST(Ar052x, ExposureTimeIsAtLeastOneLine) { aptt::ExpectExposureTimeInLinesAtLeastOne(64, 201, kArFull, 0x3012); }
+
 TEST(Ar052x, InitSensorPropertiesAr0521Mono) {
   const SensorInitParams p = Params({2592, 1944}, 0, CAMERA_MEDIA_TYPE_MONO12);
   for (DeviceModelCode model : {201, 9}) aptt::ExpectInitProperties(65, model, p, 0x301A, 0x0010);
