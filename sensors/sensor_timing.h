@@ -35,8 +35,10 @@ enum class TimingTrace : uint8_t {
 };
 
 struct SensorTiming {
-  // How the sensor takes the exposure; the fields below up to the trace belong to
-  // kFrameStretch, the exposure-register fields after them to kLineRegister.
+  // How the sensor takes the exposure: kFrameStretch uses the register, margin, cap,
+  // stretch, offset and trace fields; kLineRegister the three exposure-register fields
+  // at the end. The frame timing uses the frame and line length and longestExposureUs;
+  // minimumExposureLines serves both kinds.
   ExposureControl control = ExposureControl::kFrameStretch;
   // Frame length (VMAX): three byte registers from here, low byte first.
   uint16_t frameLengthReg = 0;
