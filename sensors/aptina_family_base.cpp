@@ -137,16 +137,6 @@ int AptinaFamilyBase::ArUninitStandby() {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int AptinaFamilyBase::ArSetExposureLines(uint32_t lines) {
-  mExposureLines = lines;
-  mExposureTimeUs = LinesToUs(lines, mLinePeriodNs);
-  return WriteReg(0x3012, static_cast<uint16_t>(lines & 0xFFFF));
-}
-
-int AptinaFamilyBase::ArSetExposureTime(double microseconds) {
-  return ArSetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int AptinaFamilyBase::ArSetRoiOffset(int x, int y) {
   mRoiX = x;
   mRoiY = y;

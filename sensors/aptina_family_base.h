@@ -33,6 +33,13 @@ constexpr RegisterEntry SensorReg(uint16_t address, uint32_t value) {
   return RegisterEntry{address, static_cast<uint16_t>(value & 0xFFFF)};
 }
 
+// Exposure of the AR sensors: the lines on register 0x3012 (low 16 bits, no clamp).
+inline constexpr SensorTiming kArExposureTiming = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
+    .exposureReg = 0x3012,                      // coarse integration time
+};
+
 // What InitSensor does to the camera (not the sensor) for a group of models.
 struct DeviceSetup {
   enum class Format : uint8_t {
@@ -100,9 +107,6 @@ class AptinaFamilyBase : public SensorDriverBase {
   // ---- AR shared bodies ----
   // Register 0x301A := 0x0058 (standby) before the driver goes; result ignored; 0.
   int ArUninitStandby();
-  // Exposure in lines on register 0x3012 (low 16 bits); no clamp.
-  int ArSetExposureLines(uint32_t lines);
-  int ArSetExposureTime(double microseconds);
   // Moves the window while streaming: ComputeWindow, then line and frame length and
   // the four window registers, each a single write whose result is ignored; 0.
   int ArSetRoiOffset(int x, int y);

@@ -13,15 +13,15 @@
 class ArSensorDriver : public AptinaFamilyBase {
  public:
   int Uninit() override { return ArUninitStandby(); }
-  int SetExposureLines(uint32_t lines) override { return ArSetExposureLines(lines); }
-  int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }
   int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   int SetBlackLevel(int) override { return 0; }
 
   static constexpr uint32_t kMinLineLength = 1430;
 
  protected:
-  using AptinaFamilyBase::AptinaFamilyBase;
+  ArSensorDriver(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+    mTiming = &kArExposureTiming;
+  }
   void ComputeWindow() override;
   // Common part of ComputeWindow: sizes, even offsets, no decimation, line length.
   void ComputeArWindowCommon();

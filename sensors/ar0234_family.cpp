@@ -31,6 +31,7 @@ int DecimationIncrement(int32_t request) {
 // ---------------------------------------------------------------- CAR0234
 
 CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mTiming = &kArExposureTiming;
   if (code == 19) SetIdentity("AR0234M", "CMOS_2M10B");
   if (code == 20) SetIdentity("AR0234C", "CMOS_2M10B");
   mSensorOption = 21;
@@ -290,6 +291,7 @@ int CAR0234::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR0135
 
 CAR0135::CAR0135(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mTiming = &kArExposureTiming;
   if (code == 71) SetIdentity("AR0135C", "CMOS_1.2M");
   if (code == 72) SetIdentity("AR0135M", "CMOS_1.2M");
   mSensorOption = 5;

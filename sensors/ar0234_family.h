@@ -13,8 +13,6 @@ class CAR0234 : public AptinaFamilyBase {
   int PowerUp() override;
   bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override { return ArSetExposureLines(lines); }
-  int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int) override { return 0; }
@@ -46,8 +44,6 @@ class CAR0135 : public AptinaFamilyBase {
 
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override { return ArSetExposureLines(lines); }
-  int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int) override { return 0; }

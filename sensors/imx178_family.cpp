@@ -32,11 +32,6 @@ constexpr ResetRecipe kImx178Resets[] = {
     {.models = Models(110), .steps = {GpioPulse(29)}},
     {.models = Models(201, 203, 205), .steps = {FpgaPulse()}},
 };
-// Exposure: the shutter keeps 8 lines to the frame's end; the frame length has 17 bits.
-constexpr uint32_t kImx178Margin = 8;
-constexpr uint32_t kImx178MaxLines = 0x1FFF8;
-constexpr uint32_t kImx178MaxFrame = 0x1FFFF;
-constexpr uint32_t kImx178MaxStretchedLines = 0x1FFF7;
 
 // ---- IMX225 ----
 constexpr SensorTypeCode kImx225Colour = 51;
@@ -46,10 +41,7 @@ constexpr ResetRecipe kImx225Resets[] = {
     {.models = Models(201), .steps = {FpgaPulse()}},
     {.models = Models(8), .steps = {GpioPulse(23)}},
 };
-constexpr uint32_t kImx225Margin = 3;
-constexpr uint32_t kImx225MaxLines = 0x1FFFC;
 constexpr uint32_t kImx225MaxFrame = 0x1FFFF;
-constexpr uint16_t kImx225StretchedShutter = 2;
 constexpr DeviceModelCode kSlowClockModel = 8;
 constexpr double kSlowClockThresholdUs = 20000000.0;  // 20 s
 constexpr uint32_t kSlowPixelClock = 1000000;
@@ -80,13 +72,6 @@ int CallClock(imginf* hw, const SensorClockSetting& clock) {
   return hw->SetSensorClock(clock);
 }
 
-// Three byte registers from `reg`: low, middle and bit 16 of a 17-bit value.
-void PutValue17(RegisterEntry* out, uint16_t reg, uint32_t value) {
-  out[0] = {reg, static_cast<uint16_t>(value & 0xFF)};
-  out[1] = {static_cast<uint16_t>(reg + 1), static_cast<uint16_t>((value >> 8) & 0xFF)};
-  out[2] = {static_cast<uint16_t>(reg + 2), static_cast<uint16_t>((value >> 16) & 1)};
-}
-
 // Gain code in 0.1 dB of a gain already clamped to at least x1 (1000).
 uint32_t GainCode(int32_t gain) {
   return SaturateToUint32(20.0 * std::log10(static_cast<double>(gain) / 1000.0) * 10.0);
@@ -110,6 +95,7 @@ double LinesFor(double ns, double periodNs) {
 // ================================================================ CIMX178
 
 CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mTiming = &kImx178Timing;
   SetIdentity("IMX178");
   mSensorOption = 20;
   mPixelClock = 54000000;
@@ -195,59 +181,7 @@ int CIMX178::SetFrameSpeed(int speed) {
   mLineLength = TwelveBit() ? row->lineLength12 : row->lineLength8;
   mFrameLength = row->frameLength[speed];
   mFrameSpeed = speed;
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x302C, static_cast<uint16_t>(f & 0xFF)},
-      {0x302D, static_cast<uint16_t>((f >> 8) & 0xFF)},
-      {0x302E, static_cast<uint16_t>((f >> 16) & 1)},
-      {0x302F, static_cast<uint16_t>(h & 0xFF)},
-      {0x3030, static_cast<uint16_t>((h >> 8) & 0xFF)},
-  };
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  return CAMERA_STATUS_SUCCESS;
-}
-
-int CIMX178::SetExposureLines(uint32_t lines) {
-  DebugTraceW(L"explines:%d\n", static_cast<int>(std::min<uint32_t>(lines, std::numeric_limits<int>::max())));
-  const uint32_t vmax = mFrameLength;
-  mExposureLines = std::min(lines, kImx178MaxLines);
-  mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  // The request (not the capped value) decides; counted in 64 bits so that a frame
-  // shorter than the margin does not wrap around.
-  if (uint64_t{lines} + kImx178Margin > vmax) {
-    uint32_t v = mExposureLines + kImx178Margin;
-    if (v > kImx178MaxFrame) {
-      v = kImx178MaxFrame;
-      mExposureLines = kImx178MaxStretchedLines;
-      mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-    }
-    RegisterEntry list[6];
-    PutValue17(list, kImx178FrameLength, v);
-    PutValue17(list + 3, kImx178Shutter, kImx178Margin);
-    const int status = WriteRegs(std::span<const RegisterEntry>(list));
-    if (status != CAMERA_STATUS_SUCCESS) return status;
-    mFrameStretched = 1;
-    return CAMERA_STATUS_SUCCESS;
-  }
-  const uint32_t s = vmax - mExposureLines;
-  DebugTraceW(L"VMax:%d,shs1:%x\n", static_cast<int>(vmax), s);
-  DebugTraceW(L"val:%x,%x,%x\n", (s >> 16) & 1, (s >> 8) & 0xFF, s & 0xFF);
-  RegisterEntry shutter[3];
-  PutValue17(shutter, kImx178Shutter, s);
-  int status = WriteRegs(std::span<const RegisterEntry>(shutter));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  if (mFrameStretched) {
-    RegisterEntry frame[3];
-    PutValue17(frame, kImx178FrameLength, vmax);
-    status = WriteRegs(std::span<const RegisterEntry>(frame));
-    if (status != CAMERA_STATUS_SUCCESS) return status;
-    mFrameStretched = 0;
-  }
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CIMX178::SetAnalogGain(int gain) {
@@ -306,6 +240,7 @@ void CIMX178::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX225
 
 CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mTiming = &kImx225Timing;
   SetIdentity("IMX225");
   mSensorOption = 5;
   mPixelClock = 37125000;
@@ -439,6 +374,10 @@ int CIMX225::WriteLineLength() {
 
 void CIMX225::RecomputeTimingAndLimit() {
   RecomputeTiming();
+  LimitSlowClockExposure();
+}
+
+void CIMX225::LimitSlowClockExposure() {
   if (CurrentModel() == kSlowClockModel) {
     mCapability.mExposureLinesMax = SaturateToUint32(kLongestExposureUs / mLineTimeUs);
   }
@@ -462,54 +401,8 @@ int CIMX225::SetFrameSpeed(int speed) {
   mFrameRateSelect = row->frameRateSelect[speed];
   int status = WriteReg(kImx225FrameRateSelect, mFrameRateSelect);
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x3018, static_cast<uint16_t>(f & 0xFF)},
-      {0x3019, static_cast<uint16_t>((f >> 8) & 0xFF)},
-      {0x301A, static_cast<uint16_t>((f >> 16) & 1)},
-      {0x301B, static_cast<uint16_t>(h & 0xFF)},
-      {0x301C, static_cast<uint16_t>((h >> 8) & 0x3F)},
-  };
-  status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTimingAndLimit();
-  return CAMERA_STATUS_SUCCESS;
-}
-
-int CIMX225::SetExposureLines(uint32_t lines) {
-  DebugTraceW(L"explines:%d\n", static_cast<int>(std::min<uint32_t>(lines, std::numeric_limits<int>::max())));
-  const uint32_t vmax = mFrameLength;
-  mExposureLines = std::min(lines, kImx225MaxLines);
-  mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  if (uint64_t{lines} + kImx225Margin > vmax) {
-    uint32_t v = mExposureLines + kImx225Margin;
-    if (v > kImx225MaxLines) {
-      v = kImx225MaxFrame;
-      mExposureLines = kImx225MaxLines;
-      mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-    }
-    RegisterEntry list[6];
-    PutValue17(list, kImx225FrameLength, v);
-    PutValue17(list + 3, kImx225Shutter, kImx225StretchedShutter);
-    const int status = WriteRegs(std::span<const RegisterEntry>(list));
-    if (status != CAMERA_STATUS_SUCCESS) return status;
-    mFrameStretched = 1;
-    return CAMERA_STATUS_SUCCESS;
-  }
-  const uint32_t s = vmax - mExposureLines - 1;
-  RegisterEntry shutter[3];
-  PutValue17(shutter, kImx225Shutter, s);
-  int status = WriteRegs(std::span<const RegisterEntry>(shutter));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  if (mFrameStretched) {
-    RegisterEntry frame[3];
-    PutValue17(frame, kImx225FrameLength, vmax);
-    status = WriteRegs(std::span<const RegisterEntry>(frame));
-    if (status != CAMERA_STATUS_SUCCESS) return status;
-    mFrameStretched = 0;
-  }
+  if ((status = WriteFrameTiming()) != CAMERA_STATUS_SUCCESS) return status;
+  LimitSlowClockExposure();
   return CAMERA_STATUS_SUCCESS;
 }
 

@@ -19,7 +19,6 @@ class CIMX178 : public SensorDriverBase {
 
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override;
@@ -46,7 +45,6 @@ class CIMX225 : public SensorDriverBase {
 
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
@@ -74,6 +72,8 @@ class CIMX225 : public SensorDriverBase {
   int WriteLineLength();
   // Timing members and, on model 8, the exposure limit of 2000 s in lines.
   void RecomputeTimingAndLimit();
+  // On the slow-clock model: the exposure limit that follows from the line time.
+  void LimitSlowClockExposure();
   int StopSensor();
   int RestartSensor();
   // The model-8 clock list (0x305C..0x305F) of the normal clock; halves the clock for

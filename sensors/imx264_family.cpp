@@ -25,14 +25,12 @@ constexpr ResetRecipe kResets[] = {
     {.models = Models(201, 203, 205), .steps = {FpgaPulse()}},
 };
 
-constexpr uint16_t kFrameLengthReg = 0x0210;
-constexpr uint16_t kShutterReg = 0x028D;
-
 }  // namespace
 
 CImx264Family::CImx264Family(SensorTypeCode code, CWQDevice* device, const SensorFacts& facts, bool mono)
     : SensorDriverBase(code, device), mFacts(facts), mMono(mono) {
   SetIdentity(facts.chipName);
+  mTiming = &facts.timing;
   mSensorOption = facts.defaultResolution;
   mPixelClock = kPixelClock;
   mFrameSpeed = 2;
@@ -130,28 +128,13 @@ int CImx264Family::SetFrameSpeed(int speed) {
   } else {
     mLineLength = twelveBit ? mFacts.lineGige12 : mFacts.lineGige8;
   }
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {{0x0210, static_cast<uint16_t>(f & 0xFF)},
-                                {0x0211, static_cast<uint16_t>((f >> 8) & 0xFF)},
-                                {0x0212, static_cast<uint16_t>((f >> 16) & 0x0F)},
-                                {0x0214, static_cast<uint16_t>(h & 0xFF)},
-                                {0x0215, static_cast<uint16_t>((h >> 8) & 0xFF)}};
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx264Family::SetExposureLines(uint32_t lines) {
-  return SetExposureLinesVmaxShs(lines, kFrameLengthReg, kShutterReg, mFacts.exposureOffsetUs);
+  return WriteFrameTiming();
 }
 
 int CImx264Family::SetExposureTime(double microseconds) {
   const double y = microseconds < kExposureOverheadUs ? 0.0 : microseconds - kExposureOverheadUs;
   if (mTriggerActive) {
-    mExposureTimeUs = y + mFacts.exposureOffsetUs;
+    mExposureTimeUs = y + mFacts.timing.exposureOffsetUs;
     const uint32_t t = SaturateToUint32(y);
     return Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF), static_cast<uint16_t>(t >> 16));
   }
@@ -194,8 +177,8 @@ int CImx264Family::SetTriggerMode(int mode) {
     if (mode != 0) {
       // The FPGA timer takes over the exposure the lines gave so far.
       uint32_t t = SaturateToUint32(mExposureTimeUs);
-      if (mFacts.exposureOffsetUs > 0.0) {
-        const uint32_t offset = static_cast<uint32_t>(mFacts.exposureOffsetUs);
+      if (mFacts.timing.exposureOffsetUs > 0.0) {
+        const uint32_t offset = static_cast<uint32_t>(mFacts.timing.exposureOffsetUs);
         t = t > offset ? t - offset : 0;
       }
       Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF), static_cast<uint16_t>(t >> 16));

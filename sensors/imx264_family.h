@@ -14,7 +14,6 @@ class CImx264Family : public SensorDriverBase {
  public:
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int GetLineTime(double* microseconds) override;  // trigger-aware
   int SetFrameSpeed(int speed) override;

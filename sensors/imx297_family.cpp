@@ -19,8 +19,6 @@ namespace {
 constexpr uint16_t kStandby = 0x000;
 constexpr uint16_t kMaster = 0x00A;
 constexpr uint16_t kTriggerSlave = 0x00B;
-constexpr uint16_t kFrameLength = 0x010;
-constexpr uint16_t kLineLength = 0x014;
 constexpr uint16_t kShutter = 0x08D;
 constexpr uint16_t kTriggerMode = 0x0AE;
 constexpr uint16_t kBlackLevel = 0x254;
@@ -107,66 +105,7 @@ int CImx297Family::FinishFrameSpeed(int speed) {
   AdjustFrameLength();
   int status = BeforeTimingList();
   if (status != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 0;
-  const uint32_t v = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {{Reg(kFrameLength), Lo(v)},
-                                {Reg(kFrameLength + 1), Lo(v >> 8)},
-                                {Reg(kFrameLength + 2), static_cast<uint16_t>((v >> 16) & 0x0F)},
-                                {Reg(kLineLength), Lo(h)},
-                                {Reg(kLineLength + 1), Lo(h >> 8)}};
-  if ((status = WriteRegs(std::span<const RegisterEntry>(list))) != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  mCapability.mExposureLinesMax = SaturateToUint32(mTraits.linesWindowUs / mLineTimeUs);
-  return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx297Family::SetExposureLinesWithMargin(uint32_t lines, uint32_t cap, uint32_t margin, bool frameTimer,
-                                              bool trace) {
-  if (trace) DebugTraceW(L"explines:%d\n", static_cast<int>(lines));
-  mExposureLines = std::min(lines, cap);
-  mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  const uint32_t v = mFrameLength;
-  int status;
-  if (static_cast<uint64_t>(mExposureLines) + margin <= v) {
-    const uint32_t shs = v - mExposureLines;
-    if (trace) DebugTraceW(L"VMax:%d,shs1:%d\n", static_cast<int>(v), static_cast<int>(shs));
-    if (frameTimer) {
-      // The FPGA restarts the exposure four lines after the shutter, within the frame.
-      uint32_t t = shs + 4;
-      if (t > v) t -= v;
-      Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF),
-                             static_cast<uint16_t>(kShutterTimerFlag | ((t >> 16) & 0xFF)));
-    }
-    const RegisterEntry shutter[] = {{Reg(kShutter), Lo(shs)},
-                                     {Reg(kShutter + 1), Lo(shs >> 8)},
-                                     {Reg(kShutter + 2), static_cast<uint16_t>((shs >> 16) & 0x0F)}};
-    if ((status = WriteRegs(std::span<const RegisterEntry>(shutter))) != CAMERA_STATUS_SUCCESS) return status;
-    if (mFrameStretched) {
-      const RegisterEntry frame[] = {{Reg(kFrameLength), Lo(v)},
-                                     {Reg(kFrameLength + 1), Lo(v >> 8)},
-                                     {Reg(kFrameLength + 2), static_cast<uint16_t>((v >> 16) & 0x0F)}};
-      if ((status = WriteRegs(std::span<const RegisterEntry>(frame))) != CAMERA_STATUS_SUCCESS) return status;
-      mFrameStretched = 0;
-    }
-    return CAMERA_STATUS_SUCCESS;
-  }
-  uint32_t n = mExposureLines + margin;
-  if (n > 0xFFFFF) {
-    n = 0xFFFFF;
-    mExposureLines = n - margin;
-    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  }
-  if (frameTimer) Hw()->SetTriggerTiming(8, kShutterTimerFlag);
-  const RegisterEntry list[] = {{Reg(kFrameLength), Lo(n)},
-                                {Reg(kFrameLength + 1), Lo(n >> 8)},
-                                {Reg(kFrameLength + 2), static_cast<uint16_t>((n >> 16) & 0x0F)},
-                                {Reg(kShutter), static_cast<uint16_t>(margin)},
-                                {Reg(kShutter + 1), 0x00},
-                                {Reg(kShutter + 2), 0x00}};
-  if ((status = WriteRegs(std::span<const RegisterEntry>(list))) != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 1;
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CImx297Family::SetBlackLevel(int level) {
@@ -239,12 +178,13 @@ namespace {
 
 constexpr CImx297Family::Traits kImx297Traits = {
     .base = kLowBase, .drives = Models(201, 100), .twelveBitModels = Models(201, 100), .mediaMs = 100,
-    .colourCode = 42, .redGain = 144, .blueGain = 205, .resolution = 29, .linesWindowUs = 1000000.0};
+    .colourCode = 42, .redGain = 144, .blueGain = 205, .resolution = 29};
 
 }  // namespace
 
 CIMX297::CIMX297(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx297Traits, "IMX297", 720, 540, 4320) {
+  mTiming = &kImx297Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -281,8 +221,6 @@ int CIMX297::InitSensor(const SensorInitParams* params) {
                           FrameBufferMode(params->mRingMode));
 }
 
-int CIMX297::SetExposureLines(uint32_t lines) { return SetExposureLinesVmaxShs(lines, 0x0210, 0x028D); }
-
 int CIMX297::SetExposureTime(double us) {
   const double t = (std::isnan(us) || us < kExposureOverheadUs) ? 0.0 : us - kExposureOverheadUs;
   if (!mTriggerActive) return SetExposureLines(LinesFromTimeMin2(t));
@@ -305,13 +243,13 @@ namespace {
 
 constexpr CImx297Family::Traits kImx296Traits = {
     .base = kHighBase, .drives = Models(201, 205, 100, 9, 204), .twelveBitModels = Models(201, 205, 100, 9),
-    .mediaMs = 100, .colourCode = 48, .redGain = 144, .blueGain = 205, .resolution = 30,
-    .linesWindowUs = 3000000.0};
+    .mediaMs = 100, .colourCode = 48, .redGain = 144, .blueGain = 205, .resolution = 30};
 
 }  // namespace
 
 CIMX296::CIMX296(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx296Traits, "IMX296", 1440, 1080, 8640) {
+  mTiming = &kImx296Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -367,7 +305,16 @@ int CIMX296::BeforeClock(const SensorInitParams* params) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CIMX296::SetExposureLines(uint32_t lines) { return SetExposureLinesWithMargin(lines, 0xFFFF8, 8, true, true); }
+void CIMX296::BeforeExposureWrite(uint32_t shutter, uint32_t frameLength, bool stretched) {
+  if (stretched) {
+    Hw()->SetTriggerTiming(8, kShutterTimerFlag);
+    return;
+  }
+  // The FPGA restarts the exposure four lines after the shutter, within the frame.
+  uint32_t t = shutter + 4;
+  if (t > frameLength) t -= frameLength;
+  Hw()->SetTriggerTiming(static_cast<uint16_t>(t & 0xFFFF), static_cast<uint16_t>(kShutterTimerFlag | ((t >> 16) & 0xFF)));
+}
 
 int CIMX296::SetExposureTime(double microseconds) { return SetExposureTimeTriggerAware(microseconds); }
 
@@ -415,8 +362,7 @@ namespace {
 
 constexpr CImx297Family::Traits kImx287Traits = {
     .base = kLowBase, .drives = Models(201, 100, 205, 110), .twelveBitModels = Models(201, 100, 205, 110),
-    .mediaMs = 10, .colourCode = 46, .redGain = 218, .blueGain = 204, .resolution = 29,
-    .linesWindowUs = 1000000.0};
+    .mediaMs = 10, .colourCode = 46, .redGain = 218, .blueGain = 204, .resolution = 29};
 
 // The shortest exposure the FPGA's trigger timer is given, in microseconds.
 constexpr double kImx287MinTriggerUs = 100.0;
@@ -425,6 +371,7 @@ constexpr double kImx287MinTriggerUs = 100.0;
 
 CIMX287::CIMX287(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx287Traits, "IMX287", 720, 540, 4320) {
+  mTiming = &kImx287Timing;
   SelectPixelFormat(0x01080008);
 }
 
@@ -465,8 +412,6 @@ int CIMX287::InitSensor(const SensorInitParams* params) {
   return SetupFrameBuffer(full ? 5 : 1, full ? 13 : 11, mImageWidth, mImageHeight, mSensorWidth, mSensorHeight,
                           FrameBufferMode(params->mRingMode));
 }
-
-int CIMX287::SetExposureLines(uint32_t lines) { return SetExposureLinesWithMargin(lines, 0xFFFF0, 14, false, false); }
 
 int CIMX287::SetExposureTime(double us) {
   double t = (std::isnan(us) || us < kExposureOverheadUs) ? 0.0 : us - kExposureOverheadUs;

@@ -29,7 +29,6 @@ class CImx297Family : public SensorDriverBase {
     uint16_t colourCode;
     int32_t redGain, blueGain;  // colour white balance (green 100)
     int32_t resolution;         // full-size preset
-    double linesWindowUs;       // SetFrameSpeed: mExposureLinesMax = lines in this time
   };
 
  protected:
@@ -62,9 +61,6 @@ class CImx297Family : public SensorDriverBase {
   // Model-specific steps between the format choice and the clock.
   virtual int BeforeClock(const SensorInitParams*) { return 0; }
   virtual int BeforeTimingList() { return 0; }
-  // Exposure against the frame length (0x10..0x12) and shutter (0x8D..0x8F) registers
-  // with a margin, the top byte of each masked to 4 bits.
-  int SetExposureLinesWithMargin(uint32_t lines, uint32_t cap, uint32_t margin, bool frameTimer, bool trace);
 
   const Traits mTraits;
   const uint16_t mFullWidth;
@@ -77,7 +73,6 @@ class CIMX297 : public CImx297Family {
   int PowerUp() override;
   bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
@@ -89,7 +84,6 @@ class CIMX296 : public CImx297Family {
   int PowerUp() override;
   bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
@@ -99,6 +93,8 @@ class CIMX296 : public CImx297Family {
  protected:
   void AdjustFrameLength() override;
   int BeforeClock(const SensorInitParams* params) override;
+  // The FPGA's trigger timer follows the shutter.
+  void BeforeExposureWrite(uint32_t shutter, uint32_t frameLength, bool stretched) override;
 
  private:
   uint8_t mChannelCount = 1;
@@ -110,7 +106,6 @@ class CIMX287 : public CImx297Family {
   int PowerUp() override;
   bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;

@@ -24,7 +24,6 @@ constexpr ResetRecipe kImx392Resets[] = {
     {.models = Models(9), .steps = {GpioPulse(23)}},
 };
 constexpr uint32_t kMaxFrameLength = 0xFFFFF;
-constexpr double kLongestExposureUs = 3000000.0;  // 3 s of lines after a frame-speed change
 constexpr uint32_t kTriggerLinesMin = 15;         // trigger modes count microseconds
 constexpr uint32_t kTriggerLinesMax = 1000000;
 
@@ -43,6 +42,7 @@ constexpr double kWdrLinePeriodNs = 20000.0;
 
 CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
   SetIdentity("IMX392");
+  mTiming = &imx392::kExposureTiming;
   mSensorOption = 21;
   mPixelClock = 74250000;
   mFrameSpeed = 2;
@@ -174,24 +174,12 @@ int CIMX392::SetFrameSpeed(int speed) {
   const uint64_t factor = speed == 0 ? 3 : speed == 1 ? 2 : 1;
   mFrameLength = static_cast<uint32_t>(std::min<uint64_t>(mFrameLength * factor, kMaxFrameLength));
   mFrameSpeed = speed;
-  mFrameStretched = 0;
-  const uint32_t f = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {{0x3010, static_cast<uint16_t>(f & 0xFF)},
-                                {0x3011, static_cast<uint16_t>((f >> 8) & 0xFF)},
-                                {0x3012, static_cast<uint16_t>((f >> 16) & 0x0F)},
-                                {0x3014, static_cast<uint16_t>(h & 0xFF)},
-                                {0x3015, static_cast<uint16_t>((h >> 8) & 0xFF)}};
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  if (mLineTimeUs > 0.0) mCapability.mExposureLinesMax = SaturateToUint32(kLongestExposureUs / mLineTimeUs);
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CIMX392::SetExposureLines(uint32_t lines) {
   if (!HasLineTiming()) return CAMERA_STATUS_UNSUPPORTED;
-  return SetExposureLinesVmaxShs(lines, 0x3010, 0x308D);
+  return SensorDriverBase::SetExposureLines(lines);
 }
 
 int CIMX392::SetExposureTime(double microseconds) { return SetExposureTimeTriggerAware(microseconds); }

@@ -15,9 +15,6 @@ namespace {
 constexpr uint16_t kFullSize = 2848;
 constexpr uint32_t kFullFrameLength = 3012;
 constexpr uint32_t kCropFrameOverhead = 204;
-constexpr uint32_t kShutterMargin = 40;
-constexpr uint32_t kMaxExposureLines = 1048560;  // 0xFFFF0
-constexpr uint32_t kMaxFrameLength = 0xFFFFF;
 constexpr uint16_t kReadoutCountFull = 2856;
 constexpr uint16_t kReadoutCountBinned = 1428;
 constexpr int32_t kWindowStep = 16;
@@ -38,6 +35,7 @@ int32_t Step16(int32_t v) { return v - v % kWindowStep; }
 CIMX487::CIMX487(SensorTypeCode code, CWQDevice* device)
     : CImxHeldRegisterFamily(code, device, Models(201, 100, 205, 110)) {
   SetIdentity("IMX487", "CMOS_8M");
+  mTiming = &kExposureTiming;
   mSensorOption = 34;
   FillCapability(22784, kFullSize, 32, kFullSize, 1);
   SelectPixelFormat(0x01080008);
@@ -156,42 +154,7 @@ int CIMX487::SetFrameSpeed(int speed) {
   if (const int speedStatus = MultiplyFrameLengthForSpeed(speed); speedStatus != CAMERA_STATUS_SUCCESS) {
     return speedStatus;
   }
-  mFrameStretched = 0;
-  const uint32_t v = mFrameLength;
-  const uint32_t h = mLineLength;
-  const RegisterEntry list[] = {
-      {0x30D4, Lo(v)}, {0x30D5, Lo(v >> 8)}, {0x30D6, Lo(v >> 16)}, {0x30D8, Lo(h)}, {0x30D9, Lo(h >> 8)}};
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  RecomputeTiming();
-  mCapability.mExposureLinesMax = SaturateToUint32(3000000.0 / mLineTimeUs);
-  return CAMERA_STATUS_SUCCESS;
-}
-
-int CIMX487::SetExposureLines(uint32_t lines) {
-  mExposureLines = std::min(lines, kMaxExposureLines);
-  mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  const uint32_t v = mFrameLength;
-  int status;
-  if (static_cast<uint64_t>(mExposureLines) + kShutterMargin <= v) {
-    if ((status = WriteHeldShutter(v - mExposureLines)) != CAMERA_STATUS_SUCCESS) return status;
-    if (mFrameStretched) {
-      if ((status = WriteFrameLength(v, false)) != CAMERA_STATUS_SUCCESS) return status;
-      mFrameStretched = 0;
-    }
-    return WriteReg(0x3034, 0x00);
-  }
-  uint32_t n = mExposureLines + kShutterMargin;
-  if (n > kMaxFrameLength) {
-    n = kMaxFrameLength;
-    mExposureLines = kMaxFrameLength - kShutterMargin;
-    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0;
-  }
-  const RegisterEntry list[] = {{0x3034, 0x01}, {0x30D4, Lo(n)},  {0x30D5, Lo(n >> 8)}, {0x30D6, Lo(n >> 16)},
-                                {0x3240, 0x28}, {0x3241, 0x00}, {0x3242, 0x00},       {0x3034, 0x00}};
-  if ((status = WriteRegs(std::span<const RegisterEntry>(list))) != CAMERA_STATUS_SUCCESS) return status;
-  mFrameStretched = 1;
-  return CAMERA_STATUS_SUCCESS;
+  return WriteFrameTiming();
 }
 
 int CIMX487::Img_Enable() {

@@ -14,7 +14,6 @@ class CIMX487 : public CImxHeldRegisterFamily {
   int PowerUp() override;
   bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
-  int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;

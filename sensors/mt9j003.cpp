@@ -25,6 +25,7 @@ uint16_t IncrementFor(uint16_t decimation) {
 }  // namespace
 
 CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mTiming = &kExposureTiming;
   if (code == 8) SetIdentity("MT9J003C", "CMOS_10M");
   if (code == 9) SetIdentity("MT9J003M", "CMOS_10M");
   mSensorOption = 12;
@@ -164,16 +165,6 @@ int CMT9J003::SetFrameSpeed(int speed) {
   mLinePeriodNs = static_cast<double>(mLineLength / 2) * mClockPeriodNs * factor;
   RecomputeTimingFromLinePeriod();
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CMT9J003::SetExposureLines(uint32_t lines) {
-  mExposureLines = lines;
-  mExposureTimeUs = LinesToUs(lines, mLinePeriodNs);
-  return WriteReg(0x0202, static_cast<uint16_t>(lines & 0xFFFF));
-}
-
-int CMT9J003::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
 }
 
 int32_t CMT9J003::GainReadBack(uint16_t value, int32_t current) {

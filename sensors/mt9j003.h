@@ -14,8 +14,6 @@ class CMT9J003 : public AptinaFamilyBase {
   int InitSensor(const SensorInitParams* params) override;
   int GetLinePeriod(int* ns) override { return ReportLinePeriodNs(mLinePeriodNs, ns); }
   int GetFramePeriod(double* us) override { return ReportFramePeriodUs(mFramePeriodNs, us); }
-  int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int) override { return 0; }

@@ -213,6 +213,7 @@ int CMT9P031::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR052x
 
 CAR052x::CAR052x(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mTiming = &kArExposureTiming;
   if (code == 64) SetIdentity("AR0521C", "CMOS_5M");
   if (code == 65) SetIdentity("AR0521M", "CMOS_5M");
   if (code == 66) SetIdentity("AR0522M", "CMOS_5M");

@@ -43,8 +43,6 @@ class CAR052x : public AptinaFamilyBase {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int Uninit() override { return ArUninitStandby(); }
-  int SetExposureLines(uint32_t lines) override { return ArSetExposureLines(lines); }
-  int SetExposureTime(double microseconds) override { return ArSetExposureTime(microseconds); }
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int) override { return 0; }
   int SetBlackLevel(int) override { return 0; }

@@ -25,6 +25,7 @@ constexpr uint32_t kRowOverhead = 369;
 }  // namespace
 
 CMT9T001::CMT9T001(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mTiming = &kExposureTiming;
   if (code == 1) SetIdentity("MT9T001", "CMOS_3M");
   mSensorOption = 7;
   mPixelClock = kBaseClockHz;
@@ -152,17 +153,6 @@ int CMT9T001::SetFrameSpeed(int speed) {
   WriteRegs({SensorReg(0x05, mHorizontalBlanking), SensorReg(0x06, mVerticalBlanking)});
   mLineTimeUs = mLinePeriodNs / 1000.0;
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CMT9T001::SetExposureLines(uint32_t lines) {
-  mExposureLines = lines;
-  const int status = WriteRegs({SensorReg(0x08, lines >> 16), SensorReg(0x09, lines)});
-  mExposureTimeUs = LinesToUs(lines, mLinePeriodNs);
-  return status;
-}
-
-int CMT9T001::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
 }
 
 int CMT9T001::GetLongExposureRange(int* min, int* max) {

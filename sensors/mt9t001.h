@@ -13,8 +13,6 @@ class CMT9T001 : public AptinaFamilyBase {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int Uninit() override;
-  int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override;
   int SetLongExposure(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int GetLongExposureRange(int* min, int* max) override;

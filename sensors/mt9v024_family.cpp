@@ -60,6 +60,7 @@ void Mt9AddressModeDriver::WriteStandbyFormat() {
 // ---------------------------------------------------------------- CMT9V024
 
 CMT9V024::CMT9V024(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDriver(code, device) {
+  mTiming = &kMt9v024Timing;
   if (code == 5) SetIdentity("MT9V024C", "CMOS_0.36M");
   if (code == 6) SetIdentity("MT9V024M", "CMOS_0.36M");
   mSensorOption = 12;
@@ -148,16 +149,6 @@ int CMT9V024::SetFrameSpeed(int) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9V024::SetExposureLines(uint32_t lines) {
-  mExposureLines = lines;
-  mExposureTimeUs = LinesToUs(lines, mLinePeriodNs);
-  return WriteReg(0x0B, static_cast<uint16_t>(lines & 0xFFFF));
-}
-
-int CMT9V024::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesForTime(microseconds * 1000.0, mLinePeriodNs, 1.0));
-}
-
 int CMT9V024::SetAnalogGain(int gain) {
   const uint32_t g = static_cast<uint32_t>(gain);  // compared unsigned
   const uint32_t value = g < 4000 ? g * 16 / 1000 : 64;
@@ -199,6 +190,7 @@ int CMT9V024::SoftTrigger() {
 // ---------------------------------------------------------------- CMT9M001
 
 CMT9M001::CMT9M001(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDriver(code, device) {
+  mTiming = &kMt9m001Timing;
   if (code == 7 || code == 12) SetIdentity("MT9M001", "CMOS_1.3M");
   mSensorOption = 12;
   mPixelClock = 48000000;
@@ -304,13 +296,6 @@ int CMT9M001::SetFrameSpeed(int speed) {
   mClockPeriodNs = 1e9 / clockHz;
   RecomputeTimingFromClockPeriod();
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CMT9M001::SetExposureLines(uint32_t lines) {
-  mExposureLines = lines;
-  mExposureTimeUs =
-      (static_cast<double>(lines) * mLinePeriodNs - kMt9m001ShutterOverhead * mClockPeriodNs) / 1000.0;
-  return WriteReg(0x09, static_cast<uint16_t>(lines & 0xFFFF));
 }
 
 int CMT9M001::SetExposureTime(double microseconds) {

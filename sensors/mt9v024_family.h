@@ -30,8 +30,6 @@ class CMT9V024 : public Mt9AddressModeDriver {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int Uninit() override;
-  int SetExposureLines(uint32_t lines) override;
-  int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
   int Img_Enable() override;
@@ -48,7 +46,6 @@ class CMT9M001 : public Mt9AddressModeDriver {
   int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int Uninit() override { return Mt9UninitOutputOff(); }
-  int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override { return Mt9SetAnalogGainDigital(gain); }

@@ -1,5 +1,6 @@
 #include "sensors/sensor_driver_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,6 +36,9 @@ int32_t SaturateToInt32(double value) {
 // ---- media types ----
 
 namespace {
+
+// Exposure lines for a time (defined with the timing helpers below).
+uint32_t LinesFromTime(double microseconds, double linePeriodNs, double minimum);
 
 struct DataFormatRow {
   uint32_t first;  // first media type of a contiguous run
@@ -99,7 +103,8 @@ int SensorDriverBase::GetLinePeriod(int* ns) {
 }
 
 int SensorDriverBase::SetExposureTime(double microseconds) {
-  return SetExposureLines(LinesFromTimeMin2(microseconds));
+  const double minimum = mTiming != nullptr ? mTiming->minimumExposureLines : 2.0;
+  return SetExposureLines(LinesFromTime(microseconds, mLinePeriodNs, minimum));
 }
 
 int SensorDriverBase::SetExposureTimeMin1(double microseconds) {
@@ -161,52 +166,115 @@ int SensorDriverBase::SetAnalogGainDecibel(int gain, uint16_t lowReg, uint16_t h
 
 namespace {
 
-// A 20-bit register value as three byte registers from `reg`, the top one 4 bits.
-void PutTriple(RegisterEntry* out, uint16_t reg, uint32_t value) {
+// A register value as three byte registers from `reg`, low byte first, the top one
+// masked to the sensor's width.
+void PutTriple(RegisterEntry* out, uint16_t reg, uint32_t value, uint8_t topMask) {
   out[0] = {reg, static_cast<uint16_t>(value & 0xFF)};
   out[1] = {static_cast<uint16_t>(reg + 1), static_cast<uint16_t>((value >> 8) & 0xFF)};
-  out[2] = {static_cast<uint16_t>(reg + 2), static_cast<uint16_t>((value >> 16) & 0x0F)};
+  out[2] = {static_cast<uint16_t>(reg + 2), static_cast<uint16_t>((value >> 16) & topMask)};
 }
-
-constexpr uint32_t kMaxExposureLinesVmax = 0xFFFF8;
-constexpr uint32_t kMaxFrameLengthVmax = 0xFFFFF;
-constexpr uint32_t kShutterMargin = 8;
 
 }  // namespace
 
 int SensorDriverBase::SetExposureLinesVmaxShs(uint32_t lines, uint16_t frameLengthReg,
                                               uint16_t shutterReg, double extraUs) {
-  DebugTraceW(L"explines:%d\n", static_cast<int>(lines));
-  const uint32_t l = lines < kMaxExposureLinesVmax ? lines : kMaxExposureLinesVmax;
+  return ApplyExposureLines(SensorTiming{.frameLengthReg = frameLengthReg,
+                                         .shutterReg = shutterReg,
+                                         .exposureOffsetUs = extraUs,
+                                         .trace = TimingTrace::kDecimal},
+                            lines);
+}
+
+int SensorDriverBase::SetExposureLines(uint32_t lines) {
+  if (mTiming == nullptr) return CAMERA_STATUS_UNSUPPORTED;
+  if (mTiming->control == ExposureControl::kLineRegister) return WriteExposureRegister(*mTiming, lines);
+  return ApplyExposureLines(*mTiming, lines);
+}
+
+int SensorDriverBase::WriteExposureRegister(const SensorTiming& timing, uint32_t lines) {
+  mExposureLines = lines;
+  if (timing.shutterOverheadClocks == 0) {
+    mExposureTimeUs = static_cast<double>(lines) * mLinePeriodNs / 1000.0;
+  } else {
+    mExposureTimeUs = (static_cast<double>(lines) * mLinePeriodNs -
+                       static_cast<double>(timing.shutterOverheadClocks) * mClockPeriodNs) /
+                      1000.0;
+  }
+  if (timing.exposureHighReg == 0) return WriteReg(timing.exposureReg, static_cast<uint16_t>(lines & 0xFFFF));
+  return WriteRegs({RegisterEntry{timing.exposureHighReg, static_cast<uint16_t>((lines >> 16) & 0xFFFF)},
+                    RegisterEntry{timing.exposureReg, static_cast<uint16_t>(lines & 0xFFFF)}});
+}
+
+int SensorDriverBase::WriteFrameTiming() {
+  const SensorTiming& timing = *mTiming;
+  mFrameStretched = 0;
+  const uint32_t h = mLineLength;
+  RegisterEntry list[5];
+  PutTriple(list, timing.frameLengthReg, mFrameLength, timing.topByteMask);
+  list[3] = {timing.lineLengthReg, static_cast<uint16_t>(h & 0xFF)};
+  list[4] = {static_cast<uint16_t>(timing.lineLengthReg + 1), static_cast<uint16_t>((h >> 8) & timing.lineLengthTopMask)};
+  const int status = WriteRegs(std::span<const RegisterEntry>(list));
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  RecomputeTiming();
+  if (timing.longestExposureUs > 0.0) {
+    mCapability.mExposureLinesMax = SaturateToUint32(timing.longestExposureUs / mLineTimeUs);
+  }
+  return CAMERA_STATUS_SUCCESS;
+}
+
+int SensorDriverBase::ApplyExposureLines(const SensorTiming& timing, uint32_t lines) {
+  if (timing.trace == TimingTrace::kDecimal) {
+    DebugTraceW(L"explines:%d\n", static_cast<int>(lines));
+  } else if (timing.trace == TimingTrace::kHexBytes) {
+    DebugTraceW(L"explines:%d\n", static_cast<int>(std::min<uint32_t>(lines, std::numeric_limits<int>::max())));
+  }
+  const uint32_t l = std::min(lines, timing.maxExposureLines);
   mExposureLines = l;
-  mExposureTimeUs = static_cast<double>(l) * mLinePeriodNs / 1000.0 + extraUs;
+  mExposureTimeUs = static_cast<double>(l) * mLinePeriodNs / 1000.0 + timing.exposureOffsetUs;
   const uint32_t frame = mFrameLength;
-  if (static_cast<uint64_t>(l) + kShutterMargin <= frame) {
-    const uint32_t shutter = frame - l;
-    DebugTraceW(L"VMax:%d,shs1:%d\n", static_cast<int>(frame), static_cast<int>(shutter));
-    RegisterEntry shs[3];
-    PutTriple(shs, shutterReg, shutter);
-    int status = WriteRegs(std::span<const RegisterEntry>(shs));
+  // Counted in 64 bits so that a frame shorter than the margin does not wrap around.
+  const uint64_t decides = timing.fit == FitTest::kRequestedLines ? lines : l;
+  const bool hold = timing.holdReg != 0;
+  int status;
+  if (decides + timing.margin <= frame) {
+    uint32_t shutter = frame - l;
+    if (timing.shutter == ShutterFormula::kFrameMinusLinesMinusOne) --shutter;
+    if (timing.trace == TimingTrace::kDecimal) {
+      DebugTraceW(L"VMax:%d,shs1:%d\n", static_cast<int>(frame), static_cast<int>(shutter));
+    } else if (timing.trace == TimingTrace::kHexBytes) {
+      DebugTraceW(L"VMax:%d,shs1:%x\n", static_cast<int>(frame), shutter);
+      DebugTraceW(L"val:%x,%x,%x\n", (shutter >> 16) & timing.topByteMask, (shutter >> 8) & 0xFF, shutter & 0xFF);
+    }
+    BeforeExposureWrite(shutter, frame, false);
+    RegisterEntry shs[4];
+    if (hold) shs[0] = {timing.holdReg, 1};
+    PutTriple(shs + (hold ? 1 : 0), timing.shutterReg, shutter, timing.topByteMask);
+    status = WriteRegs(std::span<const RegisterEntry>(shs, hold ? 4 : 3));
     if (status != CAMERA_STATUS_SUCCESS) return status;
     if (mFrameStretched) {
       RegisterEntry vmax[3];
-      PutTriple(vmax, frameLengthReg, frame);
+      PutTriple(vmax, timing.frameLengthReg, frame, timing.topByteMask);
       status = WriteRegs(std::span<const RegisterEntry>(vmax));
       if (status != CAMERA_STATUS_SUCCESS) return status;
       mFrameStretched = 0;
     }
-    return CAMERA_STATUS_SUCCESS;
+    return hold ? WriteReg(timing.holdReg, 0) : CAMERA_STATUS_SUCCESS;
   }
-  uint32_t stretched = l + kShutterMargin;
-  if (stretched > kMaxFrameLengthVmax) {
-    stretched = kMaxFrameLengthVmax;
-    mExposureLines = kMaxFrameLengthVmax - kShutterMargin;
-    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0 + extraUs;
+  uint32_t stretched = l + timing.margin;
+  if (stretched > timing.stretchLimit) {
+    stretched = timing.maxFrameLength;
+    mExposureLines = timing.maxStretchedLines;
+    mExposureTimeUs = static_cast<double>(mExposureLines) * mLinePeriodNs / 1000.0 + timing.exposureOffsetUs;
   }
-  RegisterEntry list[6];
-  PutTriple(list, frameLengthReg, stretched);
-  PutTriple(list + 3, shutterReg, kShutterMargin);
-  const int status = WriteRegs(std::span<const RegisterEntry>(list));
+  BeforeExposureWrite(timing.stretchedShutter, stretched, true);
+  RegisterEntry list[8];
+  size_t n = 0;
+  if (hold) list[n++] = {timing.holdReg, 1};
+  PutTriple(list + n, timing.frameLengthReg, stretched, timing.topByteMask);
+  PutTriple(list + n + 3, timing.shutterReg, timing.stretchedShutter, timing.topByteMask);
+  n += 6;
+  if (hold) list[n++] = {timing.holdReg, 0};
+  status = WriteRegs(std::span<const RegisterEntry>(list, n));
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mFrameStretched = 1;
   return CAMERA_STATUS_SUCCESS;

@@ -6,9 +6,10 @@
 // that the driver families combine. A driver class derives from SensorDriverBase and
 // overrides only what is its own.
 //
-// Left to every driver (pure here): PowerUp, InitSensor, SetExposureLines,
-// SetFrameSpeed, SetAnalogGain, SetBlackLevel, Img_Enable, Img_Disable,
-// SetTriggerMode, SoftTrigger, GetDefaults.
+// Left to every driver (pure here): PowerUp, InitSensor, SetFrameSpeed, SetAnalogGain,
+// SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, SoftTrigger, GetDefaults.
+// SetExposureLines is the base's own where the driver describes its timing (mTiming,
+// a SensorTiming from its table); the other drivers override it.
 //
 // A driver constructor must call SelectPixelFormat itself (with its default media
 // type) after its own members are set: GetDefaults is virtual and cannot be reached
@@ -22,6 +23,7 @@
 #include "camera/imginf.h"
 #include "sensors/sensor_inf.h"
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 // ---- saturating conversions ----
 // Exposure and timing values are doubles; a zero line period or clock makes them
@@ -125,9 +127,10 @@ class SensorDriverBase : public SensorInf {
 
   // ---- shared bodies ----
   int Uninit() override;                                           // 0
+  int SetExposureLines(uint32_t lines) override;                   // by mTiming; none: -4
   int SetSensorOption(int option) override;                        // stores mSensorOption
   int GetLinePeriod(int* ns) override;                             // mLinePeriodNs, saturated
-  int SetExposureTime(double microseconds) override;               // at least 2 lines
+  int SetExposureTime(double microseconds) override;               // at least 2 lines (mTiming: its minimum)
   int GetExposureTime(double* microseconds) override;
   int GetLineTime(double* microseconds) override;
   int SetLongExposure(double microseconds) override;               // 0
@@ -204,15 +207,9 @@ class SensorDriverBase : public SensorInf {
   // (kGainDbLowAlt/kGainDbHighAlt) depending on the family's register map.
   int SetAnalogGainDecibel(int gain, uint16_t lowReg, uint16_t highReg);
   // Exposure lines against a frame-length (VMAX) and shutter (SHS) register triple, each
-  // three bytes with the top one masked to 4 bits, with a margin of 8 lines:
-  //  - mExposureLines := min(lines, 0xFFFF8); mExposureTimeUs := lines x mLinePeriodNs /
-  //    1000 + extraUs;
-  //  - lines + 8 <= mFrameLength: shutter S = mFrameLength - lines; when mFrameStretched is
-  //    set, the frame length is written back and the flag cleared;
-  //  - otherwise the frame is stretched to N = lines + 8 (at most 0xFFFFF, which leaves
-  //    0xFFFF7 lines) with shutter 8, and mFrameStretched := 1.
-  // Traces "explines:%d\n" and, for a normal exposure, "VMax:%d,shs1:%d\n".
-  // 0 or the first failing list result.
+  // three bytes with the top one masked to 4 bits, with a margin of 8 lines: the
+  // description SensorTiming{} with these registers, exposureOffsetUs = extraUs and the
+  // decimal trace, applied by ApplyExposureLines.
   int SetExposureLinesVmaxShs(uint32_t lines, uint16_t frameLengthReg, uint16_t shutterReg,
                               double extraUs = 0.0);
   // Writes a cropped readout window as one list of 9 entries from `baseReg`:
@@ -223,6 +220,34 @@ class SensorDriverBase : public SensorInf {
                          uint16_t height);
 
   // ---- window, timing, exposure ----
+  // Exposure lines as `timing` describes them:
+  //  - traces "explines:%d" (kDecimal, kHexBytes);
+  //  - mExposureLines := min(lines, maxExposureLines) = l; mExposureTimeUs := l x
+  //    mLinePeriodNs / 1000 + exposureOffsetUs;
+  //  - when the fit count (l, or the request) + margin <= mFrameLength: shutter S =
+  //    mFrameLength - l (- 1 with kFrameMinusLinesMinusOne), traced; BeforeExposureWrite;
+  //    written as [hold 1] S; when mFrameStretched is set the frame length is written
+  //    back and the flag cleared; then [hold 0] as a register of its own;
+  //  - otherwise the frame is stretched to N = l + margin; an N beyond stretchLimit
+  //    becomes maxFrameLength with maxStretchedLines lines (the time again);
+  //    BeforeExposureWrite; one list [hold 1] N, stretchedShutter [hold 0];
+  //    mFrameStretched := 1.
+  // 0 or the first failing write's result.
+  int ApplyExposureLines(const SensorTiming& timing, uint32_t lines);
+  // The frame-timing step of SetFrameSpeed, as mTiming describes it: mFrameStretched :=
+  // 0; one list of mFrameLength (three bytes) and mLineLength (two bytes); on success
+  // RecomputeTiming and, with a longestExposureUs, mCapability.mExposureLinesMax :=
+  // longestExposureUs / mLineTimeUs (saturated). 0 or the list's failing result.
+  int WriteFrameTiming();
+  // Exposure lines on an exposure register (ExposureControl::kLineRegister):
+  // mExposureLines := lines; mExposureTimeUs := (lines x mLinePeriodNs - overhead clocks
+  // x mClockPeriodNs) / 1000 (without overhead: lines x mLinePeriodNs / 1000); then the
+  // low 16 bits as a single write, or high bits and low bits as one list. The write's
+  // result.
+  int WriteExposureRegister(const SensorTiming& timing, uint32_t lines);
+  // Called by ApplyExposureLines just before its register writes with the shutter and
+  // frame length it is about to write; `stretched` for a stretched frame.
+  virtual void BeforeExposureWrite(uint32_t /*shutter*/, uint32_t /*frameLength*/, bool /*stretched*/) {}
   // Turns the request of the last SetRoi into the window in force (offsets made even).
   void ApplyWindowRequest();
   // mClockPeriodNs, mLinePeriodNs, mFramePeriodNs and mLineTimeUs from mPixelClock,
@@ -334,6 +359,10 @@ class SensorDriverBase : public SensorInf {
   uint8_t mTriggerActive = 0;   // 1 while trigger mode 1 or 2 is in force
   uint8_t mFrameStretched = 0;  // 1 while the sensor frame is longer than mFrameLength
   uint32_t mGainCode = 0;       // gain register value last written
+
+  // The sensor's exposure timing (its table's description); null where the driver
+  // overrides SetExposureLines.
+  const SensorTiming* mTiming = nullptr;
 
   SensorInfo mSensorInfo = {};
   SensorCapability mCapability = {};

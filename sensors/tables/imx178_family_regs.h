@@ -7,6 +7,7 @@
 
 #include "sensors/sensor_driver_base.h"
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx178_family {
 
@@ -30,6 +31,37 @@ constexpr uint16_t kImx225GainHigh = 0x3015;     // bits 8-9 of the gain code
 constexpr uint16_t kImx225FrameRateSelect = 0x3009;  // frame-rate select, bit 4 high gain
 constexpr uint16_t kImx225Standby = 0x3000;      // 0 run, 1 standby
 constexpr uint16_t kImx225Master = 0x3002;       // 0 run, 1 stop
+
+// ---- exposure timing ----
+// The shutter keeps 8 lines to the frame's end; frame length and shutter have 17 bits.
+inline constexpr SensorTiming kImx178Timing = {
+    .frameLengthReg = kImx178FrameLength,  // VMAX: low, middle, bit 16
+    .lineLengthReg = kImx178LineLength,    // HMAX: low, high
+    .shutterReg = kImx178Shutter,          // SHS1: low, middle, bit 16
+    .topByteMask = 0x01,                   // 17-bit values
+    .fit = FitTest::kRequestedLines,       // the request, not the capped lines, decides
+    .maxExposureLines = 0x1FFF8,           // the most lines a request keeps
+    .stretchLimit = 0x1FFFF,               // the longest frame
+    .maxFrameLength = 0x1FFFF,             // the longest frame
+    .maxStretchedLines = 0x1FFF7,          // the longest frame less the margin
+    .trace = TimingTrace::kHexBytes,       // "explines", "VMax,shs1" in hex, the bytes
+};
+// The shutter keeps 3 lines and counts one line less; a stretched frame puts it at 2.
+inline constexpr SensorTiming kImx225Timing = {
+    .frameLengthReg = kImx225FrameLength,                 // VMAX: low, middle, bit 16
+    .lineLengthReg = kImx225LineLength,                   // HMAX: low, bits 8-13
+    .lineLengthTopMask = 0x3F,                            // bits 8-13 of the line length
+    .shutterReg = kImx225Shutter,                         // SHS1: low, middle, bit 16
+    .topByteMask = 0x01,                                  // 17-bit values
+    .margin = 3,                                          // lines kept from the frame start
+    .shutter = ShutterFormula::kFrameMinusLinesMinusOne,  // frame - lines - 1
+    .fit = FitTest::kRequestedLines,                      // the request decides
+    .maxExposureLines = 0x1FFFC,                          // the most lines a request keeps
+    .stretchLimit = 0x1FFFC,                              // a longer stretch takes the longest frame
+    .maxFrameLength = 0x1FFFF,                            // the longest frame
+    .maxStretchedLines = 0x1FFFC,                         // lines with the longest frame
+    .stretchedShutter = 2,                                // the shutter of a stretched frame
+};
 
 // ---- IMX178 start-up list (list A) ----
 // The list is built from parts: a single row (count 1) or a block of `count` rising

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx264_family {
 
@@ -104,15 +105,27 @@ struct SensorFacts {
   uint32_t lineGige8, lineGige12;  // models 201, 203, 205
   uint32_t exposureLinesMax;
   int32_t defaultResolution;
-  double exposureOffsetUs;         // added to the reported exposure time
+  SensorTiming timing;             // exposure against VMAX / SHS (offset: added to the time)
 };
+
+// Exposure against the frame length (VMAX) and the shutter (SHS), 20 bits each, with
+// the offset of the sensor added to the exposure time it reports.
+constexpr SensorTiming Imx264Timing(double exposureOffsetUs) {
+  return SensorTiming{
+      .frameLengthReg = 0x0210,                  // VMAX: low, middle, bits 16-19
+      .lineLengthReg = 0x0214,                   // HMAX: low, high
+      .shutterReg = 0x028D,                      // SHS: low, middle, bits 16-19
+      .exposureOffsetUs = exposureOffsetUs,      // added to the time the lines make
+      .trace = TimingTrace::kDecimal,            // "explines", "VMax,shs1"
+  };
+}
 inline constexpr SensorFacts kImx264 = {.chipName = "IMX264", .fullWidth = 2448, .fullHeight = 2048,
                                         .fullFrameLength = 2088, .lineUsb8 = 996, .lineUsb12 = 1992,
                                         .lineGige8 = 1482, .lineGige12 = 2964, .exposureLinesMax = 16384,
-                                        .defaultResolution = 23, .exposureOffsetUs = 0.0};
+                                        .defaultResolution = 23, .timing = Imx264Timing(0.0)};
 inline constexpr SensorFacts kImx265 = {.chipName = "IMX265", .fullWidth = 2048, .fullHeight = 1536,
                                         .fullFrameLength = 1576, .lineUsb8 = 846, .lineUsb12 = 1692,
                                         .lineGige8 = 1254, .lineGige12 = 2508, .exposureLinesMax = 12288,
-                                        .defaultResolution = 7, .exposureOffsetUs = 14.0};
+                                        .defaultResolution = 7, .timing = Imx264Timing(14.0)};
 
 }  // namespace imx264_family

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx297_family {
 
@@ -72,5 +73,34 @@ inline constexpr RegisterEntry kImx287Third[] = {
 inline constexpr RegisterEntry kWindowOffLow[] = {{0x0500, 0x00}};
 inline constexpr RegisterEntry kWindowOffHigh[] = {{0x3300, 0x00}};
 inline constexpr RegisterEntry kImx287FrameSpeedMode[] = {{0x021B, 0x00}};
+
+// ---- exposure timing ----
+// The frame length (VMAX, block offset 0x10..0x12) and the shutter (SHS, block offset
+// 0x8D..0x8F), 20 bits each; the shutter counts back from the frame end.
+inline constexpr SensorTiming kImx297Timing = {
+    .frameLengthReg = 0x0210,        // VMAX in the low block
+    .lineLengthReg = 0x0214,         // HMAX in the low block
+    .shutterReg = 0x028D,            // SHS in the low block
+    .longestExposureUs = 1000000.0,  // the exposure limit: lines in 1 s
+    .trace = TimingTrace::kDecimal,  // "explines", "VMax,shs1"
+};
+// The FPGA's trigger timer follows the shutter (the driver's BeforeExposureWrite).
+inline constexpr SensorTiming kImx296Timing = {
+    .frameLengthReg = 0x3010,        // VMAX in the high block
+    .lineLengthReg = 0x3014,         // HMAX in the high block
+    .shutterReg = 0x308D,            // SHS in the high block
+    .longestExposureUs = 3000000.0,  // the exposure limit: lines in 3 s
+    .trace = TimingTrace::kDecimal,  // "explines", "VMax,shs1"
+};
+inline constexpr SensorTiming kImx287Timing = {
+    .frameLengthReg = 0x0210,        // VMAX in the low block
+    .lineLengthReg = 0x0214,         // HMAX in the low block
+    .shutterReg = 0x028D,            // SHS in the low block
+    .margin = 14,                    // lines the shutter keeps from the frame start
+    .maxExposureLines = 0xFFFF0,     // the most lines a request keeps
+    .maxStretchedLines = 0xFFFF1,    // longest frame less the margin
+    .stretchedShutter = 14,          // the shutter sits at the margin
+    .longestExposureUs = 1000000.0,  // the exposure limit: lines in 1 s
+};
 
 }  // namespace imx297_family

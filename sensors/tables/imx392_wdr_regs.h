@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx392 {
 
@@ -98,6 +99,15 @@ inline constexpr SensorClockSetting kClockModel201 = {
     .multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
     .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27};
 inline constexpr SensorClockSetting kClockModel9 = {.multiplier = 1, .inputDivider = 8, .out0Divider = 128};
+
+// Exposure against the frame length (VMAX) and the shutter (SHS), 20 bits each.
+inline constexpr SensorTiming kExposureTiming = {
+    .frameLengthReg = 0x3010,        // VMAX: low, middle, bits 16-19
+    .lineLengthReg = 0x3014,         // HMAX: low, high
+    .shutterReg = 0x308D,            // SHS: low, middle, bits 16-19
+    .longestExposureUs = 3000000.0,  // 3 s of lines after a frame-speed change
+    .trace = TimingTrace::kDecimal,  // "explines", "VMax,shs1"
+};
 
 }  // namespace imx392
 

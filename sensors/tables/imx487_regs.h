@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/sensor_timing.h"
 
 namespace imx487 {
 
@@ -79,6 +80,21 @@ inline constexpr TimingRow kTimingRows[] = {
     {.gige = false, .twelveBit = true, .plain = {0x04, 0x0C, 0x04, 0x08}, .decimated = {0x08, 0x18, 0x08, 0x10}},
     {.gige = true, .twelveBit = false, .plain = {0x04, 0x1C, 0x04, 0x0C}, .decimated = {0x08, 0x30, 0x08, 0x18}},
     {.gige = true, .twelveBit = true, .plain = {0x04, 0x14, 0x04, 0x08}, .decimated = {0x08, 0x28, 0x08, 0x10}},
+};
+
+// Exposure against the frame length (VMAX) and the shutter (SHS), written under the
+// register hold; the shutter keeps 40 lines from the frame start.
+inline constexpr SensorTiming kExposureTiming = {
+    .frameLengthReg = 0x30D4,       // VMAX: three bytes
+    .lineLengthReg = 0x30D8,        // HMAX: low, high
+    .shutterReg = 0x3240,           // SHS: three bytes
+    .topByteMask = 0xFF,            // the top bytes are written whole
+    .holdReg = 0x3034,              // register hold around the writes
+    .margin = 40,                   // lines kept from the frame start
+    .maxExposureLines = 0xFFFF0,    // the most lines a request keeps
+    .maxStretchedLines = 0xFFFD7,   // the longest frame less the margin
+    .stretchedShutter = 40,         // the shutter of a stretched frame
+    .longestExposureUs = 3000000.0, // 3 s of lines after a frame-speed change
 };
 
 }  // namespace imx487

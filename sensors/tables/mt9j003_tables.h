@@ -110,4 +110,11 @@ static_assert(std::size(kAnalogSetup) == 17);
 inline constexpr uint16_t kInitialGain = 0x1060;  // x1
 inline constexpr uint32_t kRowOverhead = 100;   // clocks of a row beyond columns and blanking
 
+// Exposure: the lines on the coarse integration time register.
+inline constexpr SensorTiming kExposureTiming = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
+    .exposureReg = 0x0202,                      // coarse integration time (low 16 bits)
+};
+
 }  // namespace mt9j003

@@ -65,4 +65,12 @@ inline constexpr ModelSet kTriggerModels = Models(1, 2, 3, 200, 201, 203, 300, 3
 inline constexpr ModelSet kFormatModelsD = Models(1, 2, 3, 200, 201, 203, 300, 305);
 inline constexpr ModelSet kFormatModelsC = Models(301, 302);
 
+// Exposure: the lines on the shutter width registers, upper and lower.
+inline constexpr SensorTiming kExposureTiming = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
+    .exposureReg = 0x09,                        // shutter width, lower 16 bits
+    .exposureHighReg = 0x08,                    // shutter width, upper bits
+};
+
 }  // namespace mt9t001

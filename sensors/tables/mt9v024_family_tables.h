@@ -156,4 +156,18 @@ inline constexpr RegisterEntry kMt9m001ModeList[] = {
 };
 inline constexpr uint16_t kMt9m001ReadMode = 0x1104;
 
+// Exposure of the MT9V024: the lines on the total shutter width register.
+inline constexpr SensorTiming kMt9v024Timing = {
+    .control = ExposureControl::kLineRegister,  // no frame stretch
+    .minimumExposureLines = 1,                  // an exposure time is at least 1 line
+    .exposureReg = 0x0B,                        // total shutter width (low 16 bits)
+};
+// Exposure of the MT9M001: the lines on the shutter width register; the exposure is
+// kMt9m001ShutterOverhead clocks shorter than the lines.
+inline constexpr SensorTiming kMt9m001Timing = {
+    .control = ExposureControl::kLineRegister,            // no frame stretch
+    .exposureReg = 0x09,                                  // shutter width (low 16 bits)
+    .shutterOverheadClocks = kMt9m001ShutterOverhead,     // clocks short of the lines
+};
+
 }  // namespace mt9v024_family

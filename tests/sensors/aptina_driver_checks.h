@@ -9,6 +9,7 @@
 //   never touches the caller's parameters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -192,6 +193,27 @@ inline void ExpectUnsupportedModel(SensorTypeCode code, DeviceModelCode model,
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->InitSensor(&params), -4);
   EXPECT_TRUE(SensorWrites(device).empty());
+}
+
+// An exposure time becomes whole lines rounded to the nearest, at least one (a zero or
+// NaN time too), on the exposure register `reg` of a driver after InitSensor.
+inline void ExpectExposureTimeInLinesAtLeastOne(SensorTypeCode code, DeviceModelCode model,
+                                                const SensorInitParams& params, int64_t reg) {
+  SCOPED_TRACE("exposure time in lines, code " + std::to_string(code));
+  qzt::RecordingDevice device(model, code);
+  auto driver = Init(device, code, params);
+  double lineUs = 0;
+  driver->GetLineTime(&lineUs);
+  ASSERT_GT(lineUs, 0.0);
+  const struct {
+    double us;
+    int64_t lines;
+  } cases[] = {{0.0, 1}, {std::nan(""), 1}, {-5.0, 1}, {2.4 * lineUs, 2}, {2.6 * lineUs, 3}, {1000.0 * lineUs, 1000}};
+  for (const auto& c : cases) {
+    device.ClearLog();
+    ASSERT_EQ(driver->SetExposureTime(c.us), 0) << c.us;
+    EXPECT_EQ(WritesTo(device, reg), std::vector<int64_t>{c.lines}) << c.us;
+  }
 }
 
 }  // namespace aptt

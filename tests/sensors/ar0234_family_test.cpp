@@ -53,6 +53,36 @@ TEST(Ar0234, ClockAndTimingByModel) {
   }
 }
 
+// The exposure goes to the coarse integration time as one write of its low 16 bits,
+// without a clamp; the exposure time is the whole lines.
+TEST(Ar0234, ExposureLinesAreOneWriteOfTheLowSixteenBits) {
+  const struct {
+    const char* name;
+    SensorTypeCode code;
+    DeviceModelCode model;
+    const SensorInitParams* params;
+  } cases[] = {{"AR0234", 20, 201, &kFull1200}, {"AR0135", 72, 205, &kFull960}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDevice device(c.model, c.code);
+    auto sensor = aptt::Init(device, c.code, *c.params);
+    for (uint32_t lines : {0x12345u, 7u}) {
+      device.ClearLog();
+      ASSERT_EQ(sensor->SetExposureLines(lines), 0);
+      EXPECT_EQ(device.Log(), (std::vector<qzt::DeviceCall>{{"WriteSensorReg", {0x3012, lines & 0xFFFF}}}));
+      double lineUs = 0, exposureUs = 0;
+      sensor->GetLineTime(&lineUs);
+      sensor->GetExposureTime(&exposureUs);
+      EXPECT_NEAR(exposureUs, lines * lineUs, 1e-6 * lines * lineUs);
+    }
+  }
+}
+
+TEST(Ar0234, ExposureTimeIsAtLeastOneLine) {
+  aptt::ExpectExposureTimeInLinesAtLeastOne(20, 201, kFull1200, 0x3012);
+  aptt::ExpectExposureTimeInLinesAtLeastOne(72, 205, kFull960, 0x3012);
+}
+
 TEST(Ar0234, MultiChannelCameraUsesTheLowFourMaskBits) {
   RecordingDevice device(106, 19);
   CAR0234 sensor(19, &device);

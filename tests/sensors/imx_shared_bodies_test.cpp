@@ -33,6 +33,7 @@ class SharedBodiesDriver : public SensorDriverBase {
   int SoftTrigger() override { return 0; }
   void GetDefaults(SensorDefaults* d) override { d->mMediaTypes = {0x01080008}; }
 
+  using SensorDriverBase::ApplyExposureLines;
   using SensorDriverBase::GetLineTimeTriggerAware;
   using SensorDriverBase::SetAnalogGainDecibel;
   using SensorDriverBase::SetExposureLinesVmaxShs;
@@ -167,6 +168,70 @@ TEST_F(SharedBodies, VmaxShsExposureNormalStretchedAndCapped) {
   device.FailOn("WriteSensorRegList", 0x0210, -38);
   EXPECT_EQ(driver.SetExposureLinesVmaxShs(100, 0x0210, 0x028D), -38);
   EXPECT_EQ(driver.mFrameStretched, 1);
+}
+
+// The register writes of a described exposure: each description field shows in them.
+TEST_F(SharedBodies, DescribedExposureWritesFollowTheDescription) {
+  using Calls = std::vector<qzt::DeviceCall>;
+  auto list = [](std::vector<std::pair<int64_t, int64_t>> entries) {
+    Calls out{{"WriteSensorRegList.begin", {static_cast<int64_t>(entries.size())}}};
+    for (const auto& [a, v] : entries) out.push_back({"WriteSensorRegList", {a, v}});
+    out.push_back({"WriteSensorRegList.end", {0}});
+    return out;
+  };
+  auto join = [](Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // A 17-bit sensor whose shutter counts one line less, the request deciding the fit
+  // and a stretch past its limit taking the longest frame.
+  constexpr SensorTiming kMinusOne = {.frameLengthReg = 0x3018, .shutterReg = 0x3020, .topByteMask = 0x01,
+                                      .margin = 3, .shutter = ShutterFormula::kFrameMinusLinesMinusOne,
+                                      .fit = FitTest::kRequestedLines, .maxExposureLines = 0x1FFFC,
+                                      .stretchLimit = 0x1FFFC, .maxFrameLength = 0x1FFFF,
+                                      .maxStretchedLines = 0x1FFFC, .stretchedShutter = 2};
+  // A 20-bit sensor written under a register hold.
+  constexpr SensorTiming kHeld = {.frameLengthReg = 0x30D4, .shutterReg = 0x3240, .topByteMask = 0xFF,
+                                  .holdReg = 0x3034, .margin = 40, .maxExposureLines = 0xFFFF0,
+                                  .maxStretchedLines = 0xFFFD7, .stretchedShutter = 40};
+  const struct {
+    const char* name;
+    const SensorTiming* timing;
+    uint32_t frameLength;
+    uint8_t stretchedBefore;
+    uint32_t lines;
+    Calls calls;
+    uint32_t exposureLines;
+    uint8_t stretchedAfter;
+  } cases[] = {
+      {"minus one, fits", &kMinusOne, 1000, 0, 500, list({{0x3020, 0xF3}, {0x3021, 0x01}, {0x3022, 0}}), 500, 0},
+      {"minus one, margin reached", &kMinusOne, 1000, 0, 998,
+       list({{0x3018, 0xE9}, {0x3019, 0x03}, {0x301A, 0}, {0x3020, 2}, {0x3021, 0}, {0x3022, 0}}), 998, 1},
+      // The capped lines (0x1FFFC) would fit the longest frame; the request does not.
+      {"request past the cap", &kMinusOne, 0x1FFFF, 0, 0x20000,
+       list({{0x3018, 0xFF}, {0x3019, 0xFF}, {0x301A, 1}, {0x3020, 2}, {0x3021, 0}, {0x3022, 0}}), 0x1FFFC, 1},
+      {"held, fits, frame restored", &kHeld, 3012, 1, 1000,
+       join(join(list({{0x3034, 1}, {0x3240, 0xDC}, {0x3241, 0x07}, {0x3242, 0}}),
+                 list({{0x30D4, 0xC4}, {0x30D5, 0x0B}, {0x30D6, 0}})),
+            Calls{{"WriteSensorReg", {0x3034, 0}}}),
+       1000, 0},
+      {"held, stretched to the longest frame", &kHeld, 3012, 0, 0xFFFFFFFF,
+       list({{0x3034, 1}, {0x30D4, 0xFF}, {0x30D5, 0xFF}, {0x30D6, 0x0F}, {0x3240, 40}, {0x3241, 0}, {0x3242, 0},
+             {0x3034, 0}}),
+       0xFFFD7, 1},
+  };
+  driver.mLinePeriodNs = 10000.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.mFrameLength = c.frameLength;
+    driver.mFrameStretched = c.stretchedBefore;
+    device.ClearLog();
+    ASSERT_EQ(driver.ApplyExposureLines(*c.timing, c.lines), 0);
+    EXPECT_EQ(device.Log(), c.calls);
+    EXPECT_EQ(driver.mExposureLines, c.exposureLines);
+    EXPECT_EQ(driver.mExposureTimeUs, c.exposureLines * 10.0);
+    EXPECT_EQ(driver.mFrameStretched, c.stretchedAfter);
+  }
 }
 
 TEST_F(SharedBodies, ReadoutWindowListLayout) {

@@ -59,6 +59,8 @@ TEST(Mt9j003, PeriodBodiesSharedWithOtherFamilies) {
   EXPECT_EQ(ReportFramePeriodUs(1.0, nullptr), 0);
 }
 
+TEST(Mt9j003, ExposureTimeIsAtLeastOneLine) { aptt::ExpectExposureTimeInLinesAtLeastOne(8, 100, kFull, 0x0202); }
+
 TEST(Mt9j003, GainStagesAndReadBack) {
   const struct {
     int gain;

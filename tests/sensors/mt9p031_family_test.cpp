@@ -290,6 +290,24 @@ TEST(Ar052x, InitSensorPropertiesAr0521Colour) {
   for (DeviceModelCode model : {201, 9}) aptt::ExpectInitProperties(64, model, kArFull, 0x301A, 0x0010);
 }
 
+// The AR0521/AR0522 take the exposure on the coarse integration time: one write of
+// the low 16 bits, no clamp; the exposure time is the whole lines.
+TEST(Ar052x, ExposureLinesAreOneWriteOfTheLowSixteenBits) {
+  RecordingDevice device(201, 64);
+  auto sensor = aptt::Init(device, 64, kArFull);
+  for (uint32_t lines : {0x12345u, 7u}) {
+    device.ClearLog();
+    ASSERT_EQ(sensor->SetExposureLines(lines), 0);
+    EXPECT_EQ(device.Log(), (std::vector<qzt::DeviceCall>{{"WriteSensorReg", {0x3012, lines & 0xFFFF}}}));
+    double lineUs = 0, exposureUs = 0;
+    sensor->GetLineTime(&lineUs);
+    sensor->GetExposureTime(&exposureUs);
+    EXPECT_NEAR(exposureUs, lines * lineUs, 1e-6 * lines * lineUs);
+  }
+}
+
+TEST(Ar052x, ExposureTimeIsAtLeastOneLine) { aptt::ExpectExposureTimeInLinesAtLeastOne(64, 201, kArFull, 0x3012); }
+
 TEST(Ar052x, InitSensorPropertiesAr0521Mono) {
   const SensorInitParams p = Params({2592, 1944}, 0, CAMERA_MEDIA_TYPE_MONO12);
   for (DeviceModelCode model : {201, 9}) aptt::ExpectInitProperties(65, model, p, 0x301A, 0x0010);

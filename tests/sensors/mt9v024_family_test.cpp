@@ -51,6 +51,8 @@ TEST(Mt9v024, TimingAfterInitByModel) {
   EXPECT_DOUBLE_EQ(exposureUs, 7050);
 }
 
+TEST(Mt9v024, ExposureTimeIsAtLeastOneLine) { aptt::ExpectExposureTimeInLinesAtLeastOne(5, 1, kV024Full, 0x0B); }
+
 TEST(Mt9v024, GainInSixteenths) {
   const struct {
     int gain;
