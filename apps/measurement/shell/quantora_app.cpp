@@ -202,19 +202,7 @@ CQuantoraDoc* CQuantoraApp::OpenDocumentFile(const std::string& given) {
   lastOpenFailure_.clear();
   const QuantoraTemplate* t = TemplateForPath(path);
   if (t == nullptr || frame_ == nullptr) return nullptr;
-  std::unique_ptr<CQuantoraDoc> doc;
-  switch (t->kind) {
-    case DocKind::Image:
-      doc = std::make_unique<CQuantoraImageDoc>();
-      break;
-    case DocKind::Project:
-      doc = std::make_unique<CQuantoraProjectDoc>();
-      break;
-    case DocKind::Camera:
-    case DocKind::DirectShowCamera:
-      if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
-      break;
-  }
+  std::unique_ptr<CQuantoraDoc> doc = CreateDocument(*t);
   if (doc == nullptr) return nullptr;
   if (!doc->OnOpenDocument(path)) {
     // Pictures and projects tell their failure themselves; a camera's reason
@@ -274,10 +262,9 @@ CQuantoraDoc* CQuantoraApp::ShowDocument(const QuantoraTemplate* t, std::unique_
   return result;
 }
 
-CQuantoraDoc* CQuantoraApp::NewDocument(const QuantoraTemplate* t) {
-  if (t == nullptr || frame_ == nullptr) return nullptr;
+std::unique_ptr<CQuantoraDoc> CQuantoraApp::CreateDocument(const QuantoraTemplate& t) {
   std::unique_ptr<CQuantoraDoc> doc;
-  switch (t->kind) {
+  switch (t.kind) {
     case DocKind::Image:
       doc = std::make_unique<CQuantoraImageDoc>();
       break;
@@ -286,9 +273,15 @@ CQuantoraDoc* CQuantoraApp::NewDocument(const QuantoraTemplate* t) {
       break;
     case DocKind::Camera:
     case DocKind::DirectShowCamera:
-      if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t->resourceId));
+      if (Slots().createCameraDocument) doc.reset(Slots().createCameraDocument(t.resourceId));
       break;
   }
+  return doc;
+}
+
+CQuantoraDoc* CQuantoraApp::NewDocument(const QuantoraTemplate* t) {
+  if (t == nullptr || frame_ == nullptr) return nullptr;
+  std::unique_ptr<CQuantoraDoc> doc = CreateDocument(*t);
   if (doc == nullptr) return nullptr;
   // Untitled documents are named after the template and numbered per template:
   // "Image1", "Image2", "Measure Project1".

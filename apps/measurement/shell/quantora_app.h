@@ -92,6 +92,8 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   static CQuantoraApp* Instance();
 
  private:
+  // An empty document of the template's kind (null when its kind has no maker).
+  std::unique_ptr<CQuantoraDoc> CreateDocument(const QuantoraTemplate& docTemplate);
   struct OpenDocument;
   bool english_ = true;
   CMainFrame* frame_ = nullptr;
