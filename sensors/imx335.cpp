@@ -20,6 +20,10 @@ constexpr int32_t kSkipPreset = 32;    // "1296x972 skip", model 9 only
 constexpr uint16_t kSkipModeBit = 0x1000;
 constexpr uint32_t kMaxExposureLines = 0x1FFF8;
 constexpr uint32_t kShutterMargin = 9;
+// The sensor's frame-length register (0x3030-0x3032) holds 17 bits: the longest
+// exposure a sensor-timed frame can take is that frame less the shutter margin.
+constexpr uint32_t kMaxSensorFrameLength = 0x1FFFF;
+constexpr uint32_t kMaxSensorTimedLines = kMaxSensorFrameLength - kShutterMargin;
 constexpr double kFrameResetAboveUs = 2000000.0;  // previous exposure longer than 2 s
 constexpr uint32_t kSyncTimingMode = 18;
 
@@ -308,7 +312,9 @@ int CIMX335::SetExposureLines(uint32_t lines) {
 }
 
 int CIMX335::SetExposureLinesSensorTimed(uint32_t lines) {
-  const uint32_t l = std::min(lines, kMaxExposureLines);
+  // Capped so that the stretched frame (lines + margin) still fits the frame-length
+  // register; a longer one would lose its top bits and run the shortest frame.
+  const uint32_t l = std::min(lines, kMaxSensorTimedLines);
   mExposureLines = l;
   mExposureTimeUs = static_cast<double>(l) * mLinePeriodNs / 1000.0;
   const uint32_t v = mFrameLength;
@@ -333,7 +339,7 @@ int CIMX335::SetExposureLinesSensorTimed(uint32_t lines) {
 }
 
 int CIMX335::SetExposureLinesFpgaTimed(uint32_t lines) {
-  // The same ceiling as the sensor-timed codes: the stretched frame L + 9 must not wrap.
+  // A ceiling so that the stretched frame L + 9 cannot wrap around 32 bits.
   const uint32_t l = std::clamp<uint32_t>(lines, 2, kMaxExposureLines);
   mExposureLines = l;
   const uint32_t v = mFrameLength;

@@ -158,6 +158,37 @@ TEST(Imx335, SensorTimedExposure) {
   }
 }
 
+// The frame-length register holds 17 bits: the longest stretched frame is 0x1FFFF
+// lines, so the longest exposure is 0x1FFFF - 9 lines, and longer requests take it.
+TEST(Imx335, SensorTimedExposureAtTheFrameLengthLimit) {
+  Rig r(40, 201, Full());
+  ASSERT_EQ(r.initResult, 0);
+  double line = 0;
+  r.driver.GetLineTime(&line);
+  struct Step {
+    uint32_t lines;
+    uint32_t frame;   // frame length written
+    uint32_t stored;  // lines the exposure time is made of
+  } steps[] = {{0x1FFF5, 0x1FFFE, 0x1FFF5}, {0x1FFF6, 0x1FFFF, 0x1FFF6}, {0x1FFF7, 0x1FFFF, 0x1FFF6},
+               {0x1FFF8, 0x1FFFF, 0x1FFF6}, {0x20000, 0x1FFFF, 0x1FFF6}, {0xFFFFFFFF, 0x1FFFF, 0x1FFF6}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.lines);
+    r.device.ClearLog();
+    ASSERT_EQ(r.driver.SetExposureLines(s.lines), 0);
+    EXPECT_EQ(r.Reg3(0x3030), s.frame);  // the whole register, top byte included
+    EXPECT_EQ(r.Reg3(0x3058), 9u);
+    FrameHead head{};
+    r.driver.GetFrameInfo(&head);
+    EXPECT_NEAR(head.mExposureTimeUs, s.stored * line, 1e-3);
+    // The frame still holds the exposure: shutter + lines = frame length.
+    EXPECT_EQ(r.Reg3(0x3058) + s.stored, r.Reg3(0x3030));
+  }
+  // Back to a short exposure restores the frame length of the speed.
+  ASSERT_EQ(r.driver.SetExposureLines(1000), 0);
+  EXPECT_EQ(r.Reg3(0x3030), 4024u);
+  EXPECT_EQ(r.Reg3(0x3058), 3024u);
+}
+
 TEST(Imx335, FpgaTimedExposureWithHoldBracket) {
   Rig r(68, 205, Full());
   ASSERT_EQ(r.initResult, 0);
