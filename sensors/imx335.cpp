@@ -24,6 +24,9 @@ constexpr uint32_t kShutterMargin = 9;
 // exposure a sensor-timed frame can take is that frame less the shutter margin.
 constexpr uint32_t kMaxSensorFrameLength = 0x1FFFF;
 constexpr uint32_t kMaxSensorTimedLines = kMaxSensorFrameLength - kShutterMargin;
+// The FPGA's sync timing (imginf::SetSyncTiming) counts the frame in 16 bits; model 9
+// has a register of its own for the bits above.
+constexpr uint32_t kMaxSyncFrameLength = 0xFFFF;
 constexpr double kFrameResetAboveUs = 2000000.0;  // previous exposure longer than 2 s
 constexpr uint32_t kSyncTimingMode = 18;
 
@@ -339,8 +342,10 @@ int CIMX335::SetExposureLinesSensorTimed(uint32_t lines) {
 }
 
 int CIMX335::SetExposureLinesFpgaTimed(uint32_t lines) {
-  // A ceiling so that the stretched frame L + 9 cannot wrap around 32 bits.
-  const uint32_t l = std::clamp<uint32_t>(lines, 2, kMaxExposureLines);
+  // A ceiling so that the stretched frame L + 9 fits the FPGA's frame length: a longer
+  // one would lose its top bits and run a short frame.
+  const uint32_t most = CurrentModel() == 9 ? kMaxExposureLines : kMaxSyncFrameLength - kShutterMargin;
+  const uint32_t l = std::clamp<uint32_t>(lines, 2, most);
   mExposureLines = l;
   const uint32_t v = mFrameLength;
   const uint32_t h = mLineLength & 0xFFFF;
