@@ -135,6 +135,13 @@ int CImx206Family::ApplyClock(const SensorClockSetting& clock, uint32_t hz) {
   return CAMERA_STATUS_SUCCESS;
 }
 
+int CImx206Family::ReprogramFrameTiming() {
+  int status = Hw()->SetSyncTiming(mFrameLength, mLineLength, kSyncTimingMode);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  mFrameStretched = 0;  // the sync now runs the new frame; the exposure stretches it again if it must
+  return SetExposureLines(mExposureLines);
+}
+
 int CImx206Family::StartRegisterSetup() {
   const int status = WriteDataFormatWord(kDataFormatInit);
   if (status != CAMERA_STATUS_SUCCESS) return status;
@@ -345,6 +352,8 @@ void CIMX183::WriteReadoutMode() {
     mFrameLength = 2200;
     mLineLength = model205 ? 1608 : 580;
   }
+  mReadoutFrameLength = mFrameLength;
+  mReadoutLineLength = mLineLength;
 }
 
 int CIMX183::InitSensor(const SensorInitParams* params) {
@@ -396,7 +405,7 @@ int CIMX183::InitSensor(const SensorInitParams* params) {
   if ((status = WriteRegs(kSequencerRestart)) != CAMERA_STATUS_SUCCESS) return status;
 
   mShutterFrames = 0;
-  SetFrameSpeed(params->mFrameSpeedParam);
+  SelectSpeedLengths(params->mFrameSpeedParam);  // not checked: another speed keeps the readout's lengths
   if ((status = Hw()->SetSyncTiming(mFrameLength, mLineLength, kSyncTimingMode)) != CAMERA_STATUS_SUCCESS) {
     return status;
   }
@@ -409,8 +418,16 @@ int CIMX183::SetExposureLines(uint32_t lines) {
 }
 
 int CIMX183::SetFrameSpeed(int speed) {
+  const int status = SelectSpeedLengths(speed);
+  if (status != CAMERA_STATUS_SUCCESS || mReadoutFrameLength == 0) return status;
+  return ReprogramFrameTiming();
+}
+
+int CIMX183::SelectSpeedLengths(int speed) {
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
   if (speed < 0 || speed > 2) return CAMERA_STATUS_BAD_ARGUMENT;
+  mFrameLength = mReadoutFrameLength;
+  mLineLength = mReadoutLineLength;
   if (ModelIn(Models(201, 203, 205))) {
     if (speed == 0) mFrameLength = mFrameLength * 6 / 2;
     if (speed == 1) mFrameLength = mFrameLength * 6 / 4;
@@ -463,6 +480,8 @@ void CIMX226::WriteReadoutMode() {
   WriteRegs(std::span<const RegisterEntry>(list));
   mFrameLength = 3080;
   mLineLength = CurrentModel() == 205 ? 1560 : 780;
+  mReadoutFrameLength = mFrameLength;
+  mReadoutLineLength = mLineLength;
 }
 
 int CIMX226::InitSensor(const SensorInitParams* params) {
@@ -512,7 +531,7 @@ int CIMX226::InitSensor(const SensorInitParams* params) {
   if ((status = WriteOutputSelect()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kImx226SequencerRestart)) != CAMERA_STATUS_SUCCESS) return status;
 
-  SetFrameSpeed(params->mFrameSpeedParam);
+  SelectSpeedLengths(params->mFrameSpeedParam);  // not checked: another speed keeps the readout's lengths
   if ((status = Hw()->SetSyncTiming(mFrameLength, mLineLength, kSyncTimingMode)) != CAMERA_STATUS_SUCCESS) {
     return status;
   }
@@ -569,10 +588,18 @@ int CIMX226::SetExposureLines(uint32_t lines) {
 }
 
 int CIMX226::SetFrameSpeed(int speed) {
+  const int status = SelectSpeedLengths(speed);
+  if (status != CAMERA_STATUS_SUCCESS || mReadoutFrameLength == 0) return status;
+  return ReprogramFrameTiming();
+}
+
+int CIMX226::SelectSpeedLengths(int speed) {
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
   if (speed < 0 || speed > 2) return CAMERA_STATUS_BAD_ARGUMENT;
   const DeviceModelCode model = CurrentModel();
   const bool twelveBit = mDataFormat == kTwelveBit;
+  mFrameLength = mReadoutFrameLength;
+  mLineLength = mReadoutLineLength;
   if (model == 205 && twelveBit) mLineLength *= 2;
   if (speed == 0) mFrameLength = mFrameLength * 6 / 2;
   if (speed == 1) mFrameLength = mFrameLength * 6 / 4;

@@ -48,8 +48,17 @@ class CImx206Family : public SensorDriverBase {
   // shutter s is kept at least `margin` lines before the frame's end.
   int SetExposureLinesInFrames(uint32_t lines, uint32_t margin, const wchar_t* trace);
 
+  // The rest of a frame-speed change on a sensor that runs (IMX183, IMX226): the FPGA's
+  // sync to the new lengths, then the exposure again, whose shutter counts from the
+  // frame's end. 0 or the first failing result.
+  int ReprogramFrameTiming();
+
   const ModelSet mModels;
   uint16_t mShutterFrames = 0;  // whole frames last written to 0x0D/0x0E
+  // Frame and line length of the readout mode InitSensor chose (0 before it ran): the
+  // frame speed scales these, never the lengths of an earlier speed.
+  uint32_t mReadoutFrameLength = 0;
+  uint32_t mReadoutLineLength = 0;
 };
 
 class CIMX206 : public CImx206Family {
@@ -80,6 +89,9 @@ class CIMX183 : public CImx206Family {
 
  private:
   void WriteReadoutMode();
+  // The lengths, periods and exposure limit of `speed` from the readout mode's lengths,
+  // without touching the hardware; -4 for another model, -6 for another speed.
+  int SelectSpeedLengths(int speed);
 };
 
 class CIMX226 : public CImx206Family {
@@ -99,6 +111,8 @@ class CIMX226 : public CImx206Family {
 
  private:
   void WriteReadoutMode();
+  // As CIMX183::SelectSpeedLengths.
+  int SelectSpeedLengths(int speed);
 
   uint16_t mReadoutColumn = 0;  // mWindowX + 133
   uint16_t mReadoutRow = 0;     // mWindowY + 58

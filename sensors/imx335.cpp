@@ -20,6 +20,13 @@ constexpr int32_t kSkipPreset = 32;    // "1296x972 skip", model 9 only
 constexpr uint16_t kSkipModeBit = 0x1000;
 constexpr uint32_t kMaxExposureLines = 0x1FFF8;
 constexpr uint32_t kShutterMargin = 9;
+// The sensor's frame-length register (0x3030-0x3032) holds 17 bits: the longest
+// exposure a sensor-timed frame can take is that frame less the shutter margin.
+constexpr uint32_t kMaxSensorFrameLength = 0x1FFFF;
+constexpr uint32_t kMaxSensorTimedLines = kMaxSensorFrameLength - kShutterMargin;
+// The FPGA's sync timing (imginf::SetSyncTiming) counts the frame in 16 bits; model 9
+// has a register of its own for the bits above.
+constexpr uint32_t kMaxSyncFrameLength = 0xFFFF;
 constexpr double kFrameResetAboveUs = 2000000.0;  // previous exposure longer than 2 s
 constexpr uint32_t kSyncTimingMode = 18;
 
@@ -308,7 +315,9 @@ int CIMX335::SetExposureLines(uint32_t lines) {
 }
 
 int CIMX335::SetExposureLinesSensorTimed(uint32_t lines) {
-  const uint32_t l = std::min(lines, kMaxExposureLines);
+  // Capped so that the stretched frame (lines + margin) still fits the frame-length
+  // register; a longer one would lose its top bits and run the shortest frame.
+  const uint32_t l = std::min(lines, kMaxSensorTimedLines);
   mExposureLines = l;
   mExposureTimeUs = static_cast<double>(l) * mLinePeriodNs / 1000.0;
   const uint32_t v = mFrameLength;
@@ -333,8 +342,10 @@ int CIMX335::SetExposureLinesSensorTimed(uint32_t lines) {
 }
 
 int CIMX335::SetExposureLinesFpgaTimed(uint32_t lines) {
-  // The same ceiling as the sensor-timed codes: the stretched frame L + 9 must not wrap.
-  const uint32_t l = std::clamp<uint32_t>(lines, 2, kMaxExposureLines);
+  // A ceiling so that the stretched frame L + 9 fits the FPGA's frame length: a longer
+  // one would lose its top bits and run a short frame.
+  const uint32_t most = CurrentModel() == 9 ? kMaxExposureLines : kMaxSyncFrameLength - kShutterMargin;
+  const uint32_t l = std::clamp<uint32_t>(lines, 2, most);
   mExposureLines = l;
   const uint32_t v = mFrameLength;
   const uint32_t h = mLineLength & 0xFFFF;

@@ -140,6 +140,120 @@ TEST(Imx206Family, FrameSpeedRulesAndLimits) {
   EXPECT_EQ(driver.SetFrameSpeed(2), CAMERA_STATUS_UNSUPPORTED);
 }
 
+// What a frame speed leaves in the hardware and in the driver: the FPGA's sync
+// timing last programmed, the shutter registers, the frame period, the speed and the
+// exposure limit.
+struct SpeedState {
+  std::vector<int64_t> sync;
+  uint32_t shutter = 0;
+  uint32_t frames = 0;
+  double periodUs = 0;
+  double exposureUs = 0;
+  int speed = -1;
+  uint32_t linesMax = 0;
+  bool operator==(const SpeedState&) const = default;
+};
+
+SpeedState StateOf(const Stream& s, const std::vector<int64_t>& lastSync) {
+  SpeedState st;
+  st.sync = lastSync;
+  st.shutter = s.Reg16(0x0B);
+  st.frames = s.Reg16(0x0D);
+  s.driver->GetFramePeriod(&st.periodUs);
+  s.driver->GetExposureTime(&st.exposureUs);
+  s.driver->GetFrameSpeed(&st.speed);
+  SensorCapability cap{};
+  s.driver->GetSensorCapability(&cap);
+  st.linesMax = cap.mExposureLinesMax;
+  return st;
+}
+
+std::vector<int64_t> LastSync(const qzt::RecordingDevice& device) {
+  const auto sync = s11t::CallsNamed(device, "SetSyncTiming");
+  return sync.empty() ? std::vector<int64_t>{} : sync.back().args;
+}
+
+std::string Describe(const SpeedState& st) {
+  std::string out = "sync";
+  for (int64_t v : st.sync) out += " " + std::to_string(v);
+  return out + ", shutter " + std::to_string(st.shutter) + ", frames " + std::to_string(st.frames) + ", period " +
+         std::to_string(st.periodUs) + " us, exposure " + std::to_string(st.exposureUs) + " us, speed " +
+         std::to_string(st.speed) + ", lines max " + std::to_string(st.linesMax);
+}
+
+// The IMX183 and IMX226 make the speed by the frame length the FPGA's sync runs:
+// SetFrameSpeed on an open sensor programs what opening at that speed programs, from
+// whatever speed it was opened at, and a second call changes nothing.
+TEST(Imx206Family, FrameSpeedOnAnOpenSensorMatchesOpeningAtThatSpeed) {
+  struct Case {
+    SensorTypeCode code;
+    DeviceModelCode model;
+    SensorInitParams params;  // the speed is set per run
+  } cases[] = {
+      {22, 100, MakeParams(22, 5472, 3648, 2, kBayer8)},  {23, 110, MakeParams(26, 4096, 2160, 2, kBayer8)},
+      {22, 201, MakeParams(22, 5472, 3648, 2, kBayer12)}, {22, 205, MakeParams(27, 2736, 1824, 2, kBayer8)},
+      {30, 100, MakeParams(24, 4000, 3000, 2, kBayer8)},  {31, 110, MakeParams(24, 4000, 3000, 2, kBayer12)},
+      {30, 205, MakeParams(24, 4000, 3000, 2, kBayer12)}, {30, 203, MakeParams(24, 4000, 3000, 2, kBayer8)},
+  };
+  for (const Case& c : cases) {
+    for (int target = 0; target <= 2; ++target) {
+      Stream opened(c.code, c.model);
+      SensorInitParams p = c.params;
+      p.mFrameSpeedParam = target;
+      ASSERT_EQ(opened.driver->InitSensor(&p), 0);
+      const SpeedState expected = StateOf(opened, LastSync(opened.device));
+      ASSERT_EQ(expected.sync.size(), 3u);
+      for (int from = 0; from <= 2; ++from) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " model " + std::to_string(c.model) + ": speed " +
+                     std::to_string(from) + " then " + std::to_string(target));
+        Stream s(c.code, c.model);
+        p.mFrameSpeedParam = from;
+        ASSERT_EQ(s.Init(p), 0);
+        ASSERT_EQ(s.driver->SetFrameSpeed(target), 0);
+        const SpeedState once = StateOf(s, LastSync(s.device));
+        EXPECT_EQ(once, expected) << Describe(once) << "\n  opening gives " << Describe(expected);
+        s.device.ClearLog();
+        ASSERT_EQ(s.driver->SetFrameSpeed(target), 0);
+        const SpeedState twice = StateOf(s, LastSync(s.device));
+        EXPECT_EQ(twice, expected) << Describe(twice) << "\n  opening gives " << Describe(expected);
+      }
+    }
+  }
+}
+
+// A speed change keeps the exposure: the shutter counts back from the new frame end,
+// and the IMX226's stretched frame gives way to the new frame once the exposure fits.
+TEST(Imx206Family, FrameSpeedChangeKeepsTheExposure) {
+  Stream imx183(22, 100);
+  ASSERT_EQ(imx183.Init(MakeParams(22, 5472, 3648, 2, kBayer8)), 0);  // 4000 lines
+  ASSERT_EQ(imx183.driver->SetExposureLines(3000), 0);
+  ASSERT_EQ(imx183.driver->SetFrameSpeed(0), 0);  // 12000 lines
+  EXPECT_EQ(LastSync(imx183.device), (std::vector<int64_t>{12000, 900, 18}));
+  EXPECT_EQ(imx183.Reg16(0x0B), 9000u);
+  EXPECT_EQ(imx183.Reg16(0x0D), 0u);
+  ASSERT_EQ(imx183.driver->SetFrameSpeed(2), 0);
+  EXPECT_EQ(LastSync(imx183.device), (std::vector<int64_t>{4000, 900, 18}));
+  EXPECT_EQ(imx183.Reg16(0x0B), 1000u);
+
+  Stream imx226(30, 100);
+  ASSERT_EQ(imx226.Init(MakeParams(24, 4000, 3000, 2, kBayer8)), 0);  // 3080 lines
+  ASSERT_EQ(imx226.driver->SetExposureLines(5000), 0);
+  EXPECT_EQ(LastSync(imx226.device), (std::vector<int64_t>{5008, 780, 18}));
+  double before = 0, after = 0;
+  imx226.driver->GetExposureTime(&before);
+  ASSERT_EQ(imx226.driver->SetFrameSpeed(0), 0);  // 9240 lines: the exposure fits
+  EXPECT_EQ(LastSync(imx226.device), (std::vector<int64_t>{9240, 780, 18}));
+  EXPECT_EQ(imx226.Reg16(0x0B), 4240u);
+  imx226.driver->GetExposureTime(&after);
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(imx226.driver->SetFrameSpeed(2), 0);  // back to 3080: stretched again
+  EXPECT_EQ(LastSync(imx226.device), (std::vector<int64_t>{5008, 780, 18}));
+  EXPECT_EQ(imx226.Reg16(0x0B), 8u);
+  // The next exposure that fits restores the frame of the speed.
+  ASSERT_EQ(imx226.driver->SetExposureLines(100), 0);
+  EXPECT_EQ(LastSync(imx226.device), (std::vector<int64_t>{3080, 780, 18}));
+}
+
 // ---------------------------------------------------------------- exposure
 
 TEST(Imx206Family, WholeFramesPlusShutter) {

@@ -158,6 +158,37 @@ TEST(Imx335, SensorTimedExposure) {
   }
 }
 
+// The frame-length register holds 17 bits: the longest stretched frame is 0x1FFFF
+// lines, so the longest exposure is 0x1FFFF - 9 lines, and longer requests take it.
+TEST(Imx335, SensorTimedExposureAtTheFrameLengthLimit) {
+  Rig r(40, 201, Full());
+  ASSERT_EQ(r.initResult, 0);
+  double line = 0;
+  r.driver.GetLineTime(&line);
+  struct Step {
+    uint32_t lines;
+    uint32_t frame;   // frame length written
+    uint32_t stored;  // lines the exposure time is made of
+  } steps[] = {{0x1FFF5, 0x1FFFE, 0x1FFF5}, {0x1FFF6, 0x1FFFF, 0x1FFF6}, {0x1FFF7, 0x1FFFF, 0x1FFF6},
+               {0x1FFF8, 0x1FFFF, 0x1FFF6}, {0x20000, 0x1FFFF, 0x1FFF6}, {0xFFFFFFFF, 0x1FFFF, 0x1FFF6}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.lines);
+    r.device.ClearLog();
+    ASSERT_EQ(r.driver.SetExposureLines(s.lines), 0);
+    EXPECT_EQ(r.Reg3(0x3030), s.frame);  // the whole register, top byte included
+    EXPECT_EQ(r.Reg3(0x3058), 9u);
+    FrameHead head{};
+    r.driver.GetFrameInfo(&head);
+    EXPECT_NEAR(head.mExposureTimeUs, s.stored * line, 1e-3);
+    // The frame still holds the exposure: shutter + lines = frame length.
+    EXPECT_EQ(r.Reg3(0x3058) + s.stored, r.Reg3(0x3030));
+  }
+  // Back to a short exposure restores the frame length of the speed.
+  ASSERT_EQ(r.driver.SetExposureLines(1000), 0);
+  EXPECT_EQ(r.Reg3(0x3030), 4024u);
+  EXPECT_EQ(r.Reg3(0x3058), 3024u);
+}
+
 TEST(Imx335, FpgaTimedExposureWithHoldBracket) {
   Rig r(68, 205, Full());
   ASSERT_EQ(r.initResult, 0);
@@ -181,12 +212,38 @@ TEST(Imx335, FpgaTimedExposureWithHoldBracket) {
   ASSERT_EQ(r.driver.SetExposureLines(0), 0);
   EXPECT_EQ(r.device.LogLines().front(), "SetSyncTiming(0xfb8, 0x98, 0x12)");
   EXPECT_EQ(r.Reg3(0x3058), 4022u);
-  // Huge requests are cut like the sensor-timed codes: L + 9 never wraps to a short frame.
-  r.device.ClearLog();
-  ASSERT_EQ(r.driver.SetExposureLines(0xFFFFFFF8u), 0);
-  EXPECT_EQ(CallsNamed(r.device, "SetSyncTiming").back().args[0], 0x1FFF8 + 9);
-  r.driver.GetFrameInfo(&head);
-  EXPECT_NEAR(head.mExposureTimeUs, (0x1FFF8 + 9) * line, 1e-3);
+}
+
+// The FPGA's sync timing counts the frame in 16 bits (model 9 has a register for the
+// bits above): requests at and beyond the longest frame less the margin of 9 take the
+// longest frame instead of wrapping to a short one.
+TEST(Imx335, FpgaTimedExposureAtTheFrameLengthLimit) {
+  struct Case {
+    DeviceModelCode model;
+    uint32_t lines;
+    uint32_t frame;  // FPGA frame length programmed, = the lines reported
+  } cases[] = {
+      {205, 0xFFF5, 0xFFFE},      {205, 0xFFF6, 0xFFFF},      {205, 0xFFF7, 0xFFFF},       {205, 0x1FFF8, 0xFFFF},
+      {205, 0xFFFFFFF8, 0xFFFF},  {110, 0x10000, 0xFFFF},     {201, 0xFFFFFFFF, 0xFFFF},   {306, 0x20000, 0xFFFF},
+      {9, 0x10000, 0x10009},      {9, 0x1FFF8, 0x20001},      {9, 0xFFFFFFF8, 0x20001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + ": " + std::to_string(c.lines));
+    Rig r(68, c.model, Full());
+    ASSERT_EQ(r.initResult, 0);
+    ASSERT_EQ(r.driver.SetExposureLines(c.lines), 0);
+    if (c.model == 9) {
+      EXPECT_EQ(r.device.FpgaRegister(18) | r.device.FpgaRegister(20) << 16, c.frame - 1);
+    } else {
+      EXPECT_EQ(CallsNamed(r.device, "SetSyncTiming").back().args[0], c.frame);
+    }
+    EXPECT_EQ(r.Reg3(0x3058), 9u);
+    FrameHead head{};
+    r.driver.GetFrameInfo(&head);
+    double line = 0;
+    r.driver.GetLineTime(&line);
+    EXPECT_NEAR(head.mExposureTimeUs, c.frame * line, 1e-3);
+  }
 }
 
 TEST(Imx335, FpgaTimedFrameResetAfterLongExposures) {

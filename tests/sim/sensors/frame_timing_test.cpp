@@ -133,6 +133,48 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
   }
 }
 
+// The slave sensors whose speed is the FPGA's frame length: a speed set on the open
+// stream paces the camera as opening at that speed does, the same after a second call,
+// and an exposure longer than the new frame still sets the pace.
+TEST(SimFrameTiming, SlaveSensorsPaceByASpeedSetOnTheOpenStream) {
+  struct Case {
+    const char* what;
+    DeviceModelCode model;
+    SensorTypeCode code;
+    SensorInitParams params;  // opened at its own speed
+    double exposureUs;        // set after the stream opened; 0: none
+    int speed;                // then set through the open stream
+    double expectedMs;
+  } cases[] = {
+      {"IMX183 110 speed 2 then 0", 110, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 0, 0, 150.0},
+      {"IMX183 110 speed 0 then 1", 110, 23, MakeParams(22, 5472, 3648, 0, kMono8), 0, 1, 75.0},
+      {"IMX183 100 speed 0 then 2", 100, 22, MakeParams(22, 5472, 3648, 0, kBayer8), 0, 2, 49.846},
+      {"IMX183 110 long exposure then speed 0", 110, 22, MakeParams(22, 5472, 3648, 2, kBayer8), 200000, 0, 200.0},
+      {"IMX226 100 speed 2 then 0", 100, 30, MakeParams(24, 4000, 3000, 2, kBayer8), 0, 0, 103.950},
+      {"IMX226 100 speed 0 then 2", 100, 30, MakeParams(24, 4000, 3000, 0, kBayer8), 0, 2, 34.650},
+      {"IMX226 110 long exposure then speed 0", 110, 31, MakeParams(24, 4000, 3000, 2, kMono8), 500000, 0, 500.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UsbRig rig(c.model, c.code);
+    ASSERT_TRUE(rig.cam);
+    ASSERT_EQ(rig.Open(c.params), 0);
+    if (c.exposureUs > 0) {
+      ASSERT_EQ(rig.cam->SetExposureTime(c.exposureUs), 0);
+    }
+    for (int call = 1; call <= 2; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      ASSERT_EQ(rig.cam->SetFrameSpeed(c.speed), 0);
+      EXPECT_NEAR(rig.sim->Hardware().FramePeriodUs() / 1000.0, c.expectedMs, std::max(0.002, c.expectedMs * 5e-4));
+      if (c.exposureUs == 0) {
+        double us = 0;
+        ASSERT_EQ(rig.cam->GetFramePeriod(&us), 0);
+        EXPECT_NEAR(us / 1000.0, c.expectedMs, 0.001);  // the driver's view is the hardware's
+      }
+    }
+  }
+}
+
 // The decoder on its own: nothing programmed, a clock never set up, and sync
 // registers at the GigE places.
 TEST(SimFrameTiming, DecodesOnlyWhatTheHostProgrammed) {
