@@ -258,12 +258,10 @@ class CameraControl : public CWQCamObject,
   CDevKeepAliveObj* KeepAlive() override { return this; }
 
   // ---- state, for the setters (hold the state lock) ----
-  // The lock, the parameter block and the mutable device record are for control/
-  // (and its tests) alone: the windows and the SDK library read and change them
-  // through CameraSettingsAccess (control/camera_settings_access.h), which takes
-  // the lock in the documented order.
-  CameraStateLock& StateLock() { return mStateLock; }
-  CameraParameterBlock& Parameters() { return mParams; }
+  // The lock, the parameter block and the mutable device record are private: the
+  // windows, the SDK library and the tools read and change them through
+  // CameraSettingsAccess (control/camera_settings_access.h), which takes the lock in
+  // the documented order.
   const ResolutionEntry& CurrentResolution() const { return mCurrentResolution; }
   // A software resize size is none (0 x 0) or within the sensor's width and height
   // limits, as a region's size is.
@@ -272,8 +270,6 @@ class CameraControl : public CWQCamObject,
   const CameraCapability& Capability() const { return mCapability; }
   const SensorCapability& GetSensorCapabilityRecord() const { return mSensorCapability; }
   const DeviceInfo& DeviceRecord() const { return mDeviceInfo; }
-  // The device's identity record, for the rename (CameraSettingsAccess::ApplyFriendlyName).
-  DeviceInfo& MutableDeviceRecord() { return mDeviceInfo; }
   const DeviceVersionInfo& VersionInfo() const { return mVersionInfo; }
   const DevicePropertyConfig& PropertyConfig() const { return mPropertyConfig; }
   const CapabilityExtract& Extract() const { return mExtract; }
@@ -296,6 +292,16 @@ class CameraControl : public CWQCamObject,
   std::condition_variable& FrameProcessed() { return mFrameProcessed; }
 
  private:
+  // The settings access takes the lock and changes the parameters for the windows,
+  // the SDK library and the tools; the tests reach the same three through
+  // CameraControlInternals (tests/fixtures/camera_control_internals.h).
+  friend class CameraSettingsAccess;
+  friend class CameraControlInternals;
+  CameraStateLock& StateLock() { return mStateLock; }
+  CameraParameterBlock& Parameters() { return mParams; }
+  // The device's identity record, for the rename (CameraSettingsAccess::ApplyFriendlyName).
+  DeviceInfo& MutableDeviceRecord() { return mDeviceInfo; }
+
   // Lifecycle helpers.
   // Step 5 of CameraInit: the "_SAVE" set and the group file it names, or the
   // device's defaults; true when the parameters came from a file.

@@ -9,10 +9,7 @@
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 
-namespace {
-
-// The snapshot's fields, with the state lock held.
-CameraSettingsSnapshot SnapshotLocked(CameraControl& camera, bool withCapability) {
+CameraSettingsSnapshot CameraSettingsAccess::SnapshotLocked(CameraControl& camera, bool withCapability) {
   CameraSettingsSnapshot out;
   out.mInitialised = camera.Initialised();
   out.mParameters = camera.Parameters();
@@ -25,17 +22,14 @@ CameraSettingsSnapshot SnapshotLocked(CameraControl& camera, bool withCapability
   return out;
 }
 
-// Stores a value in the parameters when the hand-over before it succeeded.
 template <typename Store>
-int StoreOnSuccess(CameraControl& camera, int status, Store&& store) {
+int CameraSettingsAccess::StoreOnSuccess(CameraControl& camera, int status, Store&& store) {
   if (status == 0) {
     std::lock_guard<CameraStateLock> lock(camera.StateLock());
     store(camera.Parameters());
   }
   return status;
 }
-
-}  // namespace
 
 CameraSettingsSnapshot CameraSettingsAccess::Settings(CameraControl& camera) {
   std::lock_guard<CameraStateLock> lock(camera.StateLock());
@@ -154,4 +148,19 @@ int CameraSettingsAccess::ExportParameterFile(CameraControl& camera, const std::
   std::lock_guard<CameraStateLock> lock(camera.StateLock());
   camera.Isp().ExportTables(red, green, blue);
   return camera.ParameterBuilder().WriteParameterFile(path, &camera.Parameters(), red, green, blue);
+}
+
+int CameraSettingsAccess::ApplyStreamSettings(CameraControl& camera, const CameraStreamSettings& settings) {
+  std::lock_guard<CameraStateLock> lock(camera.StateLock());
+  camera.CloseStreamAndSave();
+  CameraParameterBlock& p = camera.Parameters();
+  p.mRawMediaType = settings.mRawMediaType;
+  p.mImage.mFrameSpeed = settings.mFrameSpeed;
+  p.mImage.mExposureTime = settings.mExposureTime;
+  p.mImage.mAnalogGain = settings.mAnalogGain;
+  if (settings.mUseRegion) {
+    p.mCustomResolution = settings.mRegion;
+    p.mImage.mResolutionIndex = kCustomResolutionIndex;
+  }
+  return camera.ReopenStream(true);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What the windows (the configuration dialog and its pages, the selection dialogs,
-// the ActiveX control) and the camera SDK library may read and change of an open
-// camera. They never take the camera's state lock or touch its parameter block
-// themselves: every call here takes the lock inside, in the camera's documented
-// order (state lock, then device-attachment lock, then device lock), and a change
-// that must be seen whole is one call under one hold.
+// the ActiveX control), the camera SDK library and the tools may read and change of
+// an open camera. They never take the camera's state lock or touch its parameter
+// block themselves (both are private to the camera): every call here takes the
+// lock inside, in the camera's documented order (state lock, then
+// device-attachment lock, then device lock), and a change that must be seen whole
+// is one call under one hold.
 //
 // A call with the lock held already (the lock is recursive) is allowed, but the
 // windows have no reason to hold it.
@@ -37,6 +38,17 @@ struct CameraFrameGeometry {
   FrameHead mHead{};              // valid when mStatus is 0
   ResolutionEntry mResolution{};  // the current resolution
   bool mResizeFits = false;       // its software resize fits the sensor's limits
+};
+
+// What a streaming tool sets at once before it plays.
+struct CameraStreamSettings {
+  uint32_t mRawMediaType = 0;
+  int32_t mFrameSpeed = 0;     // 0 low, 1 medium, 2 high
+  double mExposureTime = 0.0;  // microseconds
+  int32_t mAnalogGain = 0;     // 1/1000
+  // When set, mRegion becomes the custom region and the stream's resolution.
+  bool mUseRegion = false;
+  ResolutionEntry mRegion{};
 };
 
 class CameraSettingsAccess {
@@ -81,4 +93,16 @@ class CameraSettingsAccess {
   // Writes the parameters and the image processing's three tables to path in one
   // hold, so the file is one consistent set: the writer's status.
   static int ExportParameterFile(CameraControl& camera, const std::string& path);
+  // Closes the stream (reading the exposure time and gain back, as every close
+  // does), stores the settings over them and reopens the stream at the stored
+  // geometry with the frame period updated, in one hold: the reopen's status.
+  static int ApplyStreamSettings(CameraControl& camera, const CameraStreamSettings& settings);
+
+ private:
+  // The snapshot's fields, with the state lock held.
+  static CameraSettingsSnapshot SnapshotLocked(CameraControl& camera, bool withCapability);
+  // Stores a value in the parameters (store(block)) when the hand-over before it
+  // succeeded (status 0); the status.
+  template <typename Store>
+  static int StoreOnSuccess(CameraControl& camera, int status, Store&& store);
 };

@@ -32,6 +32,7 @@
 #include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace {
@@ -127,7 +128,7 @@ class Loop {
     clipped_ = ClippedShare(raw, head);
     uint8_t brightness = 0;
     // The brightness of the white-balanced image, as the camera meters it.
-    const int32_t* gains = cam_.Parameters().mImage.mWbGain;
+    const int32_t* gains = CameraControlInternals::Parameters(cam_).mImage.mWbGain;
     meter_.SetWbGain(gains[0], gains[1], gains[2]);
     meter_.CE_MeasureFrameHistogram(head, raw, &brightness);
     lastHead_ = head;
@@ -215,7 +216,7 @@ void ClosedLoopExposure(Rig& rig) {
   SmallRegion(cam);
   ASSERT_EQ(cam.CameraPlay(), 0);
   Loop loop(cam);
-  const int target = cam.Parameters().mImage.mAeTarget;
+  const int target = CameraControlInternals::Parameters(cam).mImage.mAeTarget;
   ASSERT_GT(target, 40);
 
   // The exposure that meets the target, from one frame at a known exposure (the
@@ -306,7 +307,7 @@ void ClosedLoopWhiteBalance(Rig& rig) {
     for (int i = 0; i < 12; ++i) ASSERT_GE(loop.Next(grey), 0);
     targets = cam.WhiteBalance().PendingSettings();
     EXPECT_EQ(std::vector<int>(targets.mGain, targets.mGain + 3), std::vector<int>({100, 100, 100}));
-    const int32_t* gains = cam.Parameters().mImage.mWbGain;
+    const int32_t* gains = CameraControlInternals::Parameters(cam).mImage.mWbGain;
     EXPECT_EQ(std::vector<int>(gains, gains + 3), std::vector<int>({100, 100, 100}));
   }
 
@@ -323,7 +324,7 @@ void ClosedLoopWhiteBalance(Rig& rig) {
   };
   for (int i = 0; i < 16; ++i) ASSERT_GE(loop.Next(tint), 0);
   ASSERT_EQ(loop.LastStatus(), 0);
-  const int32_t* gains = cam.Parameters().mImage.mWbGain;
+  const int32_t* gains = CameraControlInternals::Parameters(cam).mImage.mWbGain;
   EXPECT_NEAR(gains[0], 200 / response.red, 8 / response.red);
   EXPECT_EQ(gains[1], 100);
   EXPECT_NEAR(gains[2], 125 / response.blue, 6 / response.blue);

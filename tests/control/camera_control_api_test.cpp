@@ -16,6 +16,7 @@
 #include "control/config_dialog_provider.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(CameraApiTest, AeExposureRangeBringsTheMaximumDownElseTheMinimumUp) {
   ASSERT_EQ(cam->CameraSetAeState(0), 0);
   EXPECT_EQ(cam->CameraSetAeExposureRange(100, 200), -6);
   // The range flag reports one line to the frame period.
-  cam->Parameters().mImage.mExposureRangeFlag = 1;
+  CameraControlInternals::Parameters(*cam).mImage.mExposureRangeFlag = 1;
   double min = 0, max = 0;
   cam->CameraGetAeExposureRange(&min, &max);
   EXPECT_DOUBLE_EQ(min, 10.0);
@@ -122,8 +123,8 @@ TEST_F(CameraApiTest, AeGainRangeBringsTheMaximumDownElseTheMinimumUp) {
   for (const Case& c : cases) {
     cam->CameraSetAeState(c.aeOn ? 1 : 0);
     EXPECT_EQ(cam->CameraSetAeAnalogGainRange(c.min, c.max), c.status) << c.min << ".." << c.max;
-    EXPECT_EQ(cam->Parameters().mImage.mAeGainMin, c.storedMin) << c.min << ".." << c.max;
-    EXPECT_EQ(cam->Parameters().mImage.mAeGainMax, c.storedMax) << c.min << ".." << c.max;
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeGainMin, c.storedMin) << c.min << ".." << c.max;
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeGainMax, c.storedMax) << c.min << ".." << c.max;
     EXPECT_EQ(cam->Exposure().PendingSettings().mGainMin, c.meteredMin) << c.min << ".." << c.max;
     EXPECT_EQ(cam->Exposure().PendingSettings().mGainMax, c.storedMax) << c.min << ".." << c.max;
   }
@@ -138,19 +139,19 @@ TEST_F(CameraApiTest, ManualExposureAndGainOnlyWithAutomaticExposureOff) {
 
   ASSERT_EQ(cam->CameraSetAeState(0), 0);
   EXPECT_EQ(cam->CameraSetExposureTime(5000.0), 0);
-  EXPECT_DOUBLE_EQ(cam->Parameters().mImage.mExposureTime, 5000.0);
+  EXPECT_DOUBLE_EQ(CameraControlInternals::Parameters(*cam).mImage.mExposureTime, 5000.0);
   EXPECT_EQ(cam->CameraSetAnalogGain(99999), 0);  // clamped to the sensor's maximum
-  EXPECT_EQ(cam->Parameters().mImage.mAnalogGain, 16000);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAnalogGain, 16000);
   EXPECT_EQ(cam->CameraSetExposureTime(-1.0), -6);
   EXPECT_EQ(Reopens(), 0u);
 }
 
 TEST_F(CameraApiTest, AeTargetGoesToTheSensorWhenItTakesIt) {
   EXPECT_EQ(cam->CameraSetAeTarget(300), 0);  // clamped to 255
-  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 255);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeTarget, 255);
   EXPECT_EQ(cam->Exposure().PendingSettings().mAeTarget, 255);
   EXPECT_EQ(cam->CameraSetAeTarget(0x10000 + 80), 0);  // the low 16 bits count
-  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 80);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeTarget, 80);
   EXPECT_EQ(device->CountOf("SetWdrParam"), 0u);
 
   auto wdr = std::make_shared<ScriptedCameraDevice>(ApiFacts(), "SN0002");
@@ -173,7 +174,7 @@ TEST_F(CameraApiTest, WindowsAcrossMirroringAndNoWindow) {
   // on the same sensor area, so it is reported at the mirrored position.
   ASSERT_EQ(cam->CameraSetMirror(0, 1), 0);
   ASSERT_EQ(cam->CameraSetAeWindow(100, 50, 201, 80), 0);  // odd width loses 1
-  EXPECT_EQ(cam->Parameters().mImage.mAeWindow.mWidth, 200);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeWindow.mWidth, 200);
   ExposureSettings pending = cam->Exposure().PendingSettings();
   EXPECT_EQ(std::vector<int32_t>(pending.mWindow, pending.mWindow + 4),
             std::vector<int32_t>({980, 50, 200, 80}));  // raw-frame pixels
@@ -186,7 +187,7 @@ TEST_F(CameraApiTest, WindowsAcrossMirroringAndNoWindow) {
   // A size not above 0 means no window, everywhere.
   for (const auto& size : {std::pair{0, 10}, std::pair{10, -1}, std::pair{-4, -4}}) {
     ASSERT_EQ(cam->CameraSetWbWindow(10, 10, size.first, size.second), 0);
-    EXPECT_EQ(cam->Parameters().mImage.mWbWindow.mWidth, -1);
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mWbWindow.mWidth, -1);
     EXPECT_EQ(cam->WhiteBalance().PendingSettings().mWindowOn, 0);
     cam->CameraGetWbWindow(&l, &t, &w, &h);
     EXPECT_EQ(std::vector<int32_t>({l, t, w, h}), std::vector<int32_t>({0, 0, 1280, 960}));
@@ -238,23 +239,23 @@ TEST_F(CameraApiTest, OneShotWaitsForItsRequestToBeServed) {
 
 TEST_F(CameraApiTest, ImageProcessingClampsAndRefusals) {
   EXPECT_EQ(cam->CameraSetSharpness(50), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mSharpness, 10);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mSharpness, 10);
   EXPECT_EQ(cam->Isp().PendingSettings().mSharpness, 10);
   EXPECT_EQ(CameraControl::CameraSetGamma(cam.get(), 1000), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mGamma, 300);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mGamma, 300);
   EXPECT_EQ(CameraControl::CameraSetGamma(nullptr, 100), -6);
   EXPECT_EQ(CameraControl::CameraSetLutContrast(cam.get(), 10), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mLutContrast, 50);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mLutContrast, 50);
   // The processed grey type is Mono8; a type no converter writes is refused.
   EXPECT_EQ(cam->CameraSetIspOutFormat(CAMERA_MEDIA_TYPE_MONO), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mOutputFormat, CAMERA_MEDIA_TYPE_MONO8);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mOutputFormat, CAMERA_MEDIA_TYPE_MONO8);
   EXPECT_EQ(cam->CameraSetIspOutFormat(0x12345678), -4);
-  EXPECT_EQ(cam->Parameters().mImage.mOutputFormat, CAMERA_MEDIA_TYPE_MONO8);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mOutputFormat, CAMERA_MEDIA_TYPE_MONO8);
   EXPECT_EQ(cam->CameraSetMirror(2, 1), -6);
   EXPECT_EQ(cam->CameraSetMirror(1, 1), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mFlip, 1);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mFlip, 1);
   EXPECT_EQ(cam->CameraSetDeadPixelCorrection(7), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mDeadPixel, 1);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mDeadPixel, 1);
   EXPECT_EQ(cam->CameraSetMonochrome(1), 0);
   EXPECT_EQ(cam->Isp().PendingSettings().mMonochrome, 1);
   EXPECT_EQ(Reopens(), 0u);
@@ -288,7 +289,7 @@ TEST_F(CameraApiTest, StreamSettersReopenOnlyOnAChange) {
     EXPECT_EQ(c.set(*cam), c.status) << c.name;
     EXPECT_EQ(Reopens(), c.reopens) << c.name;
   }
-  const CameraParameterBlock& p = cam->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*cam);
   EXPECT_EQ(p.mImage.mFrameSpeed, 1);
   EXPECT_EQ(p.mPacketSize, 4000u);
   EXPECT_EQ(p.mImage.mTriggerMode, 2);
@@ -312,7 +313,7 @@ TEST_F(CameraApiTest, AStreamThatDoesNotComeBackIsReportedAndTheSettingStaysStor
     bool (*stored)(const CameraParameterBlock&);
   } cases[] = {
       {"custom resolution (the stream was at a preset)", [](CameraControl& c) {
-         ResolutionEntry& e = c.Parameters().mCustomResolution;
+         ResolutionEntry& e = CameraControlInternals::Parameters(c).mCustomResolution;
          e = c.Capability().mResolutions[1];
          e.mIndex = 255;
          return c.CameraSetResolution();
@@ -346,7 +347,7 @@ TEST_F(CameraApiTest, AStreamThatDoesNotComeBackIsReportedAndTheSettingStaysStor
     device->ClearLog();
     EXPECT_EQ(c.set(*cam), -1) << c.name;
     EXPECT_EQ(Reopens(), 1u) << c.name;
-    EXPECT_TRUE(c.stored(cam->Parameters())) << c.name;
+    EXPECT_TRUE(c.stored(CameraControlInternals::Parameters(*cam))) << c.name;
   }
   // Once the device opens again the stored settings are what it gets.
   device->openStreamResult = 0;
@@ -387,20 +388,20 @@ TEST_F(CameraApiTest, ResolutionExAlignmentAndChecks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cam->CameraSetResolutionEx(&c.entry), c.status) << c.name;
-    EXPECT_EQ(cam->Parameters().mCustomResolution.mWidth, c.storedWidth) << c.name;
-    EXPECT_EQ(cam->Parameters().mCustomResolution.mName[31], '\0') << c.name;
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCustomResolution.mWidth, c.storedWidth) << c.name;
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCustomResolution.mName[31], '\0') << c.name;
   }
   EXPECT_EQ(cam->CameraSetResolutionEx(nullptr), -6);
   EXPECT_EQ(cam->CurrentResolution().mWidth, 640);
-  EXPECT_EQ(cam->Parameters().mImage.mResolutionIndex, 255);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mResolutionIndex, 255);
 
   // A preset given by index with its own size stays the preset.
   ResolutionEntry preset = cam->Capability().mResolutions[1];
   ASSERT_EQ(cam->CameraSetResolutionEx(&preset), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mResolutionIndex, 1);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mResolutionIndex, 1);
   // The stored custom region again.
   ASSERT_EQ(cam->CameraSetResolution(), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mResolutionIndex, 255);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mResolutionIndex, 255);
   EXPECT_EQ(cam->CurrentResolution().mWidth, 640);
 }
 
@@ -412,7 +413,7 @@ TEST_F(CameraApiTest, MovingACustomRegionNeedsNoRestart) {
   region.mOffsetY = 60;
   ASSERT_EQ(cam->CameraSetResolutionEx(&region), 0);
   EXPECT_THAT(device->Log(), ElementsAre("SetRoiOffset(100, 60)"));
-  EXPECT_EQ(cam->Parameters().mCustomResolution.mOffsetX, 100);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCustomResolution.mOffsetX, 100);
   EXPECT_EQ(cam->CurrentResolution().mOffsetY, 60);
   // While mirrored the offsets are given in displayed coordinates.
   ASSERT_EQ(cam->CameraSetMirror(0, 1), 0);
@@ -425,12 +426,12 @@ TEST_F(CameraApiTest, MovingACustomRegionNeedsNoRestart) {
 TEST_F(CameraApiTest, SnapshotResolution) {
   ResolutionEntry none{};
   ASSERT_EQ(cam->CameraSetSnapshotResolution(&none), 0);
-  EXPECT_EQ(cam->Parameters().mSnapshotResolution.mIndex, 0);  // the preview's preset
-  EXPECT_EQ(cam->Parameters().mSnapshotResolution.mWidth, 1280);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mSnapshotResolution.mIndex, 0);  // the preview's preset
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mSnapshotResolution.mWidth, 1280);
   ResolutionEntry half = Region(0, 0, 1281, 961, 642, 481, 1);  // made even: 1280 x 960, 640 x 480
   half.mResizeWidth = 100;
   ASSERT_EQ(cam->CameraSetSnapshotResolution(&half), 0);
-  const ResolutionEntry& stored = cam->Parameters().mSnapshotResolution;
+  const ResolutionEntry& stored = CameraControlInternals::Parameters(*cam).mSnapshotResolution;
   EXPECT_EQ(stored.mIndex, 255);
   EXPECT_EQ(stored.mWidth, 640);
   EXPECT_EQ(stored.mResizeWidth, 0);
@@ -478,12 +479,12 @@ TEST_F(CameraApiTest, IoLines) {
 TEST_F(CameraApiTest, GenericParameters) {
   EXPECT_EQ(cam->CameraSetParameter(13, 1), 0);
   EXPECT_THAT(device->Log(), ElementsAre("SetExtParam(14, 0)", "SetExtParam(13, 1)"));
-  EXPECT_EQ(cam->Parameters().mCoolerOn, 1);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCoolerOn, 1);
   device->ClearLog();
   EXPECT_EQ(cam->CameraSetParameter(13, 0), 0);
   EXPECT_THAT(device->Log(), ElementsAre("SetExtParam(13, 0)"));
   EXPECT_EQ(cam->CameraSetParameter(15, -150), 0);  // tenths of a degree
-  EXPECT_EQ(cam->Parameters().mCoolerTarget, -150);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCoolerTarget, -150);
   EXPECT_EQ(cam->CameraSetParameter(1, 42), 0);
   EXPECT_EQ(cam->CameraSetParameter(2, 1), 0);
   int32_t value = 0;
@@ -536,8 +537,8 @@ TEST_F(CameraApiTest, CrossLinesFirmwareAndInformation) {
   EXPECT_EQ(info.mOpened, 1);
   EXPECT_EQ(info.mImage.mAeWindow.mWidth, 100);
   EXPECT_EQ(info.mImage.mWbWindow.mWidth, 1280);  // no window: the whole image
-  EXPECT_DOUBLE_EQ(info.mImage.mAeExposureMin, cam->Parameters().mImage.mAeExposureMin);
-  EXPECT_EQ(info.mImage.mAeTarget, cam->Parameters().mImage.mAeTarget);
+  EXPECT_DOUBLE_EQ(info.mImage.mAeExposureMin, CameraControlInternals::Parameters(*cam).mImage.mAeExposureMin);
+  EXPECT_EQ(info.mImage.mAeTarget, CameraControlInternals::Parameters(*cam).mImage.mAeTarget);
   EXPECT_EQ(cam->CameraGetCameraInfo(nullptr), 0);
 }
 

@@ -23,6 +23,7 @@
 #include "sim/storage_builder.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/sim/gige/gige_rig.h"
 #include "tests/fixtures/wait_until.h"
 
@@ -215,7 +216,7 @@ TEST_F(CameraControlThroughManager, SavedSettingsComeBackAfterARestart) {
   ASSERT_NE(control, nullptr);
   ASSERT_EQ(control->CameraSetAeState(0), 0);
   ASSERT_EQ(control->CameraSetExposureTime(3000.0), 0);
-  const double exposure = control->Parameters().mImage.mExposureTime;
+  const double exposure = CameraControlInternals::Parameters(*control).mImage.mExposureTime;
   ASSERT_EQ(control->CameraSetAeTarget(90), 0);
   ASSERT_EQ(control->CameraSetMirror(0, 1), 0);
   ASSERT_EQ(control->CameraSetAeWindow(16, 16, 128, 64), 0);
@@ -225,14 +226,14 @@ TEST_F(CameraControlThroughManager, SavedSettingsComeBackAfterARestart) {
   // Changed after the save, then the saved group loaded back.
   ASSERT_EQ(control->CameraSetAeTarget(200), 0);
   ASSERT_EQ(control->CameraSetParameterGroup(1), 0);
-  EXPECT_EQ(control->Parameters().mImage.mAeTarget, 90);
+  EXPECT_EQ(CameraControlInternals::Parameters(*control).mImage.mAeTarget, 90);
   ASSERT_EQ(control->CameraSetAeTarget(200), 0);
   ASSERT_EQ(mgr.CameraDevUnInit(camera), 0);
 
   ASSERT_EQ(mgr.CameraDevInit(&camera, index), 0);
   control = dynamic_cast<CameraControl*>(camera);
   ASSERT_NE(control, nullptr);
-  const CameraParameterBlock& p = control->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*control);
   EXPECT_EQ(p.mImage.mAeTarget, 90);
   EXPECT_EQ(p.mImage.mMirror, 1);
   EXPECT_EQ(p.mImage.mGroup, 1);

@@ -22,6 +22,7 @@
 #include "platform/debugout/user_notice.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 namespace {
 
@@ -72,17 +73,17 @@ TEST_F(CameraParametersTest, SaveChangeLoadAndStartAgain) {
   // Changed, then the group loaded back over the change.
   ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
   ASSERT_EQ(cam->CameraSetParameterGroup(2), 0);
-  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 77);
-  EXPECT_EQ(cam->Parameters().mImage.mGroup, 2);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeTarget, 77);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mGroup, 2);
   // A group never saved keeps the current settings.
   EXPECT_EQ(cam->CameraSetParameterGroup(1), -23);
-  EXPECT_EQ(cam->Parameters().mImage.mGroup, 2);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mGroup, 2);
 
   // The next start takes "_SAVE" and the group it names.
   ASSERT_EQ(cam->CameraSetAeTarget(150), 0);
   cam.reset();
   auto again = Open();
-  const CameraParameterBlock& p = again->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*again);
   EXPECT_EQ(p.mImage.mAeTarget, 77);
   EXPECT_EQ(p.mImage.mGroup, 2);
   EXPECT_NEAR(p.mImage.mExposureTime, 4321.0, 1e-9);
@@ -121,7 +122,7 @@ TEST_F(CameraParametersTest, AFileOfAnotherCameraTypeChangesNothing) {
   const std::vector<uint16_t> before = IspTable(*cam, 1);
   device->ClearLog();
   EXPECT_EQ(cam->CameraLoadParameter(path.c_str()), -40);
-  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 60);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeTarget, 60);
   EXPECT_EQ(IspTable(*cam, 1), before);
   EXPECT_TRUE(device->Log().empty());  // the stream was not touched
   EXPECT_EQ(cam->CameraLoadParameter((home.Path() + "/none.bin").c_str()), -23);
@@ -141,8 +142,8 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   std::optional<qz::notice::CapturingNotices> notices(std::in_place);
   auto cam = Open();
   DebugTraceEnabled = 0;
-  EXPECT_EQ(cam->Parameters().mImage.mAeTarget, 88);
-  EXPECT_EQ(cam->Parameters().mImage.mGroup, 3);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAeTarget, 88);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mGroup, 3);
   EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 3) + " refused: version 4 block cut short"));
   // The user is told once, with the file's name and the reason, however often the
   // camera opens.
@@ -163,7 +164,7 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
     trace.Clear();
     auto foreign = Open();
     DebugTraceEnabled = 0;
-    EXPECT_EQ(foreign->Parameters().mImage.mAeTarget, 100);
+    EXPECT_EQ(CameraControlInternals::Parameters(*foreign).mImage.mAeTarget, 100);
     EXPECT_TRUE(trace.Contains("parameter file " + GroupFile(0, 255) + " refused: written by a camera of type 0x2001"));
     const auto texts = notices->Texts();
     ASSERT_EQ(texts.size(), 1u);
@@ -176,9 +177,9 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   // No "_SAVE" at all: the device's defaults, group "_A".
   fs::remove(GroupFile(0, 255));
   auto fresh = Open();
-  EXPECT_EQ(fresh->Parameters().mImage.mAeTarget, 100);
-  EXPECT_EQ(fresh->Parameters().mImage.mGroup, 0);
-  EXPECT_EQ(fresh->Parameters().mImage.mWbGain[0], 110);
+  EXPECT_EQ(CameraControlInternals::Parameters(*fresh).mImage.mAeTarget, 100);
+  EXPECT_EQ(CameraControlInternals::Parameters(*fresh).mImage.mGroup, 0);
+  EXPECT_EQ(CameraControlInternals::Parameters(*fresh).mImage.mWbGain[0], 110);
   EXPECT_TRUE(notices->Texts().empty());
 }
 
@@ -212,7 +213,7 @@ TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {
   ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(path, &block, nullptr, nullptr, nullptr), 0);
 
   ASSERT_EQ(cam->CameraLoadParameter(path.c_str()), 0);
-  const CameraParameterBlock& p = cam->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*cam);
   EXPECT_EQ(p.mRawMediaType, CAMERA_MEDIA_TYPE_BAYGR8);
   EXPECT_EQ(p.mImage.mTriggerMode, 0);
   EXPECT_EQ(p.mImage.mFrameSpeed, 2);
@@ -253,18 +254,18 @@ TEST_F(CameraParametersTest, AResizeSizeBeyondTheSensorIsClearedAtLoadAndFramesK
     fs::remove_all(home.Path() + "/QZConfig");
     {
       auto cam = Open();
-      ResolutionEntry& region = cam->Parameters().mCustomResolution;
+      ResolutionEntry& region = CameraControlInternals::Parameters(*cam).mCustomResolution;
       region = ResolutionEntry{};
       region.mIndex = 255;
       region.mSensorWidth = region.mWidth = 640;
       region.mSensorHeight = region.mHeight = 480;
       region.mResizeWidth = c.width;
       region.mResizeHeight = c.height;
-      cam->Parameters().mImage.mResolutionIndex = 255;
+      CameraControlInternals::Parameters(*cam).mImage.mResolutionIndex = 255;
       ASSERT_EQ(cam->CameraSaveParameter(0), 0);
     }
     auto cam = Open();
-    const CameraParameterBlock& p = cam->Parameters();
+    const CameraParameterBlock& p = CameraControlInternals::Parameters(*cam);
     EXPECT_EQ(p.mImage.mResolutionIndex, 255) << "the region itself fits and stays";
     EXPECT_EQ(p.mCustomResolution.mWidth, 640);
     EXPECT_EQ(p.mCustomResolution.mResizeWidth, c.keptWidth);
@@ -289,7 +290,7 @@ TEST_F(CameraParametersTest, AResizeSizeBeyondTheSensorIsClearedAtLoadAndFramesK
     entry.mResizeWidth = 60000;
     entry.mResizeHeight = 60000;
     EXPECT_EQ(cam->CameraSetResolutionEx(&entry), -6);
-    EXPECT_EQ(cam->Parameters().mCustomResolution.mResizeWidth, c.keptWidth);
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mCustomResolution.mResizeWidth, c.keptWidth);
   }
 }
 
@@ -298,10 +299,10 @@ TEST_F(CameraParametersTest, FactoryDefaultsKeepTheGroup) {
   ASSERT_EQ(cam->CameraSetAeTarget(33), 0);
   ASSERT_EQ(cam->CameraSetExposureTime(777.0), 0);
   ASSERT_EQ(cam->CameraSaveParameter(1), 0);
-  cam->Parameters().mAeWindowShown = 1;
+  CameraControlInternals::Parameters(*cam).mAeWindowShown = 1;
   device->exposureUs = 777.0;
   ASSERT_EQ(cam->CameraSetParameterGroup(255), 0);
-  const CameraParameterBlock& p = cam->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*cam);
   EXPECT_EQ(p.mImage.mAeTarget, 100);
   EXPECT_DOUBLE_EQ(p.mImage.mExposureTime, 10000.0);  // the default, not the live value
   EXPECT_EQ(p.mImage.mGroup, 1);
@@ -317,20 +318,20 @@ TEST_F(CameraParametersTest, AGroupOutsideTheFourIsSavedAsTheFirstAndReadBackAsI
     auto cam = Open();
     ASSERT_EQ(cam->CameraSetAeTarget(91), 0);
     ASSERT_EQ(cam->CameraSaveParameter(group), 0);
-    EXPECT_EQ(cam->Parameters().mImage.mGroup, group);
+    EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mGroup, group);
     EXPECT_TRUE(fs::exists(GroupFile(0, 0)));
     for (const int other : {1, 2, 3}) EXPECT_FALSE(fs::exists(GroupFile(0, other)));
     // The next start finds group 0 and the settings saved.
     cam.reset();
     auto again = Open();
-    EXPECT_EQ(again->Parameters().mImage.mGroup, 0);
-    EXPECT_EQ(again->Parameters().mImage.mAeTarget, 91);
+    EXPECT_EQ(CameraControlInternals::Parameters(*again).mImage.mGroup, 0);
+    EXPECT_EQ(CameraControlInternals::Parameters(*again).mImage.mAeTarget, 91);
   }
 }
 
 TEST_F(CameraParametersTest, KeyModeNamesTheGroupFiles) {
   auto cam = Open();
-  cam->Parameters().mImage.mKeyMode = 2;  // by serial number
+  CameraControlInternals::Parameters(*cam).mImage.mKeyMode = 2;  // by serial number
   ASSERT_EQ(cam->CameraSaveParameter(1), 0);
   EXPECT_TRUE(fs::exists(home.Path() + "/QZConfig/SN0001_Cfg_B.bin"));
   EXPECT_TRUE(fs::exists(GroupFile(0, 255)));  // "_SAVE" is always by model name

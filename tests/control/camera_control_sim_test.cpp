@@ -26,6 +26,7 @@
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/stepping_clock.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST(CameraControlSim, StreamsLosesTheDeviceAndGetsItBack) {
 
   // A new exposure, so the reconnect has something to push back.
   {
-    std::lock_guard<CameraStateLock> lock(rig.cam->StateLock());
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*rig.cam));
     ASSERT_EQ(rig.cam->SetExposureTime(5000.0), 0);
   }
 
@@ -129,7 +130,7 @@ TEST(CameraControlSim, StreamsLosesTheDeviceAndGetsItBack) {
   EXPECT_EQ(rig.cam->CameraGetRawFrame(&frame, 1000), -38);
   EXPECT_EQ(rig.cam->CameraGetRawFrame(&frame, 1000), -38);
   // The exposure the device held when its stream closed is kept.
-  const double kept = rig.cam->Parameters().mImage.mExposureTime;
+  const double kept = CameraControlInternals::Parameters(*rig.cam).mImage.mExposureTime;
   EXPECT_NEAR(kept, 5000.0, 50.0);
 
   // The registry offers the device while it is away: it cannot be opened yet.
@@ -180,8 +181,8 @@ TEST(CameraControlSim, SoftwareTriggerEmulation) {
   SimRig rig(/*noSoftTrigger=*/true);
   ASSERT_EQ(rig.cam->CameraInit(rig.device), 0);
   {
-    std::lock_guard<CameraStateLock> lock(rig.cam->StateLock());
-    rig.cam->Parameters().mImage.mTriggerMode = 1;
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*rig.cam));
+    CameraControlInternals::Parameters(*rig.cam).mImage.mTriggerMode = 1;
     rig.cam->CloseStreamAndSave();
     ASSERT_EQ(rig.cam->ReopenStream(true), 0);
   }
@@ -219,7 +220,7 @@ TEST(CameraControlSim, SnapshotAtAnotherResolution) {
     }
   }
   ASSERT_NE(other, nullptr) << "the simulated camera offers a single resolution";
-  rig.cam->Parameters().mSnapshotResolution = *other;
+  CameraControlInternals::Parameters(*rig.cam).mSnapshotResolution = *other;
   ASSERT_EQ(rig.cam->CameraPlay(), 0);
 
   std::shared_ptr<CFrameBuffer> frame;

@@ -23,6 +23,7 @@
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 #include "tests/control/stepping_clock.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace {
@@ -41,7 +42,7 @@ class CameraControlTest : public testing::Test {
   // Closes and reopens the stream after the test changed the parameters, the way a
   // setter does; returns the reopen's log.
   std::vector<std::string> Reopen() {
-    std::lock_guard<CameraStateLock> lock(cam->StateLock());
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
     cam->CloseStreamAndSave();
     device->ClearLog();
     EXPECT_EQ(cam->ReopenStream(false), 0);
@@ -103,7 +104,7 @@ TEST_F(CameraControlTest, FirstStartTakesTheDeviceDefaults) {
   char serial[32];
   cam->GetKeptSerialNumber(serial);
   EXPECT_STREQ(serial, "SN0001");
-  const CameraParameterBlock& p = cam->Parameters();
+  const CameraParameterBlock& p = CameraControlInternals::Parameters(*cam);
   EXPECT_EQ(p.mImage.mWbGain[0], 110);
   EXPECT_EQ(p.mImage.mWbGain[1], 100);
   EXPECT_EQ(p.mImage.mWbGain[2], 120);
@@ -151,8 +152,8 @@ TEST_F(CameraControlTest, ResolutionFallsBackToTheDefault) {
   ASSERT_EQ(camera->CameraInit(device), 0);
   EXPECT_EQ(camera->CurrentResolution().mWidth, 640);
   // A custom index without a custom region is refused; the default is used.
-  std::lock_guard<CameraStateLock> lock(camera->StateLock());
-  camera->Parameters().mImage.mResolutionIndex = 255;
+  std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*camera));
+  CameraControlInternals::Parameters(*camera).mImage.mResolutionIndex = 255;
   camera->CloseStreamAndSave();
   ASSERT_EQ(camera->ReopenStream(false), 0);
   EXPECT_EQ(camera->CurrentResolution().mIndex, 1);
@@ -251,7 +252,7 @@ TEST_F(CameraControlTest, StreamOpenPushesEverySettingInItsOrder) {
     device = std::make_shared<ScriptedCameraDevice>();
     cam = std::make_unique<CameraControl>(&registry);
     Open();
-    c.setup(cam->Parameters(), *device);
+    c.setup(CameraControlInternals::Parameters(*cam), *device);
     EXPECT_THAT(Reopen(), ElementsAreArray(c.expected));
   }
 }
@@ -261,7 +262,7 @@ TEST_F(CameraControlTest, StreamOpenHonoursTheWdrMarksAndFewerLines) {
   device->Facts().config.mAeInSensor = 1;
   device->Facts().capability.mOutputLineCount = 1;
   Open();
-  cam->Parameters().mImage.mWdr = 1;
+  CameraControlInternals::Parameters(*cam).mImage.mWdr = 1;
   const std::vector<std::string> log = Reopen();
   EXPECT_THAT(log, ElementsAreArray(Join({kOpenHead,
                                           {"SetStrobeMode(0, 0)", "SetStrobeDelay(0, 0)", "SetStrobePolarity(0, 1)",
@@ -273,7 +274,7 @@ TEST_F(CameraControlTest, StreamOpenHonoursTheWdrMarksAndFewerLines) {
 
 TEST_F(CameraControlTest, AFailedStreamOpenSendsNothingElse) {
   Open();
-  std::lock_guard<CameraStateLock> lock(cam->StateLock());
+  std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
   cam->CloseStreamAndSave();
   device->openStreamResult = -53;
   device->ClearLog();
@@ -289,12 +290,12 @@ TEST_F(CameraControlTest, CloseThenReopenPushesBackWhatWasReadBack) {
   device->exposureUs = 12345.0;
   device->gain = 2500;
   device->coolerPower = 37;
-  std::lock_guard<CameraStateLock> lock(cam->StateLock());
+  std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
   device->ClearLog();
   ASSERT_EQ(cam->CloseStreamAndSave(), 0);
   EXPECT_THAT(device->Log(), ElementsAreArray({"Img_Disable()", "StopDeviceStream()", "CloseStream()"}));
-  EXPECT_DOUBLE_EQ(cam->Parameters().mImage.mExposureTime, 12345.0);
-  EXPECT_EQ(cam->Parameters().mImage.mAnalogGain, 2500);
+  EXPECT_DOUBLE_EQ(CameraControlInternals::Parameters(*cam).mImage.mExposureTime, 12345.0);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mAnalogGain, 2500);
   EXPECT_EQ(cam->CoolerPower(), 37);
   device->exposureUs = 1.0;
   device->gain = 1;
@@ -477,8 +478,8 @@ TEST_F(CameraControlLossTest, TriggerModesAskTheDevice) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     {
-      std::lock_guard<CameraStateLock> lock(cam->StateLock());
-      cam->Parameters().mImage.mTriggerMode = mode;
+      std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+      CameraControlInternals::Parameters(*cam).mImage.mTriggerMode = mode;
     }
     device->SetPoolStatus(CAMERA_STATUS_TIMEOUT);
     std::shared_ptr<CFrameBuffer> frame;
@@ -567,7 +568,7 @@ TEST_F(CameraControlTest, SoftwareTriggerEmulation) {
   device->softTriggerModeResult = CAMERA_STATUS_UNSUPPORTED;
   Open();
   EXPECT_EQ(cam->CameraSoftTrigger(), -1);  // continuous mode
-  cam->Parameters().mImage.mTriggerMode = 1;
+  CameraControlInternals::Parameters(*cam).mImage.mTriggerMode = 1;
   Reopen();
   ASSERT_EQ(cam->SoftTriggerEmulation(), 1);
   EXPECT_EQ(cam->Exposure().Interval(), 0);
@@ -614,7 +615,7 @@ TEST_F(CameraControlTest, SoftwareTriggerEmulation) {
 TEST_F(CameraControlTest, ASnapshotUnderTheEmulatedTriggerTakesTheFrameItOwed) {
   device->softTriggerModeResult = CAMERA_STATUS_UNSUPPORTED;
   Open();
-  cam->Parameters().mImage.mTriggerMode = 1;
+  CameraControlInternals::Parameters(*cam).mImage.mTriggerMode = 1;
   Reopen();
   ASSERT_EQ(cam->SoftTriggerEmulation(), 1);
   ASSERT_EQ(cam->CameraPlay(), 0);
@@ -637,7 +638,7 @@ TEST_F(CameraControlTest, ASnapshotUnderTheEmulatedTriggerTakesTheFrameItOwed) {
 
 TEST_F(CameraControlTest, SoftwareTriggerOfTheDevice) {
   Open();
-  cam->Parameters().mImage.mTriggerMode = 1;
+  CameraControlInternals::Parameters(*cam).mImage.mTriggerMode = 1;
   Reopen();
   EXPECT_EQ(cam->SoftTriggerEmulation(), 0);
   device->ClearLog();
@@ -649,7 +650,7 @@ TEST_F(CameraControlTest, SoftwareTriggerOfTheDevice) {
 
 TEST_F(CameraControlTest, SnapshotAtTheSameOutputSizeDoesNotReopen) {
   Open();
-  cam->Parameters().mSnapshotResolution = cam->Capability().mResolutions[2];
+  CameraControlInternals::Parameters(*cam).mSnapshotResolution = cam->Capability().mResolutions[2];
   ASSERT_TRUE(device->PushFrame(9));
   device->Facts().head.mExposureTimeUs = 777.0;  // what the sensor says now
   device->ClearLog();
@@ -670,7 +671,7 @@ TEST_F(CameraControlTest, SnapshotAtTheSameOutputSizeDoesNotReopen) {
 
 TEST_F(CameraControlTest, SnapshotSwitchesToItsResolutionAndBack) {
   Open();
-  cam->Parameters().mSnapshotResolution = cam->Capability().mResolutions[1];
+  CameraControlInternals::Parameters(*cam).mSnapshotResolution = cam->Capability().mResolutions[1];
   ASSERT_EQ(cam->CameraPlay(), 0);
   // The snapshot stream delivers half-size frames.
   device->afterOpenStream = [this] {
@@ -694,7 +695,7 @@ TEST_F(CameraControlTest, SnapshotSwitchesToItsResolutionAndBack) {
   EXPECT_THAT(opens, ElementsAreArray({"OpenStream(1, 640x480, speed 2, type 0x1080008)",
                                        "OpenStream(0, 1280x960, speed 2, type 0x1080008)"}));
   EXPECT_EQ(cam->CurrentResolution().mIndex, 0);
-  EXPECT_EQ(cam->Parameters().mImage.mResolutionIndex, 0);
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mResolutionIndex, 0);
   EXPECT_TRUE(cam->Playing());
   // The frame stays valid across the switch and goes back afterwards.
   EXPECT_EQ(frame->Pixels()[0], 5);
@@ -707,9 +708,9 @@ TEST_F(CameraControlTest, SnapshotCustomRegionIsOpenedAsGiven) {
   region.mIndex = 255;
   region.mWidth = 320;
   region.mHeight = 240;
-  cam->Parameters().mSnapshotResolution = region;
-  cam->Parameters().mCustomResolution = cam->Capability().mResolutions[1];
-  cam->Parameters().mCustomResolution.mIndex = 255;
+  CameraControlInternals::Parameters(*cam).mSnapshotResolution = region;
+  CameraControlInternals::Parameters(*cam).mCustomResolution = cam->Capability().mResolutions[1];
+  CameraControlInternals::Parameters(*cam).mCustomResolution.mIndex = 255;
   device->afterOpenStream = [this] {
     if (device->LastInitParams().mResolution.mWidth == 320) device->PushFrame(6);
   };
@@ -751,8 +752,8 @@ TEST_F(CameraControlTest, SnapshotWaitIsBounded) {
 // ---------------------------------------------------------------- frame data and images
 
 void SetResize(CameraControl& cam, int32_t width, int32_t height) {
-  std::lock_guard<CameraStateLock> lock(cam.StateLock());
-  CameraParameterBlock& p = cam.Parameters();
+  std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(cam));
+  CameraParameterBlock& p = CameraControlInternals::Parameters(cam);
   p.mCustomResolution = cam.Capability().mResolutions[0];
   p.mCustomResolution.mIndex = 255;
   p.mCustomResolution.mResizeWidth = width;
@@ -814,7 +815,7 @@ TEST_F(CameraControlTest, SoftwareResizeLeavesDeeperFramesAlone) {
 
 TEST_F(CameraControlTest, GetImageRunsThePipeline) {
   Open();
-  for (int32_t& gain : cam->Parameters().mImage.mWbGain) gain = 100;
+  for (int32_t& gain : CameraControlInternals::Parameters(*cam).mImage.mWbGain) gain = 100;
   ASSERT_EQ(cam->CameraPlay(), 0);
   ASSERT_TRUE(device->PushFrame(0x80));
   FrameHead head{};

@@ -16,6 +16,7 @@
 #include "platform/debugout/debug_out.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/external_tool.h"
 
 namespace {
@@ -201,8 +202,8 @@ TEST_F(CameraDisplayTest, OverlaysAreDrawnOverTheFrameAndClippedAtTheSurface) {
   HeadlessTarget target({0, 0, 64, 48});
   ASSERT_EQ(cam->CameraSetDisplayWindow(&target), 0);
   {
-    std::lock_guard<CameraStateLock> lock(cam->StateLock());
-    cam->Parameters().mAeWindowShown = 1;  // no window set: the whole image
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+    CameraControlInternals::Parameters(*cam).mAeWindowShown = 1;  // no window set: the whole image
   }
   ASSERT_EQ(cam->CameraSetCrossLine(0, 20, 10, 0x0000FF, 1), 0);  // red
   ASSERT_EQ(cam->CameraSetCrossLine(1, 0, 30, 0x00FF00, 1), 0);   // x = 0: not drawn
@@ -294,8 +295,8 @@ TEST_F(CameraDisplayTest, RefusesShortDataAndWorksWithoutAPresenter) {
 
 TEST_F(CameraDisplayTest, DrawOverlayWritesRowsThenColumnsInTheImagesOwnOrder) {
   {
-    std::lock_guard<CameraStateLock> lock(cam->StateLock());
-    cam->Parameters().mWbWindowShown = 1;  // whole image
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+    CameraControlInternals::Parameters(*cam).mWbWindowShown = 1;  // whole image
   }
   ASSERT_EQ(cam->CameraSetCrossLine(0, 3, 2, 0x000000FF, 1), 0);  // red row 2, column 3
   ASSERT_EQ(cam->CameraSetCrossLine(1, 5, 4, 0x00FF0000, 1), 0);  // blue row 4, column 5

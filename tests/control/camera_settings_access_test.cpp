@@ -1,21 +1,25 @@
-// What the windows and the SDK library read and change of a camera through the
+// What the windows, the SDK library and the tools read and change of a camera through the
 // settings access: snapshots, typed changes that store a value only when the
 // component or device took it, and the calls that must stay one hold of the lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "camera/media_types.h"
 #include "camera/status_codes.h"
 #include "control/camera_control.h"
 #include "control/camera_parameter_builder.h"
 #include "control/camera_settings_access.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ class CameraSettingsAccessTest : public testing::Test {
     ASSERT_EQ(cam->CameraInit(device), 0);
     device->ClearLog();
   }
-  const CameraParameterBlock& Stored() { return cam->Parameters(); }
+  const CameraParameterBlock& Stored() { return CameraControlInternals::Parameters(*cam); }
 
   qzt::TempConfigHome home;
   qzt::TestKeepAliveRegistry registry;
@@ -45,13 +49,13 @@ class CameraSettingsAccessTest : public testing::Test {
 };
 
 TEST_F(CameraSettingsAccessTest, SnapshotHoldsTheStoredSettingsAndRecords) {
-  cam->Parameters().mPacketDelay = 321;
-  cam->Parameters().mImage.mFrameSpeed = 1;
+  CameraControlInternals::Parameters(*cam).mPacketDelay = 321;
+  CameraControlInternals::Parameters(*cam).mImage.mFrameSpeed = 1;
   const CameraSettingsSnapshot s = CameraSettingsAccess::Settings(*cam);
   EXPECT_TRUE(s.mInitialised);
   EXPECT_EQ(s.mParameters.mPacketDelay, 321u);
   EXPECT_EQ(s.mParameters.mImage.mFrameSpeed, 1);
-  EXPECT_EQ(std::memcmp(&s.mParameters, &cam->Parameters(), sizeof(CameraParameterBlock)), 0);
+  EXPECT_EQ(std::memcmp(&s.mParameters, &CameraControlInternals::Parameters(*cam), sizeof(CameraParameterBlock)), 0);
   EXPECT_EQ(s.mCurrentResolution.mWidth, cam->CurrentResolution().mWidth);
   EXPECT_STREQ(s.mDevice.mSerialNumber, "SN0001");
   EXPECT_EQ(s.mSensor.mGainMax, 16000);
@@ -68,15 +72,15 @@ TEST_F(CameraSettingsAccessTest, SnapshotHoldsTheStoredSettingsAndRecords) {
 }
 
 TEST_F(CameraSettingsAccessTest, SensorRereadBringsTheStoredGainRangeInBeforeTheSnapshot) {
-  cam->Parameters().mImage.mAeGainMax = 50000;
-  cam->Parameters().mImage.mAeGainMin = 10;
+  CameraControlInternals::Parameters(*cam).mImage.mAeGainMax = 50000;
+  CameraControlInternals::Parameters(*cam).mImage.mAeGainMin = 10;
   device->Facts().sensor.mGainMax = 8000;
   const CameraSettingsSnapshot s = CameraSettingsAccess::RefreshSensorThenSettings(*cam);
   EXPECT_EQ(s.mSensor.mGainMax, 8000);
   EXPECT_EQ(s.mParameters.mImage.mAeGainMax, 8000);
   EXPECT_EQ(s.mParameters.mImage.mAeGainMin, 1000);
 
-  cam->Parameters().mImage.mAeGainMax = 50000;
+  CameraControlInternals::Parameters(*cam).mImage.mAeGainMax = 50000;
   EXPECT_EQ(CameraSettingsAccess::RefreshSensor(*cam), 0);
   EXPECT_EQ(Stored().mImage.mAeGainMax, 8000);
 }
@@ -107,9 +111,10 @@ TEST_F(CameraSettingsAccessTest, TypedChangesStoreOnlyWhatWasTaken) {
     EXPECT_EQ(c.stored(Stored()), c.value) << c.name;
     if (c.deviceChange) {
       CameraControl fresh(&registry);
-      const CameraParameterBlock before = fresh.Parameters();
+      const CameraParameterBlock before = CameraControlInternals::Parameters(fresh);
       EXPECT_EQ(c.apply(fresh), -1) << c.name;
-      EXPECT_EQ(c.stored(fresh.Parameters()), c.stored(before)) << c.name << " stored without a device";
+      EXPECT_EQ(c.stored(CameraControlInternals::Parameters(fresh)), c.stored(before))
+          << c.name << " stored without a device";
     }
   }
   EXPECT_EQ(device->CountOf("SetPacketDelay"), 1u);
@@ -135,13 +140,13 @@ TEST_F(CameraSettingsAccessTest, LutChangesTheImageProcessingRefusesAreNotStored
   auto presetDevice = std::make_shared<ScriptedCameraDevice>(facts, "SN0002");
   CameraControl presetCamera(&registry);
   ASSERT_EQ(presetCamera.CameraInit(presetDevice), 0);
-  ASSERT_EQ(presetCamera.Parameters().mImage.mLutMode, 1);
-  const int32_t gamma = presetCamera.Parameters().mImage.mGamma;
+  ASSERT_EQ(CameraControlInternals::Parameters(presetCamera).mImage.mLutMode, 1);
+  const int32_t gamma = CameraControlInternals::Parameters(presetCamera).mImage.mGamma;
   EXPECT_EQ(CameraSettingsAccess::ApplyGamma(presetCamera, gamma + 10), -6);
-  EXPECT_EQ(presetCamera.Parameters().mImage.mGamma, gamma);
+  EXPECT_EQ(CameraControlInternals::Parameters(presetCamera).mImage.mGamma, gamma);
   EXPECT_EQ(CameraSettingsAccess::ApplyLutContrast(presetCamera, 120), -6);
   EXPECT_EQ(CameraSettingsAccess::ApplyLutPreset(presetCamera, 2), 0);
-  EXPECT_EQ(presetCamera.Parameters().mImage.mLutPreset, 2);
+  EXPECT_EQ(CameraControlInternals::Parameters(presetCamera).mImage.mLutPreset, 2);
   presetCamera.CameraUninit();
 }
 
@@ -163,7 +168,7 @@ TEST_F(CameraSettingsAccessTest, StoresThatGoTogether) {
   EXPECT_EQ(Stored().mAeWindowShown, 0);
   EXPECT_EQ(Stored().mWbWindowShown, 1);
 
-  cam->Parameters().mImage.mGroup = 2;
+  CameraControlInternals::Parameters(*cam).mImage.mGroup = 2;
   EXPECT_EQ(CameraSettingsAccess::SetKeyModeAndReadGroup(*cam, 1), 2);
   EXPECT_EQ(Stored().mImage.mKeyMode, 1);
 
@@ -175,14 +180,14 @@ TEST_F(CameraSettingsAccessTest, StoresThatGoTogether) {
 }
 
 TEST_F(CameraSettingsAccessTest, ExportWritesTheParametersWithTheTables) {
-  cam->Parameters().mPacketDelay = 99;
+  CameraControlInternals::Parameters(*cam).mPacketDelay = 99;
   const std::string path = home.Path() + "/exported.bin";
   ASSERT_EQ(CameraSettingsAccess::ExportParameterFile(*cam, path), 0);
   CameraParameterBlock block{};
   std::vector<uint16_t> red(kParameterTableEntries), green(kParameterTableEntries), blue(kParameterTableEntries);
   ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(path, &block, red.data(), green.data(), blue.data()), 0);
   EXPECT_EQ(block.mPacketDelay, 99u);
-  EXPECT_EQ(std::memcmp(&block, &cam->Parameters(), sizeof(block)), 0);
+  EXPECT_EQ(std::memcmp(&block, &CameraControlInternals::Parameters(*cam), sizeof(block)), 0);
   std::vector<uint16_t> r(kParameterTableEntries), g(kParameterTableEntries), b(kParameterTableEntries);
   cam->Isp().ExportTables(r.data(), g.data(), b.data());
   EXPECT_EQ(red, r);
@@ -190,6 +195,54 @@ TEST_F(CameraSettingsAccessTest, ExportWritesTheParametersWithTheTables) {
   EXPECT_EQ(blue, b);
 
   EXPECT_EQ(CameraSettingsAccess::ExportParameterFile(*cam, home.Path() + "/missing/folder/x.bin"), -1);
+}
+
+// A tool's stream settings: the stream is closed, the settings stored over what the
+// close read back, and the stream reopened with them; a refused reopen is reported.
+TEST_F(CameraSettingsAccessTest, StreamSettingsReopenTheStreamWithThem) {
+  device->exposureUs = 7000.0;  // read back at the close, then replaced
+  device->gain = 1500;
+  CameraStreamSettings settings;
+  settings.mRawMediaType = CAMERA_MEDIA_TYPE_BAYGR12;
+  settings.mFrameSpeed = 1;
+  settings.mExposureTime = 2500.0;
+  settings.mAnalogGain = 3000;
+  settings.mUseRegion = true;
+  settings.mRegion = cam->Capability().mResolutions[0];
+  settings.mRegion.mIndex = kCustomResolutionIndex;
+  settings.mRegion.mWidth = settings.mRegion.mSensorWidth = 640;
+  settings.mRegion.mHeight = settings.mRegion.mSensorHeight = 480;
+  settings.mRegion.mOffsetX = 320;
+  settings.mRegion.mOffsetY = 240;
+  ASSERT_EQ(CameraSettingsAccess::ApplyStreamSettings(*cam, settings), 0);
+
+  char opened[160];
+  std::snprintf(opened, sizeof(opened), "OpenStream(255, 640x480, speed 1, type 0x%x)", CAMERA_MEDIA_TYPE_BAYGR12);
+  const std::vector<std::string> log = device->Log();
+  const auto close = std::find(log.begin(), log.end(), "CloseStream()");
+  const auto open = std::find(log.begin(), log.end(), opened);
+  ASSERT_NE(close, log.end());
+  ASSERT_NE(open, log.end()) << "no " << opened;
+  EXPECT_LT(close - log.begin(), open - log.begin());
+  EXPECT_EQ(device->LastInitParams().mResolution.mOffsetX, 320);
+  EXPECT_EQ(Stored().mRawMediaType, static_cast<uint32_t>(CAMERA_MEDIA_TYPE_BAYGR12));
+  EXPECT_EQ(Stored().mImage.mFrameSpeed, 1);
+  EXPECT_DOUBLE_EQ(Stored().mImage.mExposureTime, 2500.0);
+  EXPECT_EQ(Stored().mImage.mAnalogGain, 3000);
+  EXPECT_EQ(Stored().mImage.mResolutionIndex, kCustomResolutionIndex);
+  EXPECT_EQ(Stored().mCustomResolution.mOffsetY, 240);
+  EXPECT_EQ(cam->CurrentResolution().mWidth, 640);
+
+  // Without a region the stream keeps the stored one; a refused open is the result.
+  device->ClearLog();
+  device->openStreamResult = -1;
+  settings.mUseRegion = false;
+  settings.mRegion.mWidth = 1280;
+  settings.mFrameSpeed = 2;
+  EXPECT_EQ(CameraSettingsAccess::ApplyStreamSettings(*cam, settings), CAMERA_STATUS_FAILED);
+  EXPECT_EQ(device->CountOf("OpenStream(255, 640x480, speed 2"), 1u);
+  EXPECT_EQ(Stored().mCustomResolution.mWidth, 640);
+  EXPECT_EQ(Stored().mImage.mFrameSpeed, 2);
 }
 
 TEST_F(CameraSettingsAccessTest, FrameGeometryAndPoolCounts) {

@@ -18,6 +18,7 @@
 #include "platform/usbdrv/usb_backend.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 #include "tests/fixtures/wait_until.h"
@@ -163,16 +164,17 @@ TEST_F(CamtoolStream, AStoredResizeBeyondTheSensorStreamsTheRegionAtItsOwnSize) 
       auto* control = dynamic_cast<CameraControl*>(camera);
       ASSERT_NE(control, nullptr);
       {
-        std::lock_guard<CameraStateLock> lock(control->StateLock());
-        ResolutionEntry& region = control->Parameters().mCustomResolution;
+        std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*control));
+        ResolutionEntry& region = CameraControlInternals::Parameters(*control).mCustomResolution;
         region = ResolutionEntry{};
         region.mIndex = 255;
         region.mSensorWidth = region.mWidth = c.regionWidth;
         region.mSensorHeight = region.mHeight = c.regionHeight;
         region.mResizeWidth = c.width;
         region.mResizeHeight = c.height;
-        control->Parameters().mImage.mResolutionIndex = 255;
-        control->Parameters().mRawMediaType = 0x01080008;  // Bayer GRBG8: the resize applies to 8-bit frames
+        CameraControlInternals::Parameters(*control).mImage.mResolutionIndex = 255;
+        // Bayer GRBG8: the resize applies to 8-bit frames
+        CameraControlInternals::Parameters(*control).mRawMediaType = 0x01080008;
       }
       ASSERT_EQ(control->CameraSaveParameter(0), 0);
       EXPECT_EQ(manager.CameraDevUnInit(camera), 0);

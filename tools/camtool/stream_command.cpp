@@ -23,6 +23,7 @@
 #include "camera/wq_camera_mgr.h"
 #include "camera/wq_device.h"
 #include "control/camera_control.h"
+#include "control/camera_settings_access.h"
 #include "platform/clock/clock.h"
 #include "platform/file/atomic_file_writer.h"
 #include "sensors/sensor_factory.h"
@@ -419,9 +420,9 @@ int StreamThroughControl(const StreamOptions& o) {
   if (control == nullptr) return Fail("making the camera control", CAMERA_STATUS_FAILED);
 
   {
-    std::lock_guard<CameraStateLock> lock(control->StateLock());
+    const CameraSettingsSnapshot settings = CameraSettingsAccess::SettingsWithCapability(*control);
     uint32_t mediaType = 0;
-    for (const MediaTypeEntry& e : control->Capability().mRawMediaTypes) {
+    for (const MediaTypeEntry& e : settings.mCapability.mRawMediaTypes) {
       if ((MediaTypeBitsPerPixel(e.mMediaType) != 8) == (o.bits == 12)) {
         mediaType = e.mMediaType;
         break;
@@ -431,8 +432,12 @@ int StreamThroughControl(const StreamOptions& o) {
       std::fprintf(stderr, "camtool stream: the camera offers no %d-bit media type\n", o.bits);
       return 1;
     }
-    const SensorCapability& cap = control->GetSensorCapabilityRecord();
-    ResolutionEntry window{};
+    const SensorCapability& cap = settings.mSensor;
+    CameraStreamSettings stream;
+    stream.mRawMediaType = mediaType;
+    stream.mFrameSpeed = o.speed;
+    stream.mExposureTime = o.exposureUs;
+    stream.mAnalogGain = o.gain;
     if (o.width != 0) {
       if (o.width > cap.mMaxWidth || o.height > cap.mMaxHeight || o.width < cap.mMinWidth ||
           o.height < cap.mMinHeight) {
@@ -440,19 +445,12 @@ int StreamThroughControl(const StreamOptions& o) {
                      cap.mMinWidth, cap.mMinHeight, cap.mMaxWidth, cap.mMaxHeight);
         return 1;
       }
-      window = CentredWindow(o.width, o.height, cap.mMaxWidth, cap.mMaxHeight);
+      stream.mUseRegion = true;
+      stream.mRegion = CentredWindow(o.width, o.height, cap.mMaxWidth, cap.mMaxHeight);
     }
-    control->CloseStreamAndSave();
-    CameraParameterBlock& p = control->Parameters();
-    p.mRawMediaType = mediaType;
-    p.mImage.mFrameSpeed = o.speed;
-    p.mImage.mExposureTime = o.exposureUs;
-    p.mImage.mAnalogGain = o.gain;
-    if (o.width != 0) {
-      p.mCustomResolution = window;
-      p.mImage.mResolutionIndex = kCustomResolutionIndex;
-    }
-    if ((status = control->ReopenStream(true)) != CAMERA_STATUS_SUCCESS) return Fail("opening the stream", status);
+    // Closing, storing and reopening are one hold of the camera's state lock.
+    status = CameraSettingsAccess::ApplyStreamSettings(*control, stream);
+    if (status != CAMERA_STATUS_SUCCESS) return Fail("opening the stream", status);
   }
 
   const DeviceInfo& info = control->DeviceRecord();
@@ -473,9 +471,10 @@ int StreamThroughControl(const StreamOptions& o) {
   control->GetExposureTime(&exposure);
   control->GetFramePeriod(&framePeriod);
   control->GetAnalogGain(&gain);
+  const uint32_t mediaType = CameraSettingsAccess::Settings(*control).mParameters.mRawMediaType;
   std::printf("streaming %d frames: %dx%d %s, exposure %.1f us, gain x%.2f, frame period %.1f ms\n", o.frames,
-              resolution.mWidth, resolution.mHeight, MediaTypeName(control->Parameters().mRawMediaType), exposure,
-              gain / 1000.0, framePeriod / 1000.0);
+              resolution.mWidth, resolution.mHeight, MediaTypeName(mediaType), exposure, gain / 1000.0,
+              framePeriod / 1000.0);
 
   std::vector<uint8_t> last;
   FrameHead lastHead{};

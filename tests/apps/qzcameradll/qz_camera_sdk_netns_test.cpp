@@ -29,6 +29,7 @@
 #include "sim/usb_bus.h"
 #include "tests/camera/gige_peer_rig.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace {
@@ -228,7 +229,7 @@ TEST_F(QzCameraSdkTest, GettersAnswerForTheOpenCamera) {
   EXPECT_EQ(on, 0);
   int speed = -1;
   ASSERT_EQ(sdk.GetFrameSpeed(handle, &speed), 0);
-  EXPECT_EQ(speed, sdk.ControlOf(handle)->Parameters().mImage.mFrameSpeed);
+  EXPECT_EQ(speed, CameraControlInternals::Parameters(*sdk.ControlOf(handle)).mImage.mFrameSpeed);
   int mode = -1;
   ASSERT_EQ(sdk.GetTriggerMode(handle, &mode), 0);
   EXPECT_EQ(mode, 0);

@@ -20,6 +20,7 @@
 #include "platform/strings/string_table.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 using namespace qz::dialog;
 
@@ -71,8 +72,8 @@ class ConfigDialogTest : public ::testing::Test {
     Open(std::make_shared<qzt::ScriptedCameraDevice>(Facts(cameraType, name)));
   }
   int32_t Contrast() {
-    std::lock_guard<CameraStateLock> lock(cam->StateLock());
-    return cam->Parameters().mImage.mContrast;
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+    return CameraControlInternals::Parameters(*cam).mImage.mContrast;
   }
   CCameraConfigDialog& Dialog() { return *provider.DialogOf(*cam); }
   Hwnd Item(int id) { return host.GetDlgItem(Dialog().m_hwnd, id); }
@@ -185,8 +186,8 @@ TEST_F(ConfigDialogTest, KeyModeReloadsTheGroupFromTheFileOfTheNewKey) {
   int32_t contrast = Contrast();
   EXPECT_EQ(contrast, 44);
   EXPECT_EQ(Dialog().m_keyMode, 2);
-  std::lock_guard<CameraStateLock> lock(cam->StateLock());
-  EXPECT_EQ(cam->Parameters().mImage.mKeyMode, 2);
+  std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+  EXPECT_EQ(CameraControlInternals::Parameters(*cam).mImage.mKeyMode, 2);
 }
 
 TEST_F(ConfigDialogTest, ExportProposesKeyGroupNameAndWritesTheFile) {
@@ -227,9 +228,9 @@ TEST_F(ConfigDialogTest, ExportLettersByKeyAndGroup) {
   } cases[] = {{0, 0, "QZ-178C_Cfg_A.bin"}, {1, 3, "Cam1_Cfg_D.bin"}, {2, 1, "SN0042_Cfg_B.bin"}, {1, 7, "Cam1_Cfg_S.bin"}};
   for (const Case& c : cases) {
     {
-      std::lock_guard<CameraStateLock> lock(cam->StateLock());
-      cam->Parameters().mImage.mKeyMode = c.keyMode;
-      cam->Parameters().mImage.mGroup = c.group;
+      std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+      CameraControlInternals::Parameters(*cam).mImage.mKeyMode = c.keyMode;
+      CameraControlInternals::Parameters(*cam).mImage.mGroup = c.group;
     }
     EXPECT_EQ(Dialog().ExportFileName(), c.name);
   }
@@ -241,8 +242,10 @@ TEST_F(ConfigDialogTest, ImportOfAnotherCameraTypeIsRefused) {
   const std::string path = home.Path() + "/gige.bin";
   {
     std::vector<uint16_t> tables(3 * kParameterTableEntries);
-    std::lock_guard<CameraStateLock> lock(cam->StateLock());
-    ASSERT_EQ(cam->ParameterBuilder().WriteParameterFile(path, &cam->Parameters(), tables.data(), nullptr, nullptr), 0);
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*cam));
+    ASSERT_EQ(cam->ParameterBuilder().WriteParameterFile(path, &CameraControlInternals::Parameters(*cam), tables.data(),
+                                                         nullptr, nullptr),
+              0);
   }
   cam->CameraUninit();
   cam.reset();

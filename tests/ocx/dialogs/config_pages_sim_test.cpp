@@ -17,6 +17,7 @@
 #include "platform/usbdrv/usb_driver.h"
 #include "sim/usb_bus.h"
 #include "tests/control/control_test_support.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 using namespace qz::dialog;
 
@@ -137,7 +138,8 @@ TEST(ConfigPagesSim, VideoPageListsTheCamerasFormats) {
   ASSERT_EQ(rig.host.ComboGetCount(combo), static_cast<int>(types.size()));
   const int selected = rig.host.ComboGetCurSel(combo);
   ASSERT_GE(selected, 0);
-  EXPECT_EQ(static_cast<uint32_t>(rig.host.ComboGetItemData(combo, selected)), rig.cam->Parameters().mRawMediaType);
+  EXPECT_EQ(static_cast<uint32_t>(rig.host.ComboGetItemData(combo, selected)),
+            CameraControlInternals::Parameters(*rig.cam).mRawMediaType);
 }
 
 }  // namespace

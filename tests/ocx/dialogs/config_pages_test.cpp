@@ -27,6 +27,7 @@
 #include "platform/dialog/in_memory_dialog_host.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
 using namespace qz::dialog;
@@ -108,8 +109,8 @@ class PageRig {
     return items;
   }
   CameraParameterBlock Params() {
-    std::lock_guard<CameraStateLock> lock(camera->StateLock());
-    return camera->Parameters();
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*camera));
+    return CameraControlInternals::Parameters(*camera);
   }
 
   static inline std::function<void(ExtendedDevice&)> prepareDevice;

@@ -22,6 +22,7 @@
 #include "ocx/dialogs/video_out_setting_page.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
+#include "tests/fixtures/camera_control_internals.h"
 
 using namespace qz::dialog;
 
@@ -73,8 +74,8 @@ class PwmRig {
     return out;
   }
   CameraParameterBlock Params() {
-    std::lock_guard<CameraStateLock> lock(camera->StateLock());
-    return camera->Parameters();
+    std::lock_guard<CameraStateLock> lock(CameraControlInternals::StateLock(*camera));
+    return CameraControlInternals::Parameters(*camera);
   }
 
   qzt::TempConfigHome home;
