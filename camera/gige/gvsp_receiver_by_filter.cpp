@@ -280,8 +280,9 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
       const uint16_t id = header.blockId, last = mLastBlock;
       const GvspBlockGap gap = GvspGapBetween(!mAnyBlock, last, id);
       mAnyBlock = true;
+      const uint32_t uncounted = mLostFrames.HandedOn(gap);
       if (!gap.inSequence) {
-        for (uint32_t i = 0; i < gap.lost; ++i) mWriter->Bucket().AddLostFrame();
+        mWriter->Bucket().AddLostFrames(uncounted);
         DebugTraceA(">>>>>>>>>>>>>>>>>>>>>> last block id %u, cur block id %u, lost frame num %u\r\n",
                     static_cast<unsigned>(last), static_cast<unsigned>(id), gap.lost);
       }
@@ -290,7 +291,10 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
     } else {
       mWriter->DropFrame(frame);
       // A cancelled read carries no bytes and is no lost frame.
-      if (bytes != 0) mWriter->Bucket().AddLostFrame();
+      if (bytes != 0) {
+        mWriter->Bucket().AddLostFrame();
+        mLostFrames.ThrownAway();
+      }
     }
   }
   frame.reset();

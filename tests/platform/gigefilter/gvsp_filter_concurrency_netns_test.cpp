@@ -215,6 +215,30 @@ TEST_F(FilterReceiver, FirstBlockOfAStreamStartsTheLostCount) {
   EXPECT_EQ(bucket_->LostCount(), 2);
 }
 
+// A broken frame is counted when its short read completes; its block id then lies in
+// the gap before the next whole frame, which counts only the rest. Large gaps go
+// into the pool's counter whole.
+TEST_F(FilterReceiver, EveryMissingFrameIsCountedOnceInThePool) {
+  OpenAndStart();
+  Deliver(10);
+  Settle(1);
+  ASSERT_TRUE(feed_.CompleteNext(qz::iocp::STATUS_SUCCESS, 100));  // block 11 broken
+  ASSERT_TRUE(WaitFor([&] { return bucket_->LostCount() == 1; }));
+  Deliver(12);
+  Settle(2);
+  EXPECT_EQ(bucket_->LostCount(), 1);
+  ASSERT_TRUE(feed_.CompleteNext(qz::iocp::STATUS_SUCCESS, 100));  // block 13 broken
+  Deliver(16);  // 13, 14 and 15 missing
+  Settle(3);
+  EXPECT_EQ(bucket_->LostCount(), 1 + 3);
+  Deliver(40001);
+  Settle(4);
+  EXPECT_EQ(bucket_->LostCount(), 4 + 39984);
+  Deliver(9);  // across the wrap: 9 + 65533 - 40001
+  Settle(5);
+  EXPECT_EQ(bucket_->LostCount(), 4 + 39984 + 25541);
+}
+
 TEST_F(FilterReceiver, ShortEmptyFailedAndCancelledReads) {
   OpenAndStart();
   ASSERT_TRUE(feed_.CompleteNext(qz::iocp::STATUS_SUCCESS, 100));  // short: a lost frame
