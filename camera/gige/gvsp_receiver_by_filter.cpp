@@ -17,6 +17,13 @@ using namespace qz::gigefilter;
 
 namespace {
 constexpr uint32_t kClosePauseMs = 10;
+// Reads complete on any worker of the completion pool, so a frame may be handled
+// after a newer one; it can be no more blocks behind than there are reads, with
+// room for frames lost in between. Farther behind is the wrap of the block id.
+constexpr uint16_t kLateBlocks = 64;
+
+// The block is the last one again or at most kLateBlocks behind it.
+bool IsLateBlock(uint16_t last, uint16_t id) { return static_cast<uint16_t>(last - id) <= kLateBlocks; }
 }  // namespace
 
 CGVSPReceiverByFilter::CGVSPReceiverByFilter(CGigeCamera* camera, const YQComponent::SocketAddress& streamEndpoint,
@@ -267,7 +274,12 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
   std::shared_ptr<CFrameBuffer> frame = std::move(request.mFrame);
   if (frame && mWriter != nullptr) {
     FilterFrameHeader header;
-    if (bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header)) {
+    const bool whole = bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header);
+    if (whole && mAnyBlock && IsLateBlock(mLastBlock, header.blockId)) {
+      // Older than the frame handed on last: readers never get it after the newer
+      // one, and its id lay in the gap already counted (or it came twice).
+      mWriter->DropFrame(frame);
+    } else if (whole) {
       FrameHead head{};
       mHost->GetFrameInfo(&head);
       const uint64_t stamp = GvspStampNs(mHost->StreamModelCode(), header.timeStamp);
