@@ -48,6 +48,8 @@ class CFrameBucket {
   int32_t LostCount() const { return mLost.load(std::memory_order_relaxed); }
   // Producers count each frame they had to throw away (short or failed transfer).
   void AddLostFrame() { mLost.fetch_add(1, std::memory_order_relaxed); }
+  // A whole gap of missing frames in one step, so readers never see part of it.
+  void AddLostFrames(uint32_t count) { mLost.fetch_add(static_cast<int32_t>(count), std::memory_order_relaxed); }
 
   size_t SlotCount() const { return mSlots.size(); }
   // The slot at index, in creation order (for inspection).

@@ -24,4 +24,25 @@ constexpr GvspBlockGap GvspGapBetween(bool firstOfStream, uint16_t last, uint16_
   return {false, lost};
 }
 
+// What a receiver adds to its pool's lost counter. A frame it throws away (a block
+// given up, a broken read) is counted at once, and its block id then lies in the
+// gap before the next block handed on; that gap adds only the frames not yet
+// counted, so every missing frame is counted once. The first block of a stream has
+// an empty gap: what was thrown away before it stays counted, and a new start needs
+// no reset.
+class GvspLostFrames {
+ public:
+  // A frame thrown away and counted now.
+  void ThrownAway() { ++mCountedSinceLast; }
+  // A block handed on after gap: the frames of the gap still to count.
+  uint32_t HandedOn(const GvspBlockGap& gap) {
+    const uint32_t counted = mCountedSinceLast;
+    mCountedSinceLast = 0;
+    return gap.lost > counted ? gap.lost - counted : 0;
+  }
+
+ private:
+  uint32_t mCountedSinceLast = 0;  // frames thrown away since the last block handed on
+};
+
 }  // namespace gige

@@ -17,6 +17,13 @@ using namespace qz::gigefilter;
 
 namespace {
 constexpr uint32_t kClosePauseMs = 10;
+// Reads complete on any worker of the completion pool, so a frame may be handled
+// after a newer one; it can be no more blocks behind than there are reads, with
+// room for frames lost in between. Farther behind is the wrap of the block id.
+constexpr uint16_t kLateBlocks = 64;
+
+// The block is the last one again or at most kLateBlocks behind it.
+bool IsLateBlock(uint16_t last, uint16_t id) { return static_cast<uint16_t>(last - id) <= kLateBlocks; }
 }  // namespace
 
 CGVSPReceiverByFilter::CGVSPReceiverByFilter(CGigeCamera* camera, const YQComponent::SocketAddress& streamEndpoint,
@@ -267,7 +274,12 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
   std::shared_ptr<CFrameBuffer> frame = std::move(request.mFrame);
   if (frame && mWriter != nullptr) {
     FilterFrameHeader header;
-    if (bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header)) {
+    const bool whole = bytes == mReadSize && DecodeFilterFrameHeader(frame->Data(), bytes, &header);
+    if (whole && mAnyBlock && IsLateBlock(mLastBlock, header.blockId)) {
+      // Older than the frame handed on last: readers never get it after the newer
+      // one, and its id lay in the gap already counted (or it came twice).
+      mWriter->DropFrame(frame);
+    } else if (whole) {
       FrameHead head{};
       mHost->GetFrameInfo(&head);
       const uint64_t stamp = GvspStampNs(mHost->StreamModelCode(), header.timeStamp);
@@ -280,8 +292,9 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
       const uint16_t id = header.blockId, last = mLastBlock;
       const GvspBlockGap gap = GvspGapBetween(!mAnyBlock, last, id);
       mAnyBlock = true;
+      const uint32_t uncounted = mLostFrames.HandedOn(gap);
       if (!gap.inSequence) {
-        for (uint32_t i = 0; i < gap.lost; ++i) mWriter->Bucket().AddLostFrame();
+        mWriter->Bucket().AddLostFrames(uncounted);
         DebugTraceA(">>>>>>>>>>>>>>>>>>>>>> last block id %u, cur block id %u, lost frame num %u\r\n",
                     static_cast<unsigned>(last), static_cast<unsigned>(id), gap.lost);
       }
@@ -290,7 +303,10 @@ int CGVSPReceiverByFilter::OnIoComplete(uint32_t bytes, qz::iocp::Overlapped* ov
     } else {
       mWriter->DropFrame(frame);
       // A cancelled read carries no bytes and is no lost frame.
-      if (bytes != 0) mWriter->Bucket().AddLostFrame();
+      if (bytes != 0) {
+        mWriter->Bucket().AddLostFrame();
+        mLostFrames.ThrownAway();
+      }
     }
   }
   frame.reset();

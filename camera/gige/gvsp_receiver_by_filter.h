@@ -14,6 +14,7 @@
 
 #include "camera/frame_buffer.h"
 #include "camera/gige/gvsp_block.h"
+#include "camera/gige/gvsp_block_gap.h"
 #include "camera/gige/gvsp_receiver.h"
 #include "camera/io_pool.h"
 #include "platform/gigefilter/gige_filter.h"
@@ -86,5 +87,6 @@ class CGVSPReceiverByFilter : public CIOObject, public CGVSPReceiver {
   uint32_t mPayloadSize = 0;
   uint16_t mLastBlock = 0;
   bool mAnyBlock = false;  // a block of this stream has been handed on
+  gige::GvspLostFrames mLostFrames;
   int mRequestCount;
 };

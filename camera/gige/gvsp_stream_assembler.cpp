@@ -93,6 +93,7 @@ void GvspStreamAssembler::GiveUp(BlockList::iterator it) {
   if (mWriter != nullptr) {
     if (frame) mWriter->DropFrame(frame);
     mWriter->Bucket().AddLostFrame();
+    mLostFrames.ThrownAway();
   }
   (*it)->Reset(0);
   mFree.splice(mFree.end(), mActive, it);
@@ -147,13 +148,12 @@ void GvspStreamAssembler::CompleteBlock(BlockList::iterator block) {
   const uint16_t last = mLastCommitted;
   const GvspBlockGap gap = GvspGapBetween(!mAnyCommitted, last, id);
   mAnyCommitted = true;
+  const uint32_t uncounted = mLostFrames.HandedOn(gap);
   if (gap.inSequence) {
     ++mInSequence;
   } else {
     mLostTotal += gap.lost;
-    if (mWriter != nullptr) {
-      for (uint32_t i = 0; i < gap.lost; ++i) mWriter->Bucket().AddLostFrame();
-    }
+    if (mWriter != nullptr) mWriter->Bucket().AddLostFrames(uncounted);
     DebugTraceA(">>>>>>>>>>>>>>>>>>>>>> last block id %u, cur block id %u, lost frame num %u\r\n",
                 static_cast<unsigned>(last), static_cast<unsigned>(id), mLostTotal);
   }

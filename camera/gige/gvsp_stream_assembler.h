@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "camera/gige/gvsp_block.h"
+#include "camera/gige/gvsp_block_gap.h"
 #include "camera/gige/gvsp_packet.h"
 
 class FrameWriter;
@@ -80,6 +81,7 @@ class GvspStreamAssembler {
   BlockList mFree;
   BlockList mActive;  // in the order their first packet came
   bool mAnyCommitted = false;  // the stream's first block has been committed
+  gige::GvspLostFrames mLostFrames;
   uint16_t mLastCommitted = 0;
   uint64_t mLastTimeStamp = 0;
   uint32_t mInSequence = 0;

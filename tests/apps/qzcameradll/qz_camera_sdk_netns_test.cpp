@@ -209,6 +209,11 @@ TEST_F(QzCameraSdkTest, EveryLentFrameIsReleasedExactlyOnce) {
   ASSERT_EQ(sdk.GetFrameStatistic(handle, &statistic), 0);
   EXPECT_EQ(statistic.mHandedOut, static_cast<uint32_t>(kFrames));
   EXPECT_GE(statistic.mCaptured, static_cast<uint32_t>(kFrames));
+  // The lost frames are the pool's count, whole: more than 16 bits hold.
+  pool->AddLostFrames(70000);
+  CameraFrameStatistic later{};
+  ASSERT_EQ(sdk.GetFrameStatistic(handle, &later), 0);
+  EXPECT_EQ(later.mLost - statistic.mLost, 70000u);
 
   // A frame still lent when the camera closes is given back by the close.
   FrameHead head{};

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -263,9 +264,49 @@ TEST_F(Assembly, CompletingABlockGivesUpOlderOnesAndCountsGaps) {
   Feed(BlockPackets(7, 1000, kPayload)[0]);
   FeedAll(BlockPackets(8, 1000, kPayload));
   EXPECT_EQ(asm_->ActiveCount(), 0u);
-  // Block 7 given up (1), and the gap 5 -> 8 counts 2 more.
-  EXPECT_EQ(bucket_->LostCount(), 1 + 2);
+  // Blocks 6 and 7 are missing: 7 is counted when it is given up, the gap 5 -> 8
+  // adds only 6.
+  EXPECT_EQ(bucket_->LostCount(), 2);
   EXPECT_EQ(asm_->LostTotal(), 2u);
+}
+
+// The pool's lost counter counts each missing frame once, whether it was given up
+// (and counted then) or never came: a given-up block's id lies in the next gap.
+// Large gaps go in whole; across the wrap the gap rule's 65533 still holds.
+TEST_F(Assembly, EveryMissingFrameIsCountedOnceInThePool) {
+  const auto complete = [&](uint16_t b) { FeedAll(BlockPackets(b, 1000, kPayload)); };
+  const auto leaderOnly = [&](uint16_t b) { Feed(BlockPackets(b, 1000, kPayload)[0]); };
+  const auto badStatus = [&](uint16_t b) {
+    auto packets = BlockPackets(b, 1000, kPayload);
+    Feed(packets[0]);
+    PutBe16(packets[1].data(), GVSP_STATUS_PACKET_UNAVAILABLE);
+    Feed(packets[1]);
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    int lost;
+  } rows[] = {
+      {"7 given up when 8 completes", [&] { complete(5), leaderOnly(7), complete(8); }, 2},
+      {"6 dropped for bad status", [&] { complete(5), badStatus(6), complete(7); }, 1},
+      {"6 evicted by 12, 7..11 given up by it",
+       [&] {
+         complete(5);
+         for (uint16_t b = 6; b <= 12; ++b) leaderOnly(b);
+         complete(12);
+       },
+       6},
+      {"given up before the first block", [&] { leaderOnly(3), complete(4); }, 1},
+      {"65535 given up across the wrap", [&] { complete(65534), leaderOnly(65535), complete(1); }, 1},
+      {"large gap", [&] { complete(40001), complete(40002), complete(65000); }, 24997},
+      {"large gap across the wrap", [&] { complete(65000), complete(3000); }, 3000 + 65533 - 65000},
+  };
+  for (const Row& r : rows) {
+    SetUp();
+    const int before = bucket_->LostCount();
+    r.run();
+    EXPECT_EQ(bucket_->LostCount() - before, r.lost) << r.what;
+  }
 }
 
 // A camera may start its block ids anywhere: nothing before the first block was lost.

@@ -66,6 +66,13 @@ class FilterReceiver : public ::testing::Test {
     ASSERT_EQ(receiver_->Start(), 0);
     ASSERT_TRUE(WaitFor([&] { return feed_.PendingReads() > 0; }));
   }
+  // Stop and start again: a new stream, whose first block begins the count.
+  void Restart() {
+    receiver_->Stop();
+    ASSERT_TRUE(WaitFor([&] { return receiver_->PendingCount() == 0; }));
+    ASSERT_EQ(receiver_->Start(), 0);
+    ASSERT_TRUE(WaitFor([&] { return feed_.PendingReads() > 0; }));
+  }
   void Deliver(uint16_t block, uint64_t stamp = 77) {
     Bytes image(kFrameBytes);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i + block);
@@ -181,6 +188,7 @@ TEST_F(FilterReceiver, FramesStampsAndGaps) {
   } rows[] = {{7, 9, 1}, {65535, 1, 0}, {65534, 1, 0}, {65535, 2, 0}, {100, 101, 0}};
   int completed = 2;
   for (const Row& r : rows) {
+    Restart();  // each row from its own first block: the rows step back and forth
     Deliver(r.last);
     Settle(++completed);
     const int before = bucket_->LostCount();
@@ -203,16 +211,64 @@ TEST_F(FilterReceiver, FirstBlockOfAStreamStartsTheLostCount) {
   EXPECT_EQ(bucket_->LostCount(), 2);
 
   // A new start is a new stream, whatever block the camera sends first.
-  receiver_->Stop();
-  ASSERT_TRUE(WaitFor([&] { return receiver_->PendingCount() == 0; }));
-  ASSERT_EQ(receiver_->Start(), 0);
-  ASSERT_TRUE(WaitFor([&] { return feed_.PendingReads() > 0; }));
+  Restart();
   Deliver(12);
   Settle(3);
   EXPECT_EQ(bucket_->LostCount(), 2);
   Deliver(13);
   Settle(4);
   EXPECT_EQ(bucket_->LostCount(), 2);
+}
+
+// A broken frame is counted when its short read completes; its block id then lies in
+// the gap before the next whole frame, which counts only the rest. Large gaps go
+// into the pool's counter whole.
+TEST_F(FilterReceiver, EveryMissingFrameIsCountedOnceInThePool) {
+  OpenAndStart();
+  Deliver(10);
+  Settle(1);
+  ASSERT_TRUE(feed_.CompleteNext(qz::iocp::STATUS_SUCCESS, 100));  // block 11 broken
+  ASSERT_TRUE(WaitFor([&] { return bucket_->LostCount() == 1; }));
+  Deliver(12);
+  Settle(2);
+  EXPECT_EQ(bucket_->LostCount(), 1);
+  ASSERT_TRUE(feed_.CompleteNext(qz::iocp::STATUS_SUCCESS, 100));  // block 13 broken
+  Deliver(16);  // 13, 14 and 15 missing
+  Settle(3);
+  EXPECT_EQ(bucket_->LostCount(), 1 + 3);
+  Deliver(40001);
+  Settle(4);
+  EXPECT_EQ(bucket_->LostCount(), 4 + 39984);
+  Deliver(9);  // across the wrap: 9 + 65533 - 40001
+  Settle(5);
+  EXPECT_EQ(bucket_->LostCount(), 4 + 39984 + 25541);
+}
+
+// Reads complete on any worker of the pool, so a frame can come after a newer one
+// (or the driver can hand a block twice). Such a frame is not a gap of a whole wrap:
+// it counts nothing, is not handed on after the newer one and leaves the last id.
+TEST_F(FilterReceiver, ABlockBehindTheLastOneCountsNothing) {
+  OpenAndStart();
+  Deliver(100);
+  Settle(1);
+  Deliver(102);
+  Settle(2);
+  ASSERT_EQ(bucket_->LostCount(), 1);
+  Deliver(101);  // late: already counted in the gap 100 -> 102
+  Deliver(102);  // again
+  Deliver(103);
+  Settle(3);
+  ASSERT_TRUE(WaitFor([&] { return receiver_->PendingCount() == 4; }));
+  EXPECT_EQ(bucket_->LostCount(), 1);
+  EXPECT_EQ(bucket_->CompletedCount(), 3);
+  EXPECT_EQ(receiver_->LastBlockId(), 103);
+  EXPECT_NE(Take(103), nullptr);
+  // Far behind is still the wrap: 65000 -> 3 misses 2535 frames by the gap rule.
+  Deliver(65000);
+  Settle(4);
+  Deliver(3);
+  Settle(5);
+  EXPECT_EQ(bucket_->LostCount(), 1 + (65000 - 103 - 1) + (3 + 65533 - 65000));
 }
 
 TEST_F(FilterReceiver, ShortEmptyFailedAndCancelledReads) {
