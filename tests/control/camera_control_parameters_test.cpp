@@ -198,33 +198,48 @@ TEST_F(CameraParametersTest, NoticesAreInTheInterfaceLanguage) {
   const std::string file = GroupFile(0, 255);
   char ownType[16];
   std::snprintf(ownType, sizeof ownType, "%x", static_cast<unsigned>(device->Facts().info.mCameraType));
+  enum Kind { kForeign, kRegion, kShort, kFolder };
   struct Case {
     Language language;
-    bool foreign;  // else a custom region larger than the sensor
+    Kind kind;
     std::string told;
   } cases[] = {
-      {Language::English, true,
+      {Language::English, kForeign,
        "The camera parameter file " + file +
            " was refused (it was written by a camera of type 0x2001, this one is of type 0x" + ownType +
            "); its settings are not used."},
-      {Language::SimplifiedChinese, true,
+      {Language::SimplifiedChinese, kForeign,
        "相机参数文件 " + file + " 未被采用（它由类型为 0x2001 的相机写入，本相机的类型为 0x" + ownType +
            "）；其中的设置不会生效。"},
-      {Language::English, false,
+      {Language::English, kRegion,
        "The custom region 5000x100 does not fit this camera's sensor; it was cleared (stored in " + file + ")."},
-      {Language::SimplifiedChinese, false,
+      {Language::SimplifiedChinese, kRegion,
        "自定义区域 5000x100 超出本相机传感器的范围，已被清除（保存在 " + file + " 中）。"},
+      {Language::English, kShort,
+       "The camera parameter file " + file +
+           " was refused (no parameter file header, and too short for the older layout (40 bytes)); its settings "
+           "are not used."},
+      {Language::SimplifiedChinese, kShort,
+       "相机参数文件 " + file + " 未被采用（没有参数文件头，且按旧格式又太短（40 字节））；其中的设置不会生效。"},
+      {Language::SimplifiedChinese, kFolder,
+       "相机参数文件 " + file + " 未被采用（该文件是文件夹，不是文件）；其中的设置不会生效。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
+    fs::remove_all(file);
     CameraParameterBlock block = saved;
-    if (c.foreign) {
-      block.mCameraType = 0x2001;
-    } else {
+    if (c.kind == kForeign) block.mCameraType = 0x2001;
+    if (c.kind == kRegion) {
       block.mCustomResolution.mWidth = block.mCustomResolution.mSensorWidth = 5000;
       block.mCustomResolution.mHeight = block.mCustomResolution.mSensorHeight = 100;
     }
-    ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(file, &block, nullptr, nullptr, nullptr), 0);
+    if (c.kind == kShort) {
+      std::ofstream(file, std::ios::binary) << std::string(40, '\0');
+    } else if (c.kind == kFolder) {
+      fs::create_directory(file);
+    } else {
+      ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(file, &block, nullptr, nullptr, nullptr), 0);
+    }
     qz::notice::CapturingNotices notices;
     qz::strings::SetLanguage(c.language);
     auto cam = Open();
