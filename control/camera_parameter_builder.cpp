@@ -38,14 +38,14 @@ constexpr uint32_t IDS_REFUSED_FILE = 61747;
 // %1, %2, %3: numbers (sizes in bytes, a version); IDS_REFUSED_FILE's %1 is why
 // the file itself was refused.
 constexpr qz::strings::StringEntry kRefusalStrings[] = {
-    {IDS_REFUSED_SHORTER_THAN_HEADER, "shorter than its header (%1 bytes)", "短于文件头（%1 字节）"},
+    {IDS_REFUSED_SHORTER_THAN_HEADER, "shorter than its header (%1 bytes)", "只有 %1 字节，短于文件头"},
     {IDS_REFUSED_BLOCK_CUT_SHORT, "version %1 block cut short (%2 of %3 bytes)",
-     "版本 %1 的参数块不完整（%2 / %3 字节）"},
+     "版本 %1 的参数块不完整，只有 %2 字节，应为 %3 字节"},
     {IDS_REFUSED_VERSION2_CUT_SHORT, "version 2 record cut short (%1 of %2 bytes)",
-     "版本 2 的记录不完整（%1 / %2 字节）"},
+     "版本 2 的记录不完整，只有 %1 字节，应为 %2 字节"},
     {IDS_REFUSED_UNKNOWN_VERSION, "unknown version %1", "未知的版本 %1"},
     {IDS_REFUSED_LEGACY_TOO_SHORT, "no parameter file header, and too short for the older layout (%1 bytes)",
-     "没有参数文件头，且按旧格式又太短（%1 字节）"},
+     "没有参数文件头，且只有 %1 字节，不够旧格式的长度"},
     {IDS_REFUSED_NO_SIGNATURE, "no parameter file header, and no signature of the older layout",
      "没有参数文件头，也没有旧格式的标识"},
     {IDS_REFUSED_NOT_READ, "it could not be read", "无法读取该文件"},

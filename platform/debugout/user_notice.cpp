@@ -18,7 +18,7 @@ constexpr uint32_t IDS_NOTICE_CANNOT_OPEN = 61703;
 
 constexpr qz::strings::StringEntry kRefusalStrings[] = {
     {IDS_NOTICE_NOT_REGULAR, "is not a regular file (a pipe, device or socket)",
-     "不是普通文件（而是管道、设备或套接字）"},
+     "不是普通文件，而是管道、设备或套接字"},
     {IDS_NOTICE_FOLDER, "is a folder, not a file", "是文件夹，不是文件"},
     {IDS_NOTICE_TOO_LARGE, "is too large", "太大"},
     // %1: the system's words for the error, as it gives them.

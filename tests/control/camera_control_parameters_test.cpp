@@ -220,7 +220,7 @@ TEST_F(CameraParametersTest, NoticesAreInTheInterfaceLanguage) {
            " was refused (no parameter file header, and too short for the older layout (40 bytes)); its settings "
            "are not used."},
       {Language::SimplifiedChinese, kShort,
-       "相机参数文件 " + file + " 未被采用（没有参数文件头，且按旧格式又太短（40 字节））；其中的设置不会生效。"},
+       "相机参数文件 " + file + " 未被采用（没有参数文件头，且只有 40 字节，不够旧格式的长度）；其中的设置不会生效。"},
       {Language::SimplifiedChinese, kFolder,
        "相机参数文件 " + file + " 未被采用（该文件是文件夹，不是文件）；其中的设置不会生效。"},
   };

@@ -87,9 +87,9 @@ TEST(GigeOpenSettings, OnlyARegularFileOfASettingsFileSizeIsRead) {
     const char* says;
     const char* saysInChinese;
   } cases[] = {
-      {fifo, "is not a regular file", "不是普通文件（而是管道、设备或套接字）"},
-      {"/dev/zero", "is not a regular file", "不是普通文件（而是管道、设备或套接字）"},
-      {"/dev/urandom", "is not a regular file", "不是普通文件（而是管道、设备或套接字）"},
+      {fifo, "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
+      {"/dev/zero", "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
+      {"/dev/urandom", "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
       {dir.File("folder.ini"), "is a folder", "是文件夹，不是文件"},
       {dir.File("big.ini"), "is too large", "太大"},
   };
