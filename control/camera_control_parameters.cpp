@@ -10,6 +10,7 @@
 #include "control/camera_control.h"
 #include "control/debug_trace.h"
 #include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 
 namespace {
 
@@ -22,41 +23,72 @@ struct TableSet {
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t IDS_NOTICE_PARAMETER_FILE_REFUSED = 61710;
+constexpr uint32_t IDS_NOTICE_FOREIGN_CAMERA_TYPE = 61711;
+constexpr uint32_t IDS_NOTICE_REGION_CLEARED = 61712;
+constexpr uint32_t IDS_NOTICE_RESIZE_CLEARED = 61713;
+
+// %1 the file, %2 why; %1 and %2 the types; %1x%2 the size, %3 the file.
+constexpr qz::strings::StringEntry kNoticeStrings[] = {
+    {IDS_NOTICE_PARAMETER_FILE_REFUSED, "The camera parameter file %1 was refused (%2); its settings are not used.",
+     "相机参数文件 %1 未被采用（%2）；其中的设置不会生效。"},
+    {IDS_NOTICE_FOREIGN_CAMERA_TYPE, "it was written by a camera of type 0x%1, this one is of type 0x%2",
+     "它由类型为 0x%1 的相机写入，本相机的类型为 0x%2"},
+    {IDS_NOTICE_REGION_CLEARED, "The custom region %1x%2 does not fit this camera's sensor; it was cleared (stored in %3).",
+     "自定义区域 %1x%2 超出本相机传感器的范围，已被清除（保存在 %3 中）。"},
+    {IDS_NOTICE_RESIZE_CLEARED, "The resize to %1x%2 does not fit this camera; it was cleared (stored in %3).",
+     "缩放尺寸 %1x%2 不适用于本相机，已被清除（保存在 %3 中）。"},
+};
+QZ_REGISTER_STRINGS(kNoticeStrings);
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+}  // namespace
+
 void CameraControl::TraceForeignFile(int32_t keyMode, int32_t group, uint32_t cameraType) const {
   DebugTraceA("parameter file %s refused: written by a camera of type 0x%x, this one is of type 0x%x\n",
               mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo).c_str(), cameraType,
               mDeviceInfo.mCameraType);
-  char why[96];
-  std::snprintf(why, sizeof why, "it was written by a camera of type 0x%x, this one is of type 0x%x", cameraType,
-                mDeviceInfo.mCameraType);
-  TellRefusedFile(keyMode, group, why);
+  TellRefusedFile(keyMode, group,
+                  qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_FOREIGN_CAMERA_TYPE),
+                                            {Hex(cameraType), Hex(static_cast<uint32_t>(mDeviceInfo.mCameraType))}));
 }
 
 void CameraControl::TellRefusedFile(int32_t keyMode, int32_t group, const std::string& why) const {
   // A stored file that exists and is not used is told once: otherwise the camera
   // silently starts with other settings than the user kept.
   if (why.empty()) return;
-  qz::notice::TellUser("The camera parameter file " +
-                       mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo) +
-                       " was refused (" + why + "); its settings are not used.");
+  qz::notice::TellUser(qz::strings::FormatString(
+      qz::strings::LoadString(IDS_NOTICE_PARAMETER_FILE_REFUSED),
+      {mParameterBuilder.MakeParameterFileName(mConfigFolder, keyMode, group, mDeviceInfo), why}));
 }
 
 void CameraControl::TellClearedRegion(const ResolutionEntry& stored, const ResolutionEntry& checked) const {
   // What the stored set asked for and the sensor cannot give is cleared; the user
   // learns it once instead of wondering why the camera streams another size.
   const std::string file = mParameterBuilder.MakeParameterFileName(mConfigFolder, 0, kSaveParameterGroup, mDeviceInfo);
-  char text[256];
+  uint32_t id = 0;
+  int width = 0, height = 0;
   if (stored.mWidth != 0 && checked.mWidth == 0) {
-    std::snprintf(text, sizeof text, "The custom region %dx%d does not fit this camera's sensor; it was cleared",
-                  static_cast<int>(stored.mWidth), static_cast<int>(stored.mHeight));
+    id = IDS_NOTICE_REGION_CLEARED;
+    width = static_cast<int>(stored.mWidth);
+    height = static_cast<int>(stored.mHeight);
   } else if ((stored.mResizeWidth != 0 || stored.mResizeHeight != 0) && checked.mResizeWidth == 0 &&
              checked.mResizeHeight == 0) {
-    std::snprintf(text, sizeof text, "The resize to %dx%d does not fit this camera; it was cleared",
-                  static_cast<int>(stored.mResizeWidth), static_cast<int>(stored.mResizeHeight));
+    id = IDS_NOTICE_RESIZE_CLEARED;
+    width = static_cast<int>(stored.mResizeWidth);
+    height = static_cast<int>(stored.mResizeHeight);
   } else {
     return;
   }
-  qz::notice::TellUser(std::string(text) + " (stored in " + file + ").");
+  qz::notice::TellUser(qz::strings::FormatString(qz::strings::LoadString(id),
+                                                 {std::to_string(width), std::to_string(height), file}));
 }
 
 bool CameraControl::LoadStoredParameters() {

@@ -15,12 +15,58 @@
 #include "camera/status_codes.h"
 #include "control/debug_trace.h"
 #include "platform/file/atomic_file_writer.h"
+#include "platform/debugout/user_notice.h"
 #include "platform/file/regular_file.h"
+#include "platform/strings/string_table.h"
 
 // The block is kept in memory exactly as the files hold it.
 static_assert(std::endian::native == std::endian::little, "parameter files are little-endian");
 
 namespace {
+
+// Why a parameter file was refused: the trace keeps the English words, the caller
+// (who tells the user) gets the interface language's.
+constexpr uint32_t IDS_REFUSED_SHORTER_THAN_HEADER = 61740;
+constexpr uint32_t IDS_REFUSED_BLOCK_CUT_SHORT = 61741;
+constexpr uint32_t IDS_REFUSED_VERSION2_CUT_SHORT = 61742;
+constexpr uint32_t IDS_REFUSED_UNKNOWN_VERSION = 61743;
+constexpr uint32_t IDS_REFUSED_LEGACY_TOO_SHORT = 61744;
+constexpr uint32_t IDS_REFUSED_NO_SIGNATURE = 61745;
+constexpr uint32_t IDS_REFUSED_NOT_READ = 61746;
+constexpr uint32_t IDS_REFUSED_FILE = 61747;
+
+// %1, %2, %3: numbers (sizes in bytes, a version); IDS_REFUSED_FILE's %1 is why
+// the file itself was refused.
+constexpr qz::strings::StringEntry kRefusalStrings[] = {
+    {IDS_REFUSED_SHORTER_THAN_HEADER, "shorter than its header (%1 bytes)", "只有 %1 字节，短于文件头"},
+    {IDS_REFUSED_BLOCK_CUT_SHORT, "version %1 block cut short (%2 of %3 bytes)",
+     "版本 %1 的参数块不完整，只有 %2 字节，应为 %3 字节"},
+    {IDS_REFUSED_VERSION2_CUT_SHORT, "version 2 record cut short (%1 of %2 bytes)",
+     "版本 2 的记录不完整，只有 %1 字节，应为 %2 字节"},
+    {IDS_REFUSED_UNKNOWN_VERSION, "unknown version %1", "未知的版本 %1"},
+    {IDS_REFUSED_LEGACY_TOO_SHORT, "no parameter file header, and too short for the older layout (%1 bytes)",
+     "没有参数文件头，且只有 %1 字节，不够旧格式的长度"},
+    {IDS_REFUSED_NO_SIGNATURE, "no parameter file header, and no signature of the older layout",
+     "没有参数文件头，也没有旧格式的标识"},
+    {IDS_REFUSED_NOT_READ, "it could not be read", "无法读取该文件"},
+    {IDS_REFUSED_FILE, "it %1", "该文件%1"},
+};
+QZ_REGISTER_STRINGS(kRefusalStrings);
+
+struct Refusal {
+  uint32_t id = 0;
+  std::vector<std::string> values;
+
+  std::string Text(qz::strings::Language language) const {
+    const std::string pattern = qz::strings::LoadString(id, language);
+    switch (values.size()) {
+      case 0: return qz::strings::FormatString(pattern, {});
+      case 1: return qz::strings::FormatString(pattern, {values[0]});
+      case 2: return qz::strings::FormatString(pattern, {values[0], values[1]});
+      default: return qz::strings::FormatString(pattern, {values[0], values[1], values[2]});
+    }
+  }
+};
 
 constexpr size_t kBlockBytes = sizeof(CameraParameterBlock);
 constexpr size_t kTableBytes = kParameterTableEntries * sizeof(uint16_t);
@@ -154,9 +200,9 @@ void Normalise(CameraParameterBlock* b) {
 // Decodes the record at the start of `file` into `block` (which holds the defaults);
 // the offset of the tables, or 0 for a damaged or unknown record.
 // 0 with the reason in *why when the bytes are no parameter record this reader knows.
-size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* block, std::string* why) {
+size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* block, Refusal* why) {
   if (file.size() < 8) {
-    *why = "shorter than its header (" + std::to_string(file.size()) + " bytes)";
+    *why = {IDS_REFUSED_SHORTER_THAN_HEADER, {std::to_string(file.size())}};
     return 0;
   }
   auto* bytes = reinterpret_cast<uint8_t*>(block);
@@ -167,8 +213,8 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
       case 4:
       case 3:
         if (file.size() < kBlockBytes) {
-          *why = "version " + std::to_string(version) + " block cut short (" + std::to_string(file.size()) + " of " +
-                 std::to_string(kBlockBytes) + " bytes)";
+          *why = {IDS_REFUSED_BLOCK_CUT_SHORT,
+                  {std::to_string(version), std::to_string(file.size()), std::to_string(kBlockBytes)}};
           return 0;
         }
         std::memcpy(bytes, file.data(), kBlockBytes);
@@ -179,8 +225,7 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
         return kBlockBytes;
       case 2: {
         if (file.size() < kVersion2Bytes) {
-          *why = "version 2 record cut short (" + std::to_string(file.size()) + " of " +
-                 std::to_string(kVersion2Bytes) + " bytes)";
+          *why = {IDS_REFUSED_VERSION2_CUT_SHORT, {std::to_string(file.size()), std::to_string(kVersion2Bytes)}};
           return 0;
         }
         std::memcpy(bytes, file.data(), offsetof(CameraParameterBlock, mTriggerFrameCount));
@@ -193,18 +238,18 @@ size_t DecodeRecord(const std::vector<uint8_t>& file, CameraParameterBlock* bloc
         return kVersion2Bytes;
       }
       default:
-        *why = "unknown version " + std::to_string(version);
+        *why = {IDS_REFUSED_UNKNOWN_VERSION, {std::to_string(version)}};
         return 0;
     }
   }
   // The older layout carries no magic; its signature text says what it is.
   if (file.size() < kLegacyBytes) {
-    *why = "no parameter file header, and too short for the older layout (" + std::to_string(file.size()) + " bytes)";
+    *why = {IDS_REFUSED_LEGACY_TOO_SHORT, {std::to_string(file.size())}};
     return 0;
   }
   const char* signature = reinterpret_cast<const char*>(file.data() + kLegacySignatureOffset);
   if (FieldText(signature, kLegacyBytes - kLegacySignatureOffset) != kLegacySignature) {
-    *why = "no parameter file header, and no signature of the older layout";
+    *why = {IDS_REFUSED_NO_SIGNATURE, {}};
     return 0;
   }
   for (const LegacyField& f : kLegacyFields) std::memcpy(bytes + f.mTo, file.data() + f.mFrom, f.mBytes);
@@ -303,7 +348,9 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   if (file == nullptr) {
     DebugTraceA("GetCfgFile err:%s\n", path.c_str());
     // A missing file is a first start; anything else in its name is a refusal.
-    if (refusal != nullptr && openWhy != ENOENT) *refusal = "it " + qz::file::RefusalText(openWhy);
+    if (refusal != nullptr && openWhy != ENOENT) {
+      *refusal = Refusal{IDS_REFUSED_FILE, {qz::notice::FileRefusalText(openWhy)}}.Text(qz::strings::CurrentLanguage());
+    }
     return CAMERA_STATUS_FILE_OPEN_FAILED;
   }
   std::vector<uint8_t> bytes;
@@ -313,17 +360,17 @@ int CameraParameterBuilder::ReadParameterFile(const std::string& path, CameraPar
   // trace names the file and the reason, so a damaged file is not lost silently.
   if (!read) {
     DebugTraceA("parameter file %s refused: it could not be read\n", path.c_str());
-    if (refusal != nullptr) *refusal = "it could not be read";
+    if (refusal != nullptr) *refusal = qz::strings::LoadString(IDS_REFUSED_NOT_READ);
     return CAMERA_STATUS_FAILED;
   }
 
   CameraParameterBlock decoded = *block;
   SetDefaultParameters(&decoded);
-  std::string why;
+  Refusal why;
   size_t offset = DecodeRecord(bytes, &decoded, &why);
   if (offset == 0) {
-    DebugTraceA("parameter file %s refused: %s\n", path.c_str(), why.c_str());
-    if (refusal != nullptr) *refusal = why;
+    DebugTraceA("parameter file %s refused: %s\n", path.c_str(), why.Text(qz::strings::Language::English).c_str());
+    if (refusal != nullptr) *refusal = why.Text(qz::strings::CurrentLanguage());
     return CAMERA_STATUS_FAILED;
   }
   Normalise(&decoded);

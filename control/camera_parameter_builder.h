@@ -43,8 +43,8 @@ class CameraParameterBuilder {
   // 0 with the block (defaults for what the file's version does not hold) and each
   // complete table; -23 (trace "GetCfgFile err:%s") when the file cannot be opened;
   // -1 for a damaged file or a null block. On failure nothing is changed.
-  // *why, when given, says why a file that exists was refused ("it could not be
-  // read", "its version 9 is not known", ...); empty otherwise.
+  // *why, when given, says in the interface language why a file that exists was
+  // refused ("it could not be read", "unknown version 9", ...); empty otherwise.
   int ReadParameterFile(const std::string& path, CameraParameterBlock* block, uint16_t* table1, uint16_t* table2,
                         uint16_t* table3, std::string* why = nullptr) const;
 

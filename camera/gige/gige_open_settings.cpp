@@ -8,9 +8,19 @@
 
 #include "platform/debugout/user_notice.h"
 #include "platform/file/regular_file.h"
+#include "platform/strings/string_table.h"
 
 namespace gige {
 namespace {
+
+constexpr uint32_t IDS_NOTICE_SETTINGS_FILE_REFUSED = 61730;
+
+// %1 the file, %2 why.
+constexpr qz::strings::StringEntry kNoticeStrings[] = {
+    {IDS_NOTICE_SETTINGS_FILE_REFUSED, "The settings file %1 %2; its settings are not used.",
+     "设置文件 %1 %2；其中的设置不会生效。"},
+};
+QZ_REGISTER_STRINGS(kNoticeStrings);
 
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
@@ -41,8 +51,8 @@ int ReadIniInt(const char* path, const char* section, const char* key, int fallb
   int why = 0;
   if (!qz::file::ReadRegularFile(path, kIniFileLimit, &text, &why)) {
     if (why != ENOENT) {
-      qz::notice::TellUser(std::string("The settings file ") + path + " " + qz::file::RefusalText(why) +
-                           "; its settings are not used.");
+      qz::notice::TellUser(qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_SETTINGS_FILE_REFUSED),
+                                                     {path, qz::notice::FileRefusalText(why)}));
     }
     return fallback;
   }

@@ -11,13 +11,44 @@
 #include "platform/debugout/debug_trace.h"
 #include "platform/debugout/user_notice.h"
 #include "platform/file/regular_file.h"
+#include "platform/strings/string_table.h"
 
 namespace qz::usb {
 namespace {
 
-void TellRefused(const std::string& path, const std::string& why) {
-  DebugTraceA("FPGA image %s %s\n", path.c_str(), why.c_str());
-  qz::notice::TellUser("The FPGA image file " + path + " " + why + "; a camera that needs it cannot be opened.");
+constexpr uint32_t IDS_NOTICE_FPGA_IMAGE_REFUSED = 61720;
+constexpr uint32_t IDS_NOTICE_FPGA_IMAGE_EMPTY = 61721;
+constexpr uint32_t IDS_NOTICE_FPGA_IMAGE_NOT_INFLATING = 61722;
+
+// %1 the file, %2 why (one of the reasons below or a file's refusal).
+constexpr qz::strings::StringEntry kNoticeStrings[] = {
+    {IDS_NOTICE_FPGA_IMAGE_REFUSED, "The FPGA image file %1 %2; a camera that needs it cannot be opened.",
+     "FPGA 映像文件 %1 %2；需要它的相机无法打开。"},
+    {IDS_NOTICE_FPGA_IMAGE_EMPTY, "is empty", "是空文件"},
+    {IDS_NOTICE_FPGA_IMAGE_NOT_INFLATING, "does not inflate to an FPGA image of at most 1 MiB",
+     "无法解压为不超过 1 MiB 的 FPGA 映像"},
+};
+QZ_REGISTER_STRINGS(kNoticeStrings);
+
+// Why an image file was refused: a reason of ReadRegularFile (an errno value or
+// one of its own negative ones), or one of these, apart from both.
+constexpr int kEmptyImage = -100;
+constexpr int kImageNotInflating = -101;
+
+// The trace keeps English words; the user reads the interface language.
+void TellRefused(const std::string& path, int why) {
+  std::string trace, told;
+  if (why == kEmptyImage || why == kImageNotInflating) {
+    const uint32_t id = why == kEmptyImage ? IDS_NOTICE_FPGA_IMAGE_EMPTY : IDS_NOTICE_FPGA_IMAGE_NOT_INFLATING;
+    trace = qz::strings::LoadString(id, qz::strings::Language::English);
+    told = qz::strings::LoadString(id);
+  } else {
+    trace = qz::file::RefusalText(why);
+    told = qz::notice::FileRefusalText(why);
+  }
+  DebugTraceA("FPGA image %s %s\n", path.c_str(), trace.c_str());
+  qz::notice::TellUser(
+      qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_FPGA_IMAGE_REFUSED), {path, told}));
 }
 
 enum class FileRead { kRead, kAbsent, kFailed };
@@ -30,7 +61,7 @@ FileRead ReadImageFile(const std::string& path, std::vector<uint8_t>* out) {
   if (qz::file::ReadRegularFile(path, kFpgaImageFileLimit, out, &why) && !out->empty()) return FileRead::kRead;
   out->clear();
   if (why == ENOENT) return FileRead::kAbsent;
-  TellRefused(path, why == 0 ? "is empty" : qz::file::RefusalText(why));
+  TellRefused(path, why == 0 ? kEmptyImage : why);
   return FileRead::kFailed;
 }
 
@@ -94,7 +125,7 @@ int InflateFpgaImage(const FpgaImageInfo& image, std::vector<uint8_t>* out) {
     if (source.empty()) {
       DebugTraceA("FPGA image %s does not inflate\n", image.key);
     } else {
-      TellRefused(source, "does not inflate to an FPGA image of at most 1 MiB");
+      TellRefused(source, kImageNotInflating);
     }
     out->clear();
     out->shrink_to_fit();

@@ -91,4 +91,5 @@ class CVideoOutSettingPage : public CBasePage {
 
   qzocx::PwmCycleTyping m_pwmCycleTyping;
   bool m_rewritingPwmHigh = false;  // the cycle edit's handler is rewriting the high-time edit
+  bool m_showingPwm = false;        // the PWM edits are being filled from the camera
 };

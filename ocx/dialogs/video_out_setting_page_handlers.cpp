@@ -255,8 +255,13 @@ void CVideoOutSettingPage::WorkModeLayout(int output, int mode) {
       cycle = kDefaultPwmCycle;
       high = kDefaultPwmHigh;
     }
+    // Each edit notifies as it is filled: the cycle arrives while the high-time edit
+    // still shows the previous output's value, a pair the camera must never get.
+    // What the camera holds needs no sending back.
+    m_showingPwm = true;
     SetIntText(kPwmCycle, cycle);
     SetIntText(kPwmHigh, high);
+    m_showingPwm = false;
     m_pwmCycleTyping.End();
   }
 }
@@ -415,7 +420,7 @@ void CVideoOutSettingPage::OnPulseWidthLeave() {
 
 void CVideoOutSettingPage::OnPwmHighChange() {
   // The cycle edit's handler rewriting this edit sends the pair itself.
-  if (m_rewritingPwmHigh) return;
+  if (m_rewritingPwmHigh || m_showingPwm) return;
   m_pwmCycleTyping.End();
   const int output = ComboSelection(*this, kOutput);
   const std::optional<PwmRequest> request = PwmFromHighEdit(GetIntText(kPwmCycle), GetIntText(kPwmHigh));
@@ -424,6 +429,7 @@ void CVideoOutSettingPage::OnPwmHighChange() {
 }
 
 void CVideoOutSettingPage::OnPwmCycleChange() {
+  if (m_showingPwm) return;
   const int output = ComboSelection(*this, kOutput);
   // Applied to the cycle typed so far against the high time shown before the typing
   // began: each keystroke notifies, and the first digit of "150" must not leave the

@@ -1,11 +1,30 @@
 #include "platform/debugout/user_notice.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 
+#include "platform/file/regular_file.h"
+#include "platform/strings/string_table.h"
+
 namespace qz::notice {
 namespace {
+
+constexpr uint32_t IDS_NOTICE_NOT_REGULAR = 61700;
+constexpr uint32_t IDS_NOTICE_FOLDER = 61701;
+constexpr uint32_t IDS_NOTICE_TOO_LARGE = 61702;
+constexpr uint32_t IDS_NOTICE_CANNOT_OPEN = 61703;
+
+constexpr qz::strings::StringEntry kRefusalStrings[] = {
+    {IDS_NOTICE_NOT_REGULAR, "is not a regular file (a pipe, device or socket)",
+     "不是普通文件，而是管道、设备或套接字"},
+    {IDS_NOTICE_FOLDER, "is a folder, not a file", "是文件夹，不是文件"},
+    {IDS_NOTICE_TOO_LARGE, "is too large", "太大"},
+    // %1: the system's words for the error, as it gives them.
+    {IDS_NOTICE_CANNOT_OPEN, "cannot be opened: %1", "无法打开：%1"},
+};
+QZ_REGISTER_STRINGS(kRefusalStrings);
 
 struct Notices {
   std::mutex mutex;
@@ -24,6 +43,13 @@ void StderrLine(const std::string& text) {
 }
 
 }  // namespace
+
+std::string FileRefusalText(int why) {
+  if (why == qz::file::kNotARegularFile) return qz::strings::LoadString(IDS_NOTICE_NOT_REGULAR);
+  if (why == EISDIR) return qz::strings::LoadString(IDS_NOTICE_FOLDER);
+  if (why == qz::file::kFileTooLarge) return qz::strings::LoadString(IDS_NOTICE_TOO_LARGE);
+  return qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_CANNOT_OPEN), {std::strerror(why)});
+}
 
 void TellUser(std::string_view text) {
   if (text.empty()) return;

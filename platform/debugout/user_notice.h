@@ -4,7 +4,9 @@
 // parameter file that was damaged, a setting file that is not a file). Each
 // distinct text is told once per process. The stack never depends on a window
 // system: a program with a window registers a handler that shows the text; with
-// none registered it goes to stderr as one line.
+// none registered it goes to stderr as one line. The texts told are in the
+// interface language (platform/strings): each teller takes its words from its
+// string table, ids 61700 to 61799 kept for notices.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ using Handler = std::function<void(const std::string& text)>;
 // handler runs on the caller's thread (a handler with a window posts it on) and
 // must not tell anything itself.
 void TellUser(std::string_view text);
+
+// The words for why a file was refused (a reason of platform/file/regular_file.h),
+// in the interface language, to follow the file's name in a notice: "is a folder,
+// not a file", "cannot be opened: Permission denied".
+std::string FileRefusalText(int why);
 
 // Replaces the handler; an empty one restores the stderr line. Returns the
 // previous one.

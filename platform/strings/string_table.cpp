@@ -107,6 +107,30 @@ bool HasString(uint32_t id) {
   return r.entries.count(id) != 0;
 }
 
+std::string FormatString(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '%' && i + 1 < pattern.size()) {
+      const char next = pattern[i + 1];
+      if (next == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if (next >= '1' && next <= '9') {
+        const size_t index = static_cast<size_t>(next - '1');
+        if (index < values.size()) out += values.begin()[index];
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 bool RegisterStrings(const StringEntry* table, size_t count) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);

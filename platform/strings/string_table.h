@@ -4,7 +4,9 @@
 // and registers it once at start-up with QZ_REGISTER_STRINGS.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace qz::strings {
 
@@ -29,6 +31,11 @@ void ResetLanguage();
 std::string LoadString(uint32_t id);
 std::string LoadString(uint32_t id, Language language);
 bool HasString(uint32_t id);
+
+// A text with the values put in: "%1" to "%9" stand for the first to ninth value,
+// wherever the language puts them; "%%" is a percent sign. A value is put in as it
+// stands (a file's name, a number) and never read as a pattern itself.
+std::string FormatString(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // Adds a table; a later entry with the same id replaces an earlier one.
 bool RegisterStrings(const StringEntry* table, size_t count);

@@ -5,6 +5,7 @@
 // factory defaults.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "control/debug_trace.h"
 #include "platform/debugout/debug_out.h"
 #include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 #include "tests/control/control_test_support.h"
 #include "tests/control/scripted_camera_device.h"
 #include "tests/fixtures/camera_control_internals.h"
@@ -181,6 +183,70 @@ TEST_F(CameraParametersTest, ADamagedGroupFileLeavesWhatSaveLoaded) {
   EXPECT_EQ(CameraControlInternals::Parameters(*fresh).mImage.mGroup, 0);
   EXPECT_EQ(CameraControlInternals::Parameters(*fresh).mImage.mWbGain[0], 110);
   EXPECT_TRUE(notices->Texts().empty());
+}
+
+// The user reads the notices in the interface language, the file's name and the
+// numbers put in as they are.
+TEST_F(CameraParametersTest, NoticesAreInTheInterfaceLanguage) {
+  using qz::strings::Language;
+  {
+    auto cam = Open();
+    ASSERT_EQ(cam->CameraSaveParameter(0), 0);
+  }
+  fs::remove(GroupFile(0, 0));  // "_SAVE" alone is what a start takes
+  CameraParameterBlock saved{};
+  ASSERT_EQ(CameraParameterBuilder().ReadParameterFile(GroupFile(0, 255), &saved, nullptr, nullptr, nullptr), 0);
+  const std::string file = GroupFile(0, 255);
+  char ownType[16];
+  std::snprintf(ownType, sizeof ownType, "%x", static_cast<unsigned>(device->Facts().info.mCameraType));
+  enum Kind { kForeign, kRegion, kShort, kFolder };
+  struct Case {
+    Language language;
+    Kind kind;
+    std::string told;
+  } cases[] = {
+      {Language::English, kForeign,
+       "The camera parameter file " + file +
+           " was refused (it was written by a camera of type 0x2001, this one is of type 0x" + ownType +
+           "); its settings are not used."},
+      {Language::SimplifiedChinese, kForeign,
+       "相机参数文件 " + file + " 未被采用（它由类型为 0x2001 的相机写入，本相机的类型为 0x" + ownType +
+           "）；其中的设置不会生效。"},
+      {Language::English, kRegion,
+       "The custom region 5000x100 does not fit this camera's sensor; it was cleared (stored in " + file + ")."},
+      {Language::SimplifiedChinese, kRegion,
+       "自定义区域 5000x100 超出本相机传感器的范围，已被清除（保存在 " + file + " 中）。"},
+      {Language::English, kShort,
+       "The camera parameter file " + file +
+           " was refused (no parameter file header, and too short for the older layout (40 bytes)); its settings "
+           "are not used."},
+      {Language::SimplifiedChinese, kShort,
+       "相机参数文件 " + file + " 未被采用（没有参数文件头，且只有 40 字节，不够旧格式的长度）；其中的设置不会生效。"},
+      {Language::SimplifiedChinese, kFolder,
+       "相机参数文件 " + file + " 未被采用（该文件是文件夹，不是文件）；其中的设置不会生效。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    fs::remove_all(file);
+    CameraParameterBlock block = saved;
+    if (c.kind == kForeign) block.mCameraType = 0x2001;
+    if (c.kind == kRegion) {
+      block.mCustomResolution.mWidth = block.mCustomResolution.mSensorWidth = 5000;
+      block.mCustomResolution.mHeight = block.mCustomResolution.mSensorHeight = 100;
+    }
+    if (c.kind == kShort) {
+      std::ofstream(file, std::ios::binary) << std::string(40, '\0');
+    } else if (c.kind == kFolder) {
+      fs::create_directory(file);
+    } else {
+      ASSERT_EQ(CameraParameterBuilder().WriteParameterFile(file, &block, nullptr, nullptr, nullptr), 0);
+    }
+    qz::notice::CapturingNotices notices;
+    qz::strings::SetLanguage(c.language);
+    auto cam = Open();
+    qz::strings::ResetLanguage();
+    EXPECT_EQ(notices.Texts(), std::vector<std::string>{c.told});
+  }
 }
 
 TEST_F(CameraParametersTest, LoadedFieldsTheCameraDoesNotOfferFallBack) {

@@ -29,6 +29,7 @@
 #include "platform/debugout/debug_out.h"
 #include "platform/debugout/debug_trace.h"
 #include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 #include "platform/net/fake_net.h"
 #include "tests/camera/gige/gige_open_rig.h"
 #include "tests/fixtures/fifo_reader_guard.h"
@@ -84,26 +85,36 @@ TEST(GigeOpenSettings, OnlyARegularFileOfASettingsFileSizeIsRead) {
   struct Case {
     std::string path;
     const char* says;
+    const char* saysInChinese;
   } cases[] = {
-      {fifo, "is not a regular file"},
-      {"/dev/zero", "is not a regular file"},
-      {"/dev/urandom", "is not a regular file"},
-      {dir.File("folder.ini"), "is a folder"},
-      {dir.File("big.ini"), "is too large"},
+      {fifo, "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
+      {"/dev/zero", "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
+      {"/dev/urandom", "is not a regular file", "不是普通文件，而是管道、设备或套接字"},
+      {dir.File("folder.ini"), "is a folder", "是文件夹，不是文件"},
+      {dir.File("big.ini"), "is too large", "太大"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    qz::notice::CapturingNotices notices;
-    int value = 0;
-    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] {
-      value = gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
-      gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
-    }));
-    EXPECT_EQ(value, 1);
-    const auto texts = notices.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(c.path), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+  // Told in the interface language, the file's name as it is.
+  for (const bool chinese : {false, true}) {
+    if (chinese) qz::strings::SetLanguage(qz::strings::Language::SimplifiedChinese);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + (chinese ? " (Chinese)" : ""));
+      qz::notice::CapturingNotices notices;
+      int value = 0;
+      ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] {
+        value = gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
+        gige::ReadIniInt(c.path.c_str(), "Parameter", "ShowIpDialog", 1);
+      }));
+      EXPECT_EQ(value, 1);
+      const auto texts = notices.Texts();
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_NE(texts[0].find(c.path), std::string::npos) << texts[0];
+      if (chinese) {
+        EXPECT_EQ(texts[0], "设置文件 " + c.path + " " + c.saysInChinese + "；其中的设置不会生效。");
+      } else {
+        EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+      }
+    }
+    qz::strings::ResetLanguage();
   }
   qz::notice::CapturingNotices notices;
   EXPECT_EQ(gige::ReadIniInt(dir.File("missing.ini").c_str(), "Parameter", "ShowIpDialog", 1), 1);

@@ -15,6 +15,7 @@
 #include "camera/usb/fpga_image_store.h"
 #include "camera/usb/fpga_image_table.h"
 #include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 #include "tests/fixtures/fifo_reader_guard.h"
 #include "tests/fixtures/scoped_temp_dir.h"
 
@@ -160,6 +161,34 @@ TEST_F(FpgaImageStore, BadSettingsAndFilesGiveNoImage) {
     EXPECT_EQ(status, -59);
     EXPECT_TRUE(toldOnce(notices));
     EXPECT_NE(notices.Texts().at(0).find("is not a regular file"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("told in the interface language");
+    using qz::strings::Language;
+    struct Told {
+      Language language;
+      std::vector<uint8_t> file;
+      const char* pattern;  // %1 the file
+    } told[] = {
+        {Language::English, {}, "The FPGA image file %1 is empty; a camera that needs it cannot be opened."},
+        {Language::SimplifiedChinese, {}, "FPGA 映像文件 %1 是空文件；需要它的相机无法打开。"},
+        {Language::English, {1, 2, 3, 4},
+         "The FPGA image file %1 does not inflate to an FPGA image of at most 1 MiB; a camera that needs it cannot "
+         "be opened."},
+        {Language::SimplifiedChinese, {1, 2, 3, 4}, "FPGA 映像文件 %1 无法解压为不超过 1 MiB 的 FPGA 映像；需要它的相机无法打开。"},
+        {Language::SimplifiedChinese, std::vector<uint8_t>(qz::usb::kFpgaImageFileLimit + 1, 0x78),
+         "FPGA 映像文件 %1 太大；需要它的相机无法打开。"},
+    };
+    for (const Told& t : told) {
+      SCOPED_TRACE(t.pattern);
+      qz::notice::CapturingNotices notices;
+      std::filesystem::remove(file);
+      Put("model102.zlib", t.file);
+      qz::strings::SetLanguage(t.language);
+      EXPECT_EQ(qz::usb::InflateFpgaImage(info, &out), -59);
+      qz::strings::ResetLanguage();
+      EXPECT_EQ(notices.Texts(), std::vector<std::string>{qz::strings::FormatString(t.pattern, {file})});
+    }
   }
   {
     SCOPED_TRACE("an unreadable file");

@@ -527,6 +527,52 @@ TEST(VideoOutSettingPage, PwmPairAndRefusedValues) {
   EXPECT_EQ(rig.Params().mTriggerFrameCount, 3);
 }
 
+// Showing the camera's PWM values fills the cycle edit before the high-time edit;
+// each notifies, and the cycle arrives next to the high time of the output shown
+// before. Filling the page sends nothing: the camera keeps what it holds.
+TEST(VideoOutSettingPage, ShowingTheCamerasPwmSendsNothing) {
+  PageRig<CVideoOutSettingPage> rig(OneInputTwoOutputs(), [](CameraControl& camera, ExtendedDevice&) {
+    camera.CameraSetOutputIoMode(0, 2);
+    camera.CameraSetOutputIoPwm(0, 2000, 1500);
+    camera.CameraSetOutputIoMode(1, 2);
+    camera.CameraSetOutputIoPwm(1, 300, 100);
+  });
+  using P = CVideoOutSettingPage;
+  rig.Open();
+  EXPECT_EQ(rig.device->CountOf("SetOutputIoPwm"), 0u) << "opening the page";
+  EXPECT_EQ(rig.Text(P::kPwmCycle), "2000");
+  EXPECT_EQ(rig.Text(P::kPwmHigh), "1500");
+  struct Step {
+    const char* what;
+    std::function<void()> show;
+    const char* cycle;
+    const char* high;
+  } steps[] = {
+      {"output 1 chosen", [&] { rig.host.SelectComboItem(rig.Item(P::kOutput), 1); }, "300", "100"},
+      {"output 0 chosen", [&] { rig.host.SelectComboItem(rig.Item(P::kOutput), 0); }, "2000", "1500"},
+      {"the page refreshed", [&] { rig.page.RefreshFromCamera(); }, "2000", "1500"},
+      {"output 1 again", [&] { rig.host.SelectComboItem(rig.Item(P::kOutput), 1); }, "300", "100"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    rig.device->ClearLog();
+    step.show();
+    EXPECT_EQ(rig.device->CountOf("SetOutputIoPwm"), 0u);
+    EXPECT_EQ(rig.Text(P::kPwmCycle), step.cycle);
+    EXPECT_EQ(rig.Text(P::kPwmHigh), step.high);
+    EXPECT_EQ(rig.Params().mOutputs[0].mPwmCycle, 2000);
+    EXPECT_EQ(rig.Params().mOutputs[0].mPwmHigh, 1500);
+    EXPECT_EQ(rig.Params().mOutputs[1].mPwmCycle, 300);
+    EXPECT_EQ(rig.Params().mOutputs[1].mPwmHigh, 100);
+  }
+  // Typing still sends, against the high time shown.
+  rig.device->ClearLog();
+  rig.host.TypeText(rig.Item(P::kPwmCycle), "50");
+  EXPECT_EQ(rig.Text(P::kPwmHigh), "50");
+  EXPECT_EQ(rig.device->CountOf("SetOutputIoPwm"), 1u);
+  EXPECT_EQ(rig.device->Log().back(), "SetOutputIoPwm(1, 50, 50)");
+}
+
 TEST(VideoOutSettingPage, CombosWithoutASelectionSendNothing) {
   PageRig<CVideoOutSettingPage> rig(OneInputTwoOutputs());
   using P = CVideoOutSettingPage;

@@ -136,4 +136,27 @@ TEST(VideoOutPwmQt, NextCycleStartsFromTheHighTimeItLeft) {
   EXPECT_EQ(rig.PwmCalls().back(), "SetOutputIoPwm(0, 500, 500)");
 }
 
+// The Qt host notifies EN_CHANGE for every change made from code too: choosing
+// another output fills its cycle and high time without sending either back.
+TEST(VideoOutPwmQt, ShowingAnotherOutputsPwmSendsNothing) {
+  PwmRig rig;
+  rig.Type(P::kPwmHigh, "1500");
+  rig.Type(P::kPwmCycle, "2000");
+  ASSERT_EQ(rig.PwmCalls().back(), "SetOutputIoPwm(0, 2000, 1500)");
+  rig.camera->CameraSetOutputIoMode(1, 2);
+  rig.camera->CameraSetOutputIoPwm(1, 300, 100);
+  rig.device->ClearLog();
+  rig.host.SelectComboItem(rig.host.GetDlgItem(rig.hwnd, P::kOutput), 1);
+  EXPECT_EQ(rig.Edit(P::kPwmCycle)->text().toStdString(), "300");
+  EXPECT_EQ(rig.Edit(P::kPwmHigh)->text().toStdString(), "100");
+  rig.host.SelectComboItem(rig.host.GetDlgItem(rig.hwnd, P::kOutput), 0);
+  EXPECT_EQ(rig.Edit(P::kPwmCycle)->text().toStdString(), "2000");
+  EXPECT_EQ(rig.Edit(P::kPwmHigh)->text().toStdString(), "1500");
+  EXPECT_TRUE(rig.PwmCalls().empty());
+  EXPECT_EQ(rig.Params().mOutputs[0].mPwmCycle, 2000);
+  EXPECT_EQ(rig.Params().mOutputs[0].mPwmHigh, 1500);
+  EXPECT_EQ(rig.Params().mOutputs[1].mPwmCycle, 300);
+  EXPECT_EQ(rig.Params().mOutputs[1].mPwmHigh, 100);
+}
+
 }  // namespace
