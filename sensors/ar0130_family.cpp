@@ -27,20 +27,6 @@ const GainStep& SnapGain(int gain) {
   return kGainSteps[std::size(kGainSteps) - 1];
 }
 
-void FillCommonCapability(SensorCapability& c, uint32_t maxLines, int32_t maxHeight) {
-  c.mAeTargetMin = 10;
-  c.mAeTargetMax = 160;
-  c.mGainMin = 1000;
-  c.mGainMax = 10000;
-  c.mExposureLinesMin = 1;
-  c.mExposureLinesMax = maxLines;
-  c.mMaxHeight = maxHeight;
-  c.mMinHeight = 32;
-  c.mMaxWidth = 1280;
-  c.mMinWidth = 32;
-  c.mDecimationModes = 1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shared AR window
@@ -66,7 +52,9 @@ CAR0130C::CAR0130C(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code
   mPixelClock = 48000000;
   mHorizontalBlanking = 500;
   mVerticalBlanking = 50;
-  FillCommonCapability(mCapability, 7680, 960);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -217,7 +205,9 @@ CAR0144::CAR0144(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code, 
   mPixelClock = 74250000;
   mHorizontalBlanking = 208;
   mVerticalBlanking = 27;
-  FillCommonCapability(mCapability, 6400, 800);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 6400, .maxHeight = 800, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -387,7 +377,9 @@ CAR0134::CAR0134(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code, 
   mPixelClock = 48000000;
   mHorizontalBlanking = 400;
   mVerticalBlanking = 10;
-  FillCommonCapability(mCapability, 7680, 960);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 10 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

@@ -38,19 +38,10 @@ CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code
   mHorizontalBlanking = 528;
   mVerticalBlanking = 22;
   mChannelCount = 1;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 10000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 57600;
-  mCapability.mMaxHeight = 1200;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
-  mCapability.mDecimationModes2 = code == 19 ? 5 : 0;
-  mCapability.mDecimationModes3 = 5;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 57600, .maxHeight = 1200, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 1,
+                       .decimation2 = code == 19 ? 5u : 0u, .decimation3 = 5});
   SelectPixelFormat(code == 19 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -296,17 +287,9 @@ CAR0135::CAR0135(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code
   if (code == 72) SetIdentity("AR0135M", "CMOS_1.2M");
   mSensorOption = 5;
   mPixelClock = kAr0135PixelClock;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 7680;
-  mCapability.mMaxHeight = 960;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 72 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

@@ -24,17 +24,10 @@ Ev76c5x0Driver::Ev76c5x0Driver(SensorTypeCode code, CWQDevice* device, const Var
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
   mLineLengthBase = 0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = variant.exposureLinesMax;
-  mCapability.mMaxHeight = variant.maxHeight;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = variant.maxWidth;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = variant.exposureLinesMax,
+                       .maxHeight = variant.maxHeight, .minHeight = 32,
+                       .maxWidth = variant.maxWidth, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(Mono() ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

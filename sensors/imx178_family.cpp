@@ -100,17 +100,9 @@ CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
   mSensorOption = 20;
   mPixelClock = 54000000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 16384;
-  mCapability.mMaxHeight = 2048;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 3072;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 16384, .maxHeight = 2048, .minHeight = 32,
+                       .maxWidth = 3072, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(kBayerGr8);
 }
 
@@ -245,17 +237,9 @@ CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
   mSensorOption = 5;
   mPixelClock = 37125000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 7680;
-  mCapability.mMaxHeight = 960;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(kBayerGr8);
 }
 

@@ -45,21 +45,6 @@ constexpr int32_t kImx226Full = 24;        // "4000X3000"
 // The most whole frames the frame-count registers 0x0D/0x0E can hold.
 constexpr uint32_t kMaxShutterFrames = 0xFFFF;
 
-void FillCapability(SensorCapability* cap, uint32_t linesMax, int32_t height, int32_t width) {
-  *cap = {};
-  cap->mAeTargetMin = 10;
-  cap->mAeTargetMax = 160;
-  cap->mGainMin = 1000;
-  cap->mGainMax = 16000;
-  cap->mExposureLinesMin = 4;
-  cap->mExposureLinesMax = linesMax;
-  cap->mMaxHeight = height;
-  cap->mMinHeight = 32;
-  cap->mMaxWidth = width;
-  cap->mMinWidth = 32;
-  cap->mDecimationModes = 7;
-}
-
 // Media types of the IMX183 and IMX226 by model and colour.
 void FillMediaTypes(SensorDefaults* d, bool mono, bool twelveBitModel) {
   if (mono) {
@@ -197,7 +182,10 @@ int CImx206Family::SetExposureLinesInFrames(uint32_t lines, uint32_t margin, con
 CIMX206::CIMX206(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx206Models) {
   SetIdentity("IMX206");
   mSensorOption = kImx206Full;
-  FillCapability(&mCapability, 27648, 3456, 4608);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 27648, .maxHeight = 3456, .minHeight = 32,
+                       .maxWidth = 4608, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 
@@ -323,7 +311,10 @@ void CIMX206::GetDefaults(SensorDefaults* d) {
 CIMX183::CIMX183(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
   SetIdentity("IMX183");
   mSensorOption = kImx183Full;
-  FillCapability(&mCapability, 29184, 3648, 5472);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 29184, .maxHeight = 3648, .minHeight = 32,
+                       .maxWidth = 5472, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 
@@ -442,7 +433,10 @@ void CIMX183::GetDefaults(SensorDefaults* d) {
 CIMX226::CIMX226(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
   SetIdentity("IMX226");
   mSensorOption = kImx226Full;
-  FillCapability(&mCapability, 96000, 3000, 4000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 96000, .maxHeight = 3000, .minHeight = 32,
+                       .maxWidth = 4000, .minWidth = 32, .decimation = 7});
   mFrameStretched = 0;
   SelectPixelFormat(0x01080008);
 }

@@ -34,17 +34,10 @@ CImx264Family::CImx264Family(SensorTypeCode code, CWQDevice* device, const Senso
   mSensorOption = facts.defaultResolution;
   mPixelClock = kPixelClock;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = facts.exposureLinesMax;
-  mCapability.mMaxHeight = facts.fullHeight;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = facts.fullWidth;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = facts.exposureLinesMax,
+                       .maxHeight = facts.fullHeight, .minHeight = 32,
+                       .maxWidth = facts.fullWidth, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(mono ? 0x01080000 : 0x01080008);
 }
 

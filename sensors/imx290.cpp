@@ -55,17 +55,9 @@ CIMX290::CIMX290(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
   mSensorOption = 15;
   mPixelClock = 146824000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 3000000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 8640;
-  mCapability.mMaxHeight = 1080;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 3000000,
+                       .linesMin = 1, .linesMax = 8640, .maxHeight = 1080, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 

@@ -60,17 +60,9 @@ CImx297Family::CImx297Family(SensorTypeCode code, CWQDevice* device, const Trait
   mSensorOption = traits.resolution;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = linesMax, .maxHeight = height, .minHeight = 32,
+                       .maxWidth = width, .minWidth = 32, .decimation = 3});
 }
 
 int CImx297Family::StartInit(const SensorInitParams* params, std::span<const ClockRow> clocks, bool writeTrigger) {

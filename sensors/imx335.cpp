@@ -105,17 +105,9 @@ CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
   mSensorOption = 11;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 108864;
-  mCapability.mMaxHeight = 1944;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 2592;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 108864, .maxHeight = 1944, .minHeight = 32,
+                       .maxWidth = 2592, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(0x01080008);
 }
 

@@ -49,17 +49,9 @@ CImx377Family::CImx377Family(SensorTypeCode code, CWQDevice* device, SensorTypeC
   mSensorOption = kFullPreset;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 168000;
-  mCapability.mMaxHeight = 3000;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 4000;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 168000, .maxHeight = 3000, .minHeight = 32,
+                       .maxWidth = 4000, .minWidth = 32, .decimation = 3});
 }
 
 bool CImx377Family::OnOwnModel() const {

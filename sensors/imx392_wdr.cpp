@@ -46,17 +46,9 @@ CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
   mSensorOption = 21;
   mPixelClock = 74250000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 9600;
-  mCapability.mMaxHeight = 1200;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 9600, .maxHeight = 1200, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(0x01080008);
 }
 
@@ -280,17 +272,9 @@ CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverB
   SetIdentity("IMX290C WDR");
   mSensorOption = 15;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 1;
-  mCapability.mAeTargetMax = 100;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 8640;
-  mCapability.mMaxHeight = 1080;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 1, .aeTargetMax = 100, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 8640, .maxHeight = 1080, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 

@@ -229,21 +229,6 @@ void CImx533Family::RunPhase(TimerHandle timer) {
   mPhaseTick.store(now);
 }
 
-void CImx533Family::FillCapability(uint32_t linesMax, int32_t height, int32_t width, int32_t gainMax) {
-  mCapability = {};
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = gainMax;
-  mCapability.mExposureLinesMin = 4;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
-}
-
 void CImx533Family::FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t mask) const {
   if (d == nullptr) return;
   d->mMono = 0;
@@ -262,7 +247,10 @@ CIMX533::CIMX533(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
   SetIdentity("IMX533", "CMOS_9M");
   mPixelClock = 72000000;
   mSensorOption = 25;
-  FillCapability(24064, 3008, 3008, 16000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 24064, .maxHeight = 3008, .minHeight = 32,
+                       .maxWidth = 3008, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 
@@ -434,7 +422,10 @@ CIMX294::CIMX294(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
   SetIdentity("IMX294", "CMOS_10M");
   mPixelClock = 24000000;
   mSensorOption = 28;
-  FillCapability(22576, 2822, 4144, 179000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 179000,
+                       .linesMin = 4, .linesMax = 22576, .maxHeight = 2822, .minHeight = 32,
+                       .maxWidth = 4144, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 

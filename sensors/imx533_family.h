@@ -92,7 +92,6 @@ class CImx533Family : public SensorDriverBase {
   // The FPGA trigger-control part of SetTriggerMode (modes 0..2, own models).
   int RunTriggerPart(int mode);
   int DisableWith(uint16_t standbyRegister, uint16_t standbyValue);
-  void FillCapability(uint32_t linesMax, int32_t height, int32_t width, int32_t gainMax);
   void FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t mask) const;
 
   uint16_t mReadoutRow = 0;

@@ -57,18 +57,10 @@ CImxHeldRegisterFamily::CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* d
 void CImxHeldRegisterFamily::FillCapability(uint32_t linesMax, int32_t height, int32_t minHeight, int32_t width,
                                             uint32_t decimation2) {
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = minHeight;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = decimation2 != 0 ? 1 : 3;
-  mCapability.mDecimationModes2 = decimation2;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = linesMax, .maxHeight = height, .minHeight = minHeight,
+                       .maxWidth = width, .minWidth = 32, .decimation = decimation2 != 0 ? 1u : 3u,
+                       .decimation2 = decimation2});
 }
 
 int CImxHeldRegisterFamily::SetExposureTime(double microseconds) {

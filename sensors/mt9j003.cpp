@@ -33,17 +33,9 @@ CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
   mVerticalBlanking = 50;
   mHorizontalBlanking = 500;
   mChannelCount = 1;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 10992;
-  mCapability.mMaxHeight = 2748;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 3664;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 10992, .maxHeight = 2748, .minHeight = 32,
+                       .maxWidth = 3664, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(code == 9 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

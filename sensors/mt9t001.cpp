@@ -32,17 +32,9 @@ CMT9T001::CMT9T001(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
   mHorizontalBlanking = 255;
   mVerticalBlanking = 100;
   mClockDivider = 0;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 32000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 0x3000;
-  mCapability.mMaxHeight = 1536;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 2048;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 32000,
+                       .linesMin = 1, .linesMax = 0x3000, .maxHeight = 1536, .minHeight = 32,
+                       .maxWidth = 2048, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

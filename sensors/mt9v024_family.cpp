@@ -9,21 +9,6 @@ using namespace mt9v024_family;
 
 namespace {
 
-void FillCapability(SensorCapability& c, int32_t gainMax, uint32_t maxLines, int32_t height,
-                    int32_t width) {
-  c.mAeTargetMin = 10;
-  c.mAeTargetMax = 160;
-  c.mGainMin = 1000;
-  c.mGainMax = gainMax;
-  c.mExposureLinesMin = 1;
-  c.mExposureLinesMax = maxLines;
-  c.mMaxHeight = height;
-  c.mMinHeight = 32;
-  c.mMaxWidth = width;
-  c.mMinWidth = 32;
-  c.mDecimationModes = 1;
-}
-
 // Mono for `monoCode`, else colour; only the first type on a camera without a model code.
 void FillMediaTypes(SensorDefaults* d, bool mono, bool withModel) {
   d->mMediaTypes.clear();
@@ -68,7 +53,9 @@ CMT9V024::CMT9V024(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
   mHorizontalBlanking = 500;
   mVerticalBlanking = 50;
   mClockDivider = 0;
-  FillCapability(mCapability, 4000, 7680, 480, 752);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 4000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 480, .minHeight = 32,
+                       .maxWidth = 752, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 6 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -197,7 +184,9 @@ CMT9M001::CMT9M001(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
   mHorizontalBlanking = 280;
   mVerticalBlanking = 60;
   mClockDivider = 0;
-  FillCapability(mCapability, 8000, 8192, 1024, 1280);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 8192, .maxHeight = 1024, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 7 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

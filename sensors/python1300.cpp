@@ -24,17 +24,9 @@ CPYTHON1300::CPYTHON1300(SensorTypeCode code, CWQDevice* device) : SensorDriverB
   mTimerMultiplier = 1;
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 1000000;
-  mCapability.mMaxHeight = 1024;
-  mCapability.mMinHeight = 4;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 4;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 1000000, .maxHeight = 1024, .minHeight = 4,
+                       .maxWidth = 1280, .minWidth = 4, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);  // the mono code falls back to Mono8
 }
 

@@ -27,17 +27,9 @@ CSC130GS::CSC130GS(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(co
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
   mTriggerActive = 0;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 10000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = kExposureLinesMax;
-  mCapability.mMaxHeight = 1024;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = kExposureLinesMax, .maxHeight = 1024, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);  // the mono code falls back to Mono8
 }
 

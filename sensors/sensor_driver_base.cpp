@@ -356,6 +356,23 @@ int SensorDriverBase::GetSensorCapability(SensorCapability* capability) {
   return CAMERA_STATUS_SUCCESS;
 }
 
+void SensorDriverBase::SetCapabilityLimits(const CapabilityLimits& limits) {
+  SensorCapability& c = mCapability;
+  c.mAeTargetMin = limits.aeTargetMin;
+  c.mAeTargetMax = limits.aeTargetMax;
+  c.mGainMin = limits.gainMin;
+  c.mGainMax = limits.gainMax;
+  c.mExposureLinesMin = limits.linesMin;
+  c.mExposureLinesMax = limits.linesMax;
+  c.mMaxHeight = limits.maxHeight;
+  c.mMinHeight = limits.minHeight;
+  c.mMaxWidth = limits.maxWidth;
+  c.mMinWidth = limits.minWidth;
+  c.mDecimationModes = limits.decimation;
+  c.mDecimationModes2 = limits.decimation2;
+  c.mDecimationModes3 = limits.decimation3;
+}
+
 int SensorDriverBase::GetFrameInfo(FrameHead* head) {
   if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   head->mWidth = mImageWidth;

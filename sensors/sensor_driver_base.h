@@ -121,6 +121,24 @@ constexpr uint16_t kReadoutWindowBaseAlt = 0x3300;
 // Fixed overhead of the sensors' exposure, in microseconds.
 constexpr double kExposureOverheadUs = 14.0;
 
+// The limits a driver states once, in its constructor, for GetSensorCapability. Each
+// driver writes its own row with designated initialisers; SetCapabilityLimits copies it.
+struct CapabilityLimits {
+  int32_t aeTargetMin;      // lowest brightness target the automatic exposure accepts
+  int32_t aeTargetMax;      // highest brightness target the automatic exposure accepts
+  int32_t gainMin;          // lowest analog gain, 1/1000 units
+  int32_t gainMax;          // highest analog gain, 1/1000 units
+  uint32_t linesMin;        // fewest exposure lines
+  uint32_t linesMax;        // most exposure lines (before the timing recomputes it)
+  int32_t maxHeight;        // full frame height, pixels
+  int32_t minHeight;        // smallest window height
+  int32_t maxWidth;         // full frame width, pixels
+  int32_t minWidth;         // smallest window width
+  uint32_t decimation;      // decimation values allowed: value n when bit n-1 is set
+  uint32_t decimation2 = 0; // second decimation set (binning), same encoding
+  uint32_t decimation3 = 0; // third decimation set, same encoding
+};
+
 class SensorDriverBase : public SensorInf {
  public:
   ~SensorDriverBase() override = default;
@@ -171,6 +189,8 @@ class SensorDriverBase : public SensorInf {
 
  protected:
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);
+  // Writes the row's limits into mCapability; the current resolution stays as it is.
+  void SetCapabilityLimits(const CapabilityLimits& limits);
 
   // ---- alternative shared bodies a driver calls from its override ----
   // SetRoi that also keeps the preset index in mRoiIndex.
