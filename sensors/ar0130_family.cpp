@@ -200,6 +200,7 @@ int CAR0130C::GetFrameInfo(FrameHead* head) {
 // ---------------------------------------------------------------- CAR0144
 
 CAR0144::CAR0144(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code, device) {
+  mSoftTrigger = {.models = Models(kAr0144Model)};
   if (code == 52) SetIdentity("AR0144", "CMOS_1M");
   mSensorOption = 31;
   mPixelClock = 74250000;
@@ -350,10 +351,6 @@ int CAR0144::SetTriggerMode(int mode) {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(0x301A, kModeWord[mode]);
-}
-
-int CAR0144::SoftTrigger() {
-  return CurrentModel() == kAr0144Model ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CAR0144::GetFrameInfo(FrameHead* head) {

@@ -31,6 +31,7 @@ int DecimationIncrement(int32_t request) {
 // ---------------------------------------------------------------- CAR0234
 
 CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kAr0234TriggerModels};
   mTiming = &kArExposureTiming;
   if (code == 19) SetIdentity("AR0234M", "CMOS_2M10B");
   if (code == 20) SetIdentity("AR0234C", "CMOS_2M10B");
@@ -254,10 +255,6 @@ int CAR0234::SetTriggerMode(int mode) {
   return WriteReg(0x301A, mode == 0 ? 0x30DC : 0x31D8);
 }
 
-int CAR0234::SoftTrigger() {
-  return ModelIn(kAr0234TriggerModels) ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CAR0234::GetFrameInfo(FrameHead* head) {
   const int status = SensorDriverBase::GetFrameInfo(head);
   if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != kAr0234MultiChannelModel) return status;
@@ -282,6 +279,7 @@ int CAR0234::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR0135
 
 CAR0135::CAR0135(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kAr0135Models};
   mTiming = &kArExposureTiming;
   if (code == 71) SetIdentity("AR0135C", "CMOS_1.2M");
   if (code == 72) SetIdentity("AR0135M", "CMOS_1.2M");
@@ -402,10 +400,6 @@ int CAR0135::SetTriggerMode(int mode) {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(0x301A, mode == 0 ? 0x10D4 : 0x19D0);
-}
-
-int CAR0135::SoftTrigger() {
-  return ModelIn(kAr0135Models) ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CAR0234);

@@ -95,6 +95,7 @@ double LinesFor(double ns, double periodNs) {
 // ================================================================ CIMX178
 
 CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kImx178ModelSet};
   mTiming = &kImx178Timing;
   SetIdentity("IMX178");
   mSensorOption = 20;
@@ -209,10 +210,6 @@ int CIMX178::SetTriggerMode(int mode) {
   return RunTriggerControlSequence(mode);
 }
 
-int CIMX178::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 void CIMX178::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
   const bool mono = mSensorType == kImx178Mono;
@@ -232,6 +229,7 @@ void CIMX178::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX225
 
 CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kImx225ModelSet};
   mTiming = &kImx225Timing;
   SetIdentity("IMX225");
   mSensorOption = 5;
@@ -515,10 +513,6 @@ int CIMX225::Img_Disable() {
 int CIMX225::SetTriggerMode(int mode) {
   if (!OnOwnModel()) return CAMERA_STATUS_SUCCESS;
   return RunTriggerControlSequence(mode);
-}
-
-int CIMX225::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CIMX225::GetDefaults(SensorDefaults* d) {

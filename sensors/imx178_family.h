@@ -25,7 +25,6 @@ class CIMX178 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
   // The window request of the last SetRoi put in force.
@@ -52,7 +51,6 @@ class CIMX225 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -62,6 +62,7 @@ void FillMediaTypes(SensorDefaults* d, bool mono, bool twelveBitModel) {
 
 CImx206Family::CImx206Family(SensorTypeCode code, CWQDevice* device, const ModelSet& models)
     : SensorDriverBase(code, device), mModels(models) {
+  mSoftTrigger = {.models = models, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   mPixelClock = kDefaultPixelClock;
   mFrameSpeed = 2;
 }
@@ -97,11 +98,6 @@ int CImx206Family::Img_Disable() {
 int CImx206Family::SetTriggerMode(int mode) {
   if (!OnOwnModel()) return CAMERA_STATUS_SUCCESS;
   return RunTriggerControlSequence(mode);
-}
-
-int CImx206Family::SoftTrigger() {
-  if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
-  return Hw()->FireSoftTrigger();
 }
 
 int CImx206Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }

@@ -21,7 +21,6 @@ class CImx206Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   // Moves the window members only; the hardware follows at the next InitSensor.
   int SetRoiOffset(int x, int y) override;

@@ -29,6 +29,7 @@ constexpr ResetRecipe kResets[] = {
 
 CImx264Family::CImx264Family(SensorTypeCode code, CWQDevice* device, const SensorFacts& facts, bool mono)
     : SensorDriverBase(code, device), mFacts(facts), mMono(mono) {
+  mSoftTrigger = {.models = kModels};
   SetIdentity(facts.chipName);
   mTiming = &facts.timing;
   mSensorOption = facts.defaultResolution;
@@ -182,10 +183,6 @@ int CImx264Family::SetTriggerMode(int mode) {
   if ((status = WriteReg(0x020B, on)) != CAMERA_STATUS_SUCCESS) return status;
   mTriggerActive = static_cast<uint8_t>(on);
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx264Family::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CImx264Family::GetDefaults(SensorDefaults* d) {

@@ -22,7 +22,6 @@ class CImx264Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
  protected:

@@ -55,6 +55,7 @@ uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFF); }
 CImx297Family::CImx297Family(SensorTypeCode code, CWQDevice* device, const Traits& traits, const char* name,
                              uint16_t width, uint16_t height, uint32_t linesMax)
     : SensorDriverBase(code, device), mTraits(traits), mFullWidth(width), mFullHeight(height) {
+  mSoftTrigger = {.models = traits.drives};
   SetIdentity(name);
   mPixelClock = 74250000;
   mSensorOption = traits.resolution;
@@ -137,10 +138,6 @@ int CImx297Family::SetTriggerMode(int mode) {
   if ((status = WriteReg(Reg(kTriggerSlave), on)) != CAMERA_STATUS_SUCCESS) return status;
   mTriggerActive = static_cast<uint8_t>(on);
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx297Family::SoftTrigger() {
-  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImx297Family::GetLineTime(double* microseconds) { return GetLineTimeTriggerAware(microseconds); }

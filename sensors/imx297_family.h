@@ -16,7 +16,6 @@ class CImx297Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetLineTime(double* microseconds) override;  // 1 us per step in trigger modes
   void GetDefaults(SensorDefaults* defaults) override;
 

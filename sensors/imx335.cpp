@@ -100,6 +100,7 @@ uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFF); }
 }  // namespace
 
 CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kStreamingModels};
   SetIdentity("IMX335", "CMOS_5M");
   mPixelClock = 37125000;
   mSensorOption = 11;
@@ -400,10 +401,6 @@ int CIMX335::Img_Disable() {
 int CIMX335::SetTriggerMode(int mode) {
   if (!OnStreamingModel()) return CAMERA_STATUS_SUCCESS;
   return RunTriggerControlWrite(mode);
-}
-
-int CIMX335::SoftTrigger() {
-  return OnStreamingModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CIMX335::GetFrameInfo(FrameHead* head) {

@@ -23,7 +23,6 @@ class CIMX335 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;  // channels side by side
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   void GetDefaults(SensorDefaults* defaults) override;

@@ -44,6 +44,7 @@ CImx377Family::CImx377Family(SensorTypeCode code, CWQDevice* device, SensorTypeC
       mModelPixelClock(pixelClock),
       mReadoutColumnOffset(readoutColumnOffset),
       mReadoutRowOffset(readoutRowOffset) {
+  mSoftTrigger = {.models = Models(kUsbModel, kGigeModel)};
   mPixelClock = pixelClock;
   mClockPeriodNs = 1e9 / static_cast<double>(pixelClock);
   mSensorOption = kFullPreset;
@@ -106,10 +107,6 @@ int CImx377Family::SetTriggerMode(int mode) {
   mTriggerMode = mode;
   SetFrameSpeed(mFrameSpeed);  // the bandwidth floor follows the trigger mode
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx377Family::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImx377Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }

@@ -14,7 +14,6 @@ class CImx377Family : public SensorDriverBase {
   bool RunsOnModel(DeviceModelCode model) const override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;  // also re-applies the frame speed
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -41,6 +41,7 @@ constexpr double kWdrLinePeriodNs = 20000.0;
 // ================================================================ CIMX392
 
 CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kImx392Models};
   SetIdentity("IMX392");
   mTiming = &imx392::kExposureTiming;
   mSensorOption = 21;
@@ -219,10 +220,6 @@ int CIMX392::SetTriggerMode(int mode) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CIMX392::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CIMX392::GetFrameInfo(FrameHead* head) {
   if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   const int32_t width = CurrentModel() == 106 ? static_cast<int32_t>(mChannelCount) * mImageWidth : mImageWidth;
@@ -269,6 +266,7 @@ void CIMX392::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX290_WDR
 
 CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kWdrModels, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   SetIdentity("IMX290C WDR");
   mSensorOption = 15;
   mFrameSpeed = 2;
@@ -382,11 +380,6 @@ int CIMX290_WDR::Img_Disable() {
 int CIMX290_WDR::SetTriggerMode(int mode) {
   if (!OnOwnModel()) return CAMERA_STATUS_SUCCESS;
   return RunTriggerControlSequence(mode, 0xFFFF);
-}
-
-int CIMX290_WDR::SoftTrigger() {
-  if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
-  return Hw()->FireSoftTrigger();
 }
 
 int CIMX290_WDR::GetFrameInfo(FrameHead* head) {

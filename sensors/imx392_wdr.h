@@ -30,7 +30,6 @@ class CIMX392 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   int SetRoiOffset(int x, int y) override;
   void GetDefaults(SensorDefaults* defaults) override;
@@ -66,7 +65,6 @@ class CIMX290_WDR : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -50,6 +50,7 @@ constexpr ModelSet kImx992Models = Models(205, 111);
 
 CImxHeldRegisterFamily::CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* device, const ModelSet& drives)
     : SensorDriverBase(code, device), mDrives(drives) {
+  mSoftTrigger = {.models = drives};
   mPixelClock = 74250000;
   mFrameSpeed = 2;
 }
@@ -97,10 +98,6 @@ int CImxHeldRegisterFamily::SetTriggerMode(int mode) {
     mCapability.mExposureLinesMax = 1000000;
   }
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImxHeldRegisterFamily::SoftTrigger() {
-  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImxHeldRegisterFamily::WriteHeldShutter(uint32_t shutter) {

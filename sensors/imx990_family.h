@@ -17,7 +17,6 @@ class CImxHeldRegisterFamily : public SensorDriverBase {
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
 
  protected:
   CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* device, const ModelSet& drives);

@@ -13,6 +13,7 @@
 using namespace jxf28p;
 
 CJXF28P::CJXF28P(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = Models(kModel)};
   SetIdentity("JXF28P", "CMOS_2M");
   mSensorOption = 15;
   mPixelClock = 24000000;
@@ -139,10 +140,6 @@ int CJXF28P::Img_Disable() {
 
 int CJXF28P::SetTriggerMode(int mode) {
   return OnItsCamera() ? RunTriggerControlSequence(mode) : CAMERA_STATUS_SUCCESS;
-}
-
-int CJXF28P::SoftTrigger() {
-  return OnItsCamera() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CJXF28P);

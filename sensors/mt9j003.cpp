@@ -25,6 +25,7 @@ uint16_t IncrementFor(uint16_t decimation) {
 }  // namespace
 
 CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kDrivenModels, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   mTiming = &kExposureTiming;
   if (code == 8) SetIdentity("MT9J003C", "CMOS_10M");
   if (code == 9) SetIdentity("MT9J003M", "CMOS_10M");
@@ -229,8 +230,6 @@ int CMT9J003::SetTriggerMode(int mode) {
   WriteReg(0x315E, 0);
   return CAMERA_STATUS_SUCCESS;
 }
-
-int CMT9J003::SoftTrigger() { return Driven() ? FireSoftTrigger() : CAMERA_STATUS_UNSUPPORTED; }
 
 int CMT9J003::GetFrameInfo(FrameHead* head) {
   const int status = SensorDriverBase::GetFrameInfo(head);

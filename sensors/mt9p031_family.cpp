@@ -201,6 +201,7 @@ int CMT9P031::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR052x
 
 CAR052x::CAR052x(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = Models(kAr052xGigeModel, kAr052xUsbModel)};
   mTiming = &kArExposureTiming;
   if (code == 64) SetIdentity("AR0521C", "CMOS_5M");
   if (code == 65) SetIdentity("AR0521M", "CMOS_5M");
@@ -351,8 +352,6 @@ int CAR052x::SetTriggerMode(int mode) {
   }
   return WriteReg(0x301A, mode == 0 ? 0x021C : 0x0218);
 }
-
-int CAR052x::SoftTrigger() { return StreamingModel() ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS; }
 
 QZ_REGISTER_SENSOR_CLASS(CMT9P031);
 QZ_REGISTER_SENSOR_CLASS(CAR052x);

@@ -49,7 +49,6 @@ class CAR052x : public AptinaFamilyBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   void GetDefaults(SensorDefaults* defaults) override;
 

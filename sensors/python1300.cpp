@@ -18,6 +18,7 @@ bool ValidSpeed(int speed) { return speed >= 0 && speed <= 2; }
 }  // namespace
 
 CPYTHON1300::CPYTHON1300(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kDrivenModels};
   SetIdentity("PYTHON1300", "CMOS_1.3M");
   mSensorOption = 9;
   mPixelClock = 36000000;
@@ -192,10 +193,6 @@ int CPYTHON1300::SetTriggerMode(int mode) {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(kRegControl, mode == 0 ? kControlContinuous : kControlTriggered);
-}
-
-int CPYTHON1300::SoftTrigger() {
-  return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CPYTHON1300);

@@ -27,7 +27,6 @@ class CPYTHON1300 final : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
   // Register 0x100: the window's first and last 8-column unit for a start column and

@@ -21,6 +21,7 @@ uint32_t EighthsInRegister(uint64_t eighths) { return static_cast<uint32_t>(std:
 }  // namespace
 
 CSC130GS::CSC130GS(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kDrivenModels};
   SetIdentity(code == 54 ? "SC130GSM" : "SC130GSC", "CMOS_1.3M");
   mSensorOption = 9;
   mPixelClock = 48000000;  // kept for the record; the timing runs on its own clock
@@ -194,7 +195,5 @@ int CSC130GS::SetTriggerMode(int mode) {
   }
   return CAMERA_STATUS_SUCCESS;
 }
-
-int CSC130GS::SoftTrigger() { return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS; }
 
 QZ_REGISTER_SENSOR_CLASS(CSC130GS);

@@ -373,6 +373,11 @@ void SensorDriverBase::SetCapabilityLimits(const CapabilityLimits& limits) {
   c.mDecimationModes3 = limits.decimation3;
 }
 
+int SensorDriverBase::SoftTrigger() {
+  if (mSoftTrigger.models.count == 0 || !ModelIn(mSoftTrigger.models)) return mSoftTrigger.elsewhere;
+  return mDevice != nullptr ? mDevice->FireSoftTrigger() : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
 int SensorDriverBase::GetFrameInfo(FrameHead* head) {
   if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   head->mWidth = mImageWidth;

@@ -7,7 +7,9 @@
 // overrides only what is its own.
 //
 // Left to every driver (pure here): PowerUp, InitSensor, SetFrameSpeed, SetAnalogGain,
-// SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, SoftTrigger, GetDefaults.
+// SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, GetDefaults.
+// SoftTrigger is the base's own where the camera's FPGA fires the trigger (the driver
+// names those models in mSoftTrigger); drivers that pulse the sensor override it.
 // SetExposureLines is the base's own where the driver describes its timing (mTiming,
 // a SensorTiming from its table); the other drivers override it.
 //
@@ -21,6 +23,7 @@
 
 #include "camera/device_records.h"
 #include "camera/imginf.h"
+#include "camera/status_codes.h"
 #include "sensors/sensor_inf.h"
 #include "sensors/sensor_records.h"
 #include "sensors/sensor_timing.h"
@@ -70,6 +73,13 @@ constexpr ModelSet Models(T... models) {
   static_assert(sizeof...(T) <= 16, "at most 16 models in one set");
   return ModelSet{{static_cast<DeviceModelCode>(models)...}, static_cast<uint8_t>(sizeof...(T))};
 }
+
+// Where the software trigger comes from: on the models of the set the camera's FPGA
+// fires one frame; on any other camera SoftTrigger touches nothing and answers `elsewhere`.
+struct SoftTriggerRule {
+  ModelSet models = {};                      // the models whose FPGA fires the trigger
+  int elsewhere = CAMERA_STATUS_SUCCESS;     // answer on every other camera
+};
 
 // ---- reset recipes ----
 // One step of a sensor reset. A zero-filled step ends a recipe.
@@ -161,6 +171,9 @@ class SensorDriverBase : public SensorInf {
   int GetBlackLevel(int* level) override;
   int GetSensorInfo(SensorInfo* info) override;                    // null: -6
   int GetSensorCapability(SensorCapability* capability) override;  // null: -6
+  // Fires the FPGA trigger on the models of mSoftTrigger (not initialised without a device),
+  // answers its `elsewhere` on the others.
+  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;                      // null: -6
   int SetRoi(const ResolutionEntry* roi) override;                 // request without index
   int GetRoi(ResolutionEntry* roi) override;                       // window in force
@@ -386,4 +399,5 @@ class SensorDriverBase : public SensorInf {
 
   SensorInfo mSensorInfo = {};
   SensorCapability mCapability = {};
+  SoftTriggerRule mSoftTrigger = {};  // the driver's constructor names its models
 };

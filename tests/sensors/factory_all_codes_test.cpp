@@ -533,6 +533,51 @@ TEST(FactoryAllCodes, EveryDriverReportsItsWholeCapabilityRecord) {
   }
 }
 
+// The software trigger: on a camera whose FPGA fires it, one FPGA trigger and success;
+// on a camera model no driver knows (999), no FPGA trigger and the driver's own answer
+// (some pulse the sensor instead, some refuse). -1: the FPGA fires it on no model.
+struct SoftTriggerCase {
+  SensorTypeCode code;
+  DeviceModelCode firesOn;
+  int elsewhere;
+};
+
+constexpr SoftTriggerCase kSoftTrigger[] = {
+    {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0},
+    {7, 1, 0}, {8, 1, -4}, {9, 1, -4}, {10, 1, 0}, {11, 1, 0}, {12, 1, 0},
+    {13, 4, -4}, {14, 4, -4}, {15, -1, 0}, {16, 6, -4}, {17, 104, 0}, {18, -1, 0},
+    {19, 9, 0}, {20, 9, 0}, {21, 104, 0}, {22, 100, -4}, {23, 100, -4}, {24, 100, 0},
+    {25, 100, 0}, {26, 100, 0}, {27, 100, 0}, {28, 100, 0}, {29, 100, 0}, {30, 100, -4},
+    {31, 100, -4}, {32, 100, 0}, {33, 100, 0}, {34, 100, 0}, {35, 100, 0}, {36, 4, -4},
+    {37, 4, -4}, {38, 107, -4}, {39, 107, -4}, {40, 9, 0}, {41, 9, 0}, {42, 100, 0},
+    {43, 100, 0}, {46, 100, 0}, {47, 100, 0}, {48, 9, 0}, {49, 9, 0}, {50, 201, -4},
+    {51, 8, 0}, {52, 201, 0}, {53, 9, 0}, {54, 9, 0}, {55, 9, 0}, {56, 9, 0},
+    {57, 9, 0}, {58, 100, 0}, {59, 9, 0}, {64, 9, 0}, {65, 9, 0}, {66, 9, 0},
+    {67, 110, 0}, {68, 9, 0}, {69, 9, 0}, {70, 110, 0}, {71, 110, 0}, {72, 110, 0},
+    {73, 111, 0}, {74, 110, 0},
+};
+
+TEST(FactoryAllCodes, SoftTriggerFiresTheFpgaOnlyWhereTheCameraDrivesIt) {
+  ASSERT_EQ(std::size(kSoftTrigger), Cases().size());
+  for (const SoftTriggerCase& t : kSoftTrigger) {
+    SCOPED_TRACE(std::to_string(t.code));
+    if (t.firesOn >= 0) {
+      qzt::RecordingDevice device(t.firesOn, t.code);
+      std::unique_ptr<SensorInf> driver = CreateSensorDriverNoProbe(t.code, &device);
+      ASSERT_NE(driver, nullptr);
+      const size_t before = device.Log().size();
+      EXPECT_EQ(driver->SoftTrigger(), CAMERA_STATUS_SUCCESS);
+      ASSERT_EQ(device.Log().size(), before + 1);
+      EXPECT_EQ(device.Log().back().op, "FireSoftTrigger");
+    }
+    qzt::RecordingDevice device(999, t.code);
+    std::unique_ptr<SensorInf> driver = CreateSensorDriverNoProbe(t.code, &device);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->SoftTrigger(), t.elsewhere);
+    EXPECT_EQ(device.CountOf("FireSoftTrigger"), 0u);
+  }
+}
+
 // The simulated cameras answer every probe as the real chips do.
 TEST(FactoryAllCodes, SimulatedCamerasAnswerEveryProbe) {
   for (const CodeCase& c : Cases()) {
