@@ -97,9 +97,12 @@ class AptinaFamilyBase : public SensorDriverBase {
   // ---- MT9 shared bodies ----
   // Register 0x07 := 0 (output off) before the driver goes; result ignored; 0.
   int Mt9UninitOutputOff();
-  // Piecewise gain on register 0x35: x1..x8 analog, whole steps of x1 digital above.
-  // The members are set whatever the write returns; the write's result is returned.
-  int Mt9SetAnalogGainDigital(int gain);
+  // How register 0x35 codes a gain above x8: whole x1 steps of digital gain in bits 8
+  // and up over 0x60, or further analog codes counting on from 96.
+  enum class Mt9GainAboveEight : uint8_t { kDigitalBits, kAnalogSteps };
+  // Piecewise gain on register 0x35: x1..x8 analog, whole steps of x1 above as `above`
+  // says. The members are set whatever the write returns; the write's result is returned.
+  int Mt9SetAnalogGain(int gain, Mt9GainAboveEight above = Mt9GainAboveEight::kDigitalBits);
   static int32_t Mt9DigitalGainReadBack(uint16_t reg);
   // Black level (8 bits) on register 0x4B; write result ignored; 0.
   int Mt9SetBlackLevel4B(int level);

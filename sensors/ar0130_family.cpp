@@ -354,15 +354,8 @@ int CAR0144::SetTriggerMode(int mode) {
 }
 
 int CAR0144::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
   // The outputs' images arrive side by side in one frame.
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount);
 }
 
 // ---------------------------------------------------------------- CAR0134

@@ -256,13 +256,9 @@ int CAR0234::SetTriggerMode(int mode) {
 }
 
 int CAR0234::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != kAr0234MultiChannelModel) return status;
+  if (CurrentModel() != kAr0234MultiChannelModel) return SensorDriverBase::GetFrameInfo(head);
   // The merged sensors' images lie side by side; this camera delivers 8-bit data only.
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width * mImageHeight));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount, FrameSamples::kOneByte);
 }
 
 int CAR0234::SetRoiOffset(int x, int y) {

@@ -525,18 +525,9 @@ int CIMX290::SoftTrigger() {
 }
 
 int CIMX290::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   if (!MultiChannel()) return SensorDriverBase::GetFrameInfo(head);
   // The channels arrive side by side in one 8-bit frame.
-  const int32_t width = static_cast<int32_t>(mChannelCount) * mImageWidth;
-  head->mWidth = width;
-  head->mHeight = mImageHeight;
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width) * mImageHeight);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount, FrameSamples::kOneByte);
 }
 
 int CIMX290::SetRoiOffset(int x, int y) {

@@ -335,14 +335,7 @@ int CIMX296::SetTriggerMode(int mode) {
 }
 
 int CIMX296::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != 204) return status;
-  const int64_t width = static_cast<int64_t>(mChannelCount) * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (((mPixelFormat >> 16) & 0xFF) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == 204 ? mChannelCount : 1);
 }
 
 // ---------------------------------------------------------------- IMX287

@@ -403,16 +403,7 @@ int CIMX335::SetTriggerMode(int mode) {
   return RunTriggerControlWrite(mode);
 }
 
-int CIMX335::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  const int64_t width = static_cast<int64_t>(mChannelCount) * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
-}
+int CIMX335::GetFrameInfo(FrameHead* head) { return SideBySideFrameInfo(head, mChannelCount); }
 
 void CIMX335::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;

@@ -221,17 +221,7 @@ int CIMX392::SetTriggerMode(int mode) {
 }
 
 int CIMX392::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  const int32_t width = CurrentModel() == 106 ? static_cast<int32_t>(mChannelCount) * mImageWidth : mImageWidth;
-  const int bytesPerPixel = ((mPixelFormat >> 16) & 0xFF) == 8 ? 1 : 2;
-  head->mWidth = width;
-  head->mHeight = mImageHeight;
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width) * mImageHeight * bytesPerPixel);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == 106 ? mChannelCount : 1);
 }
 
 int CIMX392::SetRoiOffset(int x, int y) {
@@ -383,16 +373,7 @@ int CIMX290_WDR::SetTriggerMode(int mode) {
 }
 
 int CIMX290_WDR::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  head->mWidth = mImageWidth;
-  head->mHeight = mImageHeight;
-  // One byte per pixel; a 16-bit size can pass int32, so the count saturates.
-  head->mDataBytes = SaturateToInt32(static_cast<double>(mImageWidth) * mImageHeight);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, 1, FrameSamples::kOneByte);  // one byte per pixel
 }
 
 void CIMX290_WDR::GetDefaults(SensorDefaults* d) {

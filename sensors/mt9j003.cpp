@@ -232,14 +232,7 @@ int CMT9J003::SetTriggerMode(int mode) {
 }
 
 int CMT9J003::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != kDualChannelModel) return status;
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == kDualChannelModel ? mChannelCount : 1);
 }
 
 QZ_REGISTER_SENSOR_CLASS(CMT9J003);

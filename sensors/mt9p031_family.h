@@ -15,7 +15,7 @@ class CMT9P031 : public AptinaFamilyBase {
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
-  int SetAnalogGain(int gain) override { return Mt9SetAnalogGainDigital(gain); }
+  int SetAnalogGain(int gain) override { return Mt9SetAnalogGain(gain); }
   int SetBlackLevel(int level) override { return Mt9SetBlackLevel4B(level); }
   int Img_Enable() override;
   int Img_Disable() override;

@@ -373,6 +373,17 @@ void SensorDriverBase::SetCapabilityLimits(const CapabilityLimits& limits) {
   c.mDecimationModes3 = limits.decimation3;
 }
 
+int SensorDriverBase::SideBySideFrameInfo(FrameHead* head, uint32_t images, FrameSamples samples) {
+  const int status = SensorDriverBase::GetFrameInfo(head);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  const int64_t width = int64_t{images} * mImageWidth;
+  int64_t bytes = width * mImageHeight;
+  if (samples == FrameSamples::kByMediaType && MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
+  head->mWidth = static_cast<int32_t>(width);
+  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
+  return CAMERA_STATUS_SUCCESS;
+}
+
 int SensorDriverBase::SoftTrigger() {
   if (mSoftTrigger.models.count == 0 || !ModelIn(mSoftTrigger.models)) return mSoftTrigger.elsewhere;
   return mDevice != nullptr ? mDevice->FireSoftTrigger() : CAMERA_STATUS_NOT_INITIALIZED;

@@ -204,6 +204,15 @@ class SensorDriverBase : public SensorInf {
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);
   // Writes the row's limits into mCapability; the current resolution stays as it is.
   void SetCapabilityLimits(const CapabilityLimits& limits);
+  // How many bytes a pixel of a delivered frame takes.
+  enum class FrameSamples : uint8_t {
+    kByMediaType,  // one for 8-bit types, two for the others
+    kOneByte,      // the camera delivers 8-bit data whatever the type
+  };
+  // GetFrameInfo of a frame that carries `images` images of the window side by side
+  // (the outputs of one sensor, or merged sensors): width and byte count cover them all.
+  int SideBySideFrameInfo(FrameHead* head, uint32_t images,
+                          FrameSamples samples = FrameSamples::kByMediaType);
 
   // ---- alternative shared bodies a driver calls from its override ----
   // SetRoi that also keeps the preset index in mRoiIndex.
