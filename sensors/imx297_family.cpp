@@ -183,12 +183,8 @@ bool CIMX297::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX297::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
-                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
-       .checked = true, .hz = 37125000, .waitMs = 20},
+      kUsbClock,
+      kGigeClock,
   };
   int status = StartInit(params, kClocks, true);
   if (status != CAMERA_STATUS_SUCCESS) return status;
@@ -248,12 +244,8 @@ bool CIMX296::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX296::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
-                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
-       .checked = true, .hz = 37125000, .waitMs = 20},
+      kUsbClock,
+      kGigeClock,
       {.models = Models(205), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
       {.models = Models(9), .args = {.multiplier = 1, .inputDivider = 8, .out0Divider = 128},
        .checked = false, .hz = 37125000, .waitMs = 20},
@@ -363,9 +355,7 @@ bool CIMX287::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(
 int CIMX287::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
+      kUsbClock,
       {.models = Models(110), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
       {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
                                        .out2Divider = 12, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},

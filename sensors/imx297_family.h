@@ -48,6 +48,16 @@ class CImx297Family : public SensorDriverBase {
     uint32_t hz;
     uint32_t waitMs;
   };
+  // The clocks the USB camera (model 100) and the first GigE camera (model 201) feed
+  // the family's sensors; each class's rows start from the ones it shares.
+  static constexpr ClockRow kUsbClock = {
+      .models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                      .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+      .checked = true, .hz = 74250000, .waitMs = 20};
+  static constexpr ClockRow kGigeClock = {
+      .models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                      .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
+      .checked = true, .hz = 37125000, .waitMs = 20};
   // PowerUp, pixel format and the clock of the model's row (-4 without one), then the
   // initialisation data-format word and (writeTrigger) the trigger control at rest.
   int StartInit(const SensorInitParams* params, std::span<const ClockRow> clocks, bool writeTrigger);
