@@ -138,8 +138,7 @@ int CIMX178::InitSensor(const SensorInitParams* params) {
   mPixelClock = twelve ? row->pixelClock12 : row->pixelClock8;
   SleepMs(20);
   mFormatExtraBits = row->formatExtraBits;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   SetRoi(&params->mResolution);
   ApplyRoi();

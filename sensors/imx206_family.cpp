@@ -116,12 +116,6 @@ int CImx206Family::ApplyClock(const SensorClockSetting& clock, uint32_t hz) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CImx206Family::StartRegisterSetup() {
-  const int status = WriteDataFormatWord(kDataFormatInit);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  return Hw()->WriteTriggerControl(0, 0, 1, 0);
-}
-
 int CImx206Family::WriteOutputSelect() {
   return WriteRegs(CurrentModel() == 205 ? std::span<const RegisterEntry>(kOutputSelectModel205)
                                          : std::span<const RegisterEntry>(kOutputSelect));
@@ -243,7 +237,7 @@ int CIMX206::InitSensor(const SensorInitParams* params) {
     if ((status = ApplyClock(clocks[speed].args, clocks[speed].hz)) != CAMERA_STATUS_SUCCESS) return status;
   }
   SleepMs(10);
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx206ClearFrames), std::span<const RegisterEntry>(kImx206Step2),
@@ -369,7 +363,7 @@ int CIMX183::InitSensor(const SensorInitParams* params) {
     default:
       return CAMERA_STATUS_UNSUPPORTED;
   }
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx183ClearFrames), std::span<const RegisterEntry>(kInitialShutter),
@@ -490,7 +484,7 @@ int CIMX226::InitSensor(const SensorInitParams* params) {
   }
   SetRoi(&params->mResolution);
   ApplyRoi();
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx226ClearFrames), std::span<const RegisterEntry>(kInitialShutter),

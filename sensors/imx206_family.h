@@ -33,9 +33,6 @@ class CImx206Family : public SensorDriverBase {
   virtual void ApplyRoi() { ApplyWindowRequest(); }
   // imginf::SetSensorClock with the row's arguments; mPixelClock := the row's rate.
   int ApplyClock(const SensorClockSetting& clock, uint32_t hz);
-  // The first steps of every InitSensor's register set-up: the data-format word in its
-  // initialisation state, then the FPGA trigger control cleared (free running).
-  int StartRegisterSetup();
   // The output-select list: model 205 has its own (IMX183, IMX226).
   int WriteOutputSelect();
   // The last steps every InitSensor shares: frame ring, then the initial gain and

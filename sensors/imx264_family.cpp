@@ -83,8 +83,7 @@ int CImx264Family::InitSensor(const SensorInitParams* params) {
   mPixelClock = kPixelClock;
   SleepMs(20);
   mFormatExtraBits = 4;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyRoi();
   if ((status = WriteStartUpList()) != CAMERA_STATUS_SUCCESS) return status;

@@ -127,8 +127,7 @@ int CIMX392::InitSensor(const SensorInitParams* params) {
   }
   SleepMs(20);
   mFormatExtraBits = 4;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyRoi();
 

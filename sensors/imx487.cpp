@@ -77,8 +77,7 @@ int CIMX487::InitSensor(const SensorInitParams* params) {
   }
   mPixelClock = 74250000;
   SleepMs(20);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyWindowRequest();
 

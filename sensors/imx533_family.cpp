@@ -290,8 +290,7 @@ int CIMX533::InitSensor(const SensorInitParams* params) {
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
   mPixelClock = 72000000;
   SleepMs(10);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   if ((status = WriteRegs(kImx533ListA)) != CAMERA_STATUS_SUCCESS) return status;
   SleepMs(140);
@@ -504,8 +503,7 @@ int CIMX294::InitSensor(const SensorInitParams* params) {
       return CAMERA_STATUS_UNSUPPORTED;
   }
   SleepMs(10);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kImx294Wake)) != CAMERA_STATUS_SUCCESS) return status;
   SleepMs(20);
   if ((status = WriteRegs(kImx294Setup)) != CAMERA_STATUS_SUCCESS) return status;

@@ -384,6 +384,12 @@ int SensorDriverBase::SideBySideFrameInfo(FrameHead* head, uint32_t images, Fram
   return CAMERA_STATUS_SUCCESS;
 }
 
+int SensorDriverBase::StartCameraSetup() {
+  const int status = WriteDataFormatWord(kDataFormatInit);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  return mDevice != nullptr ? mDevice->WriteTriggerControl(0, 0, 1, 0) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
 int SensorDriverBase::SoftTrigger() {
   if (mSoftTrigger.models.count == 0 || !ModelIn(mSoftTrigger.models)) return mSoftTrigger.elsewhere;
   return mDevice != nullptr ? mDevice->FireSoftTrigger() : CAMERA_STATUS_NOT_INITIALIZED;

@@ -338,6 +338,10 @@ class SensorDriverBase : public SensorInf {
   // ---- data-format word ----
   // imginf::SetDataFormat(mDataFormat | mBitDepthMode | mFormatExtraBits | extra | state).
   int WriteDataFormatWord(uint16_t statePart, uint16_t extraBits = 0);
+  // The camera's side of an initialisation before the sensor's own lists: the word at
+  // kDataFormatInit, then the trigger control at rest (imginf::WriteTriggerControl(0, 0,
+  // 1, 0)); the first failing call ends it.
+  int StartCameraSetup();
 
   // ---- trigger ----
   // The FPGA trigger-control sequence for mode 0 (continuous), 1 (software) or 2
