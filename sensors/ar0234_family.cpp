@@ -48,19 +48,13 @@ CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code
 
 void CAR0234::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 19;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 21;
-  d->mResolutionMask = (uint64_t{1} << 21) | (uint64_t{1} << 33);
-  d->mRedGain = mSensorType == 20 ? 126 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 20 ? 151 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 19 && mSensorType != 20) return;
+  const bool colour = mSensorType == 20;
   const DeviceModelCode model = CurrentModel();
-  const bool eightBitOnly = model == 0 || model == kAr0234MultiChannelModel;
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (!eightBitOnly) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = mSensorType == 19, .resolution = 21,
+                     .resolutionMask = (uint64_t{1} << 21) | (uint64_t{1} << 33),
+                     .redGain = colour ? 126 : 100, .blueGain = colour ? 151 : 100,
+                     .listsTypes = mSensorType == 19 || colour,
+                     .twelveBit = model != 0 && model != kAr0234MultiChannelModel});
 }
 
 bool CAR0234::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kAr0234Reset, model) != nullptr; }

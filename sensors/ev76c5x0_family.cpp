@@ -41,16 +41,8 @@ const ModelRow* Ev76c5x0Driver::CurrentModelRow() const {
 
 void Ev76c5x0Driver::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = Mono();
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = mVariant.defaultResolution;
-  d->mResolutionMask = mVariant.resolutionMask;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (Driven()) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = Mono(), .resolution = mVariant.defaultResolution,
+                     .resolutionMask = mVariant.resolutionMask, .twelveBit = Driven()});
 }
 
 int Ev76c5x0Driver::PowerUp() {

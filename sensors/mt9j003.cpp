@@ -42,19 +42,11 @@ CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
 
 void CMT9J003::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 9;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 14;
-  d->mResolutionMask = 0x647E;
-  d->mRedGain = mSensorType == 8 ? 175 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 8 ? 122 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 8 && mSensorType != 9) return;
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (!ModelIn(Models(0, 9, 300, 301, 302, 305))) {
-    d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
-  }
+  const bool colour = mSensorType == 8;
+  ReportDefaults(d, {.mono = mSensorType == 9, .resolution = 14, .resolutionMask = 0x647E,
+                     .redGain = colour ? 175 : 100, .blueGain = colour ? 122 : 100,
+                     .listsTypes = colour || mSensorType == 9,
+                     .twelveBit = !ModelIn(Models(0, 9, 300, 301, 302, 305))});
 }
 
 bool CMT9J003::Driven() const { return ModelIn(kDrivenModels); }

@@ -7,17 +7,6 @@
 
 using namespace mt9v024_family;
 
-namespace {
-
-// Mono for `monoCode`, else colour; only the first type on a camera without a model code.
-void FillMediaTypes(SensorDefaults* d, bool mono, bool withModel) {
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (withModel) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- shared
 
 void Mt9AddressModeDriver::ApplyWindow(uint16_t rowOffset, uint16_t columnOffset) {
@@ -61,16 +50,10 @@ CMT9V024::CMT9V024(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
 
 void CMT9V024::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 6;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 12;
-  d->mResolutionMask = 0x1103;
-  d->mRedGain = mSensorType == 5 ? 137 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 5 ? 158 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 5 && mSensorType != 6) return;
-  FillMediaTypes(d, mono, CurrentModel() != 0);
+  const bool colour = mSensorType == 5;
+  ReportDefaults(d, {.mono = mSensorType == 6, .resolution = 12, .resolutionMask = 0x1103,
+                     .redGain = colour ? 137 : 100, .blueGain = colour ? 158 : 100,
+                     .listsTypes = colour || mSensorType == 6, .twelveBit = CurrentModel() != 0});
 }
 
 int CMT9V024::PowerUp() {
@@ -192,16 +175,8 @@ CMT9M001::CMT9M001(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
 
 void CMT9M001::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 7;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x333F;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 7 && mSensorType != 12) return;
-  FillMediaTypes(d, mono, CurrentModel() != 0);
+  ReportDefaults(d, {.mono = mSensorType == 7, .resolution = 9, .resolutionMask = 0x333F,
+                     .listsTypes = mSensorType == 7 || mSensorType == 12, .twelveBit = CurrentModel() != 0});
 }
 
 int CMT9M001::PowerUp() {

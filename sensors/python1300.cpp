@@ -35,16 +35,7 @@ bool CPYTHON1300::Driven() const { return ModelIn(kDrivenModels); }
 
 void CPYTHON1300::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 29;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x200;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (Driven()) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = mSensorType == 29, .resolution = 9, .resolutionMask = 0x200, .twelveBit = Driven()});
 }
 
 int CPYTHON1300::PowerUp() { return PowerUpSequence(kReset, kBusAddress, kBusMode, kPowerUpWaitMs); }

@@ -38,16 +38,10 @@ bool CSC130GS::Driven() const { return ModelIn(kDrivenModels); }
 
 void CSC130GS::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 54;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x200;
-  d->mRedGain = mSensorType == 53 ? 185 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 53 ? 150 : 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (CurrentModel() != 0) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  const bool colour = mSensorType == 53;
+  ReportDefaults(d, {.mono = mSensorType == 54, .resolution = 9, .resolutionMask = 0x200,
+                     .redGain = colour ? 185 : 100, .blueGain = colour ? 150 : 100,
+                     .twelveBit = CurrentModel() != 0});
 }
 
 int CSC130GS::PowerUp() {

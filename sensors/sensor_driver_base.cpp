@@ -384,6 +384,19 @@ int SensorDriverBase::SideBySideFrameInfo(FrameHead* head, uint32_t images, Fram
   return CAMERA_STATUS_SUCCESS;
 }
 
+void SensorDriverBase::ReportDefaults(SensorDefaults* d, const DefaultsRow& row) {
+  d->mMono = row.mono ? 1 : 0;
+  d->mDefaultResolution = row.resolution;
+  d->mResolutionMask = row.resolutionMask;
+  d->mRedGain = row.redGain;
+  d->mGreenGain = 100;
+  d->mBlueGain = row.blueGain;
+  d->mMediaTypes.clear();
+  if (!row.listsTypes) return;
+  d->mMediaTypes.push_back(row.mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
+  if (row.twelveBit) d->mMediaTypes.push_back(row.mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+}
+
 int SensorDriverBase::StartCameraSetup() {
   const int status = WriteDataFormatWord(kDataFormatInit);
   if (status != CAMERA_STATUS_SUCCESS) return status;

@@ -81,6 +81,18 @@ struct SoftTriggerRule {
   int elsewhere = CAMERA_STATUS_SUCCESS;     // answer on every other camera
 };
 
+// What GetDefaults reports for a sensor with an 8-bit raw type and, where the camera
+// carries it, a 12-bit one after it: mono types, or Bayer GR for a colour sensor.
+struct DefaultsRow {
+  bool mono;                // mono types and mMono 1
+  int32_t resolution;       // default resolution preset
+  uint64_t resolutionMask;  // presets offered
+  int32_t redGain = 100;    // white balance, green 100
+  int32_t blueGain = 100;
+  bool listsTypes = true;   // false for a type code the class does not know: no media types
+  bool twelveBit = false;   // the 12-bit type follows the 8-bit one
+};
+
 // ---- reset recipes ----
 // One step of a sensor reset. A zero-filled step ends a recipe.
 enum class ResetOp : uint8_t {
@@ -204,6 +216,8 @@ class SensorDriverBase : public SensorInf {
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);
   // Writes the row's limits into mCapability; the current resolution stays as it is.
   void SetCapabilityLimits(const CapabilityLimits& limits);
+  // Fills `d` (not null) from the row: mono flag, presets, white balance, media types.
+  static void ReportDefaults(SensorDefaults* d, const DefaultsRow& row);
   // How many bytes a pixel of a delivered frame takes.
   enum class FrameSamples : uint8_t {
     kByMediaType,  // one for 8-bit types, two for the others
