@@ -65,6 +65,19 @@ const Row* FindModelRow(std::span<const Row> rows, DeviceModelCode model) {
   return nullptr;
 }
 
+// The sensor reset of the USB 2 cameras (models 300, 301, 302 and 305), the same for
+// the AR and MT9 sensors they carry: reset lines 23 and 71 low, 10 ms, both high, 10 ms,
+// then line 65 low.
+inline constexpr ResetRecipe kUsb2CameraReset = {
+    .models = Models(300, 301, 302, 305),
+    .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0), ResetWait(10),
+              GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10), GpioDirection(65), GpioLevel(65, 0)}};
+// The reset on a camera without a model code: lines 66 and 65 low, 100 ms, line 66 high.
+inline constexpr ResetRecipe kNoModelCameraReset = {
+    .models = Models(0),
+    .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0), ResetWait(100),
+              GpioLevel(66, 1)}};
+
 class AptinaFamilyBase : public SensorDriverBase {
  protected:
   AptinaFamilyBase(SensorTypeCode code, CWQDevice* device);
