@@ -111,6 +111,11 @@ int CImx377Family::SetTriggerMode(int mode) {
 
 int CImx377Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
 
+int CImx377Family::SetRoiOffset(int x, int y) {
+  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
+  return CAMERA_STATUS_SUCCESS;
+}
+
 void CImx377Family::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
   const bool own = mSensorType == mOwnCode;
@@ -268,11 +273,6 @@ int CIMX377::Img_Disable() {
   return WriteRegs(kImx377Stop);
 }
 
-int CIMX377::SetRoiOffset(int x, int y) {
-  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
-  return CAMERA_STATUS_SUCCESS;
-}
-
 // ---------------------------------------------------------------- IMX577
 
 CIMX577::CIMX577(SensorTypeCode code, CWQDevice* device) : CImx377Family(code, device, 74, 420000000, 28, 20) {
@@ -412,11 +412,6 @@ int CIMX577::Img_Disable() {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(0x0100, 0x00);
-}
-
-int CIMX577::SetRoiOffset(int x, int y) {
-  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
-  return CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CIMX377);
