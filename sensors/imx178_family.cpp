@@ -95,6 +95,7 @@ double LinesFor(double ns, double periodNs) {
 // ================================================================ CIMX178
 
 CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kImx178Resets, kBusAddress, kBusMode, kBusWaitMs};
   mSoftTrigger = {.models = kImx178ModelSet};
   mTiming = &kImx178Timing;
   SetIdentity("IMX178");
@@ -109,8 +110,6 @@ CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 
 bool CIMX178::OnOwnModel() const { return ModelIn(kImx178ModelSet); }
 bool CIMX178::RunsOnModel(DeviceModelCode model) const { return kImx178ModelSet.Contains(model); }
-
-int CIMX178::PowerUp() { return PowerUpSequence(kImx178Resets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX178::WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
   auto lo = [](uint16_t v) { return static_cast<uint16_t>(v & 0xFF); };
@@ -228,6 +227,7 @@ void CIMX178::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX225
 
 CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kImx225Resets, kBusAddress, kBusMode, kBusWaitMs};
   mSoftTrigger = {.models = kImx225ModelSet};
   mTiming = &kImx225Timing;
   SetIdentity("IMX225");
@@ -242,8 +242,6 @@ CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 
 bool CIMX225::OnOwnModel() const { return ModelIn(kImx225ModelSet); }
 bool CIMX225::RunsOnModel(DeviceModelCode model) const { return kImx225ModelSet.Contains(model); }
-
-int CIMX225::PowerUp() { return PowerUpSequence(kImx225Resets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX225::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
 

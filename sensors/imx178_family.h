@@ -17,7 +17,6 @@ class CIMX178 : public SensorDriverBase {
  public:
   CIMX178(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
@@ -42,7 +41,6 @@ class CIMX225 : public SensorDriverBase {
  public:
   CIMX225(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;

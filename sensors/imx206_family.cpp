@@ -170,6 +170,7 @@ int CImx206Family::SetExposureLinesInFrames(uint32_t lines, uint32_t margin, con
 // ---------------------------------------------------------------- IMX206
 
 CIMX206::CIMX206(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx206Models) {
+  mPowerUp = {kImx206Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX206");
   mSensorOption = kImx206Full;
   mCapability = {};
@@ -178,9 +179,6 @@ CIMX206::CIMX206(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
                        .maxWidth = 4608, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX206::PowerUp() { return PowerUpSequence(kImx206Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX206::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx206Resets, model) != nullptr; }
 
 void CIMX206::WriteReadoutMode() {
   if (mBitDepthMode == 0) {
@@ -299,6 +297,7 @@ void CIMX206::GetDefaults(SensorDefaults* d) {
 // ---------------------------------------------------------------- IMX183
 
 CIMX183::CIMX183(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
+  mPowerUp = {kImx183Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX183");
   mSensorOption = kImx183Full;
   mCapability = {};
@@ -307,9 +306,6 @@ CIMX183::CIMX183(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
                        .maxWidth = 5472, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX183::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX183::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX183::WriteReadoutMode() {
   const bool model205 = CurrentModel() == 205;
@@ -421,6 +417,7 @@ void CIMX183::GetDefaults(SensorDefaults* d) {
 // ---------------------------------------------------------------- IMX226
 
 CIMX226::CIMX226(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
+  mPowerUp = {kImx183Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX226");
   mSensorOption = kImx226Full;
   mCapability = {};
@@ -430,9 +427,6 @@ CIMX226::CIMX226(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, d
   mFrameStretched = 0;
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX226::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX226::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX226::ApplyRoi() {
   ApplyWindowRequest();

@@ -51,8 +51,6 @@ class CImx206Family : public SensorDriverBase {
 class CIMX206 : public CImx206Family {
  public:
   CIMX206(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -67,8 +65,6 @@ class CIMX206 : public CImx206Family {
 class CIMX183 : public CImx206Family {
  public:
   CIMX183(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -81,8 +77,6 @@ class CIMX183 : public CImx206Family {
 class CIMX226 : public CImx206Family {
  public:
   CIMX226(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

@@ -29,6 +29,7 @@ constexpr ResetRecipe kResets[] = {
 
 CImx264Family::CImx264Family(SensorTypeCode code, CWQDevice* device, const SensorFacts& facts, bool mono)
     : SensorDriverBase(code, device), mFacts(facts), mMono(mono) {
+  mPowerUp = {kResets, kBusAddress, kBusMode, kBusWaitMs};
   mSoftTrigger = {.models = kModels};
   SetIdentity(facts.chipName);
   mTiming = &facts.timing;
@@ -47,8 +48,6 @@ CIMX265::CIMX265(SensorTypeCode code, CWQDevice* device) : CImx264Family(code, d
 
 bool CImx264Family::OnOwnModel() const { return ModelIn(kModels); }
 bool CImx264Family::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
-
-int CImx264Family::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 
 void CImx264Family::ApplyRoi() {
   ApplyWindowRequest();

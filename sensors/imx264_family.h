@@ -12,7 +12,6 @@
 
 class CImx264Family : public SensorDriverBase {
  public:
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int GetLineTime(double* microseconds) override;  // trigger-aware

@@ -50,6 +50,7 @@ double LinesFor(double ns, double periodNs) {
 }  // namespace
 
 CIMX290::CIMX290(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kResets, kBusAddress, kBusMode, kBusWaitMs};
   const SensorTypeEntry* entry = FindSensorType(code);
   SetIdentity(entry != nullptr ? entry->name : "IMX290");
   mSensorOption = 15;
@@ -65,8 +66,6 @@ bool CIMX290::OnOwnModel() const { return ModelIn(kModels); }
 bool CIMX290::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
 bool CIMX290::MultiChannel() const { return ModelIn(kMultiChannelModels); }
 bool CIMX290::FirstOutputGroup() const { return ModelIn(kFirstOutputGroup); }
-
-int CIMX290::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX290::SetClock(const SensorClockSetting& clock, uint32_t inputHz) {
   const int status = Hw()->SetSensorClock(clock);

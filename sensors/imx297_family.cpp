@@ -173,12 +173,10 @@ constexpr CImx297Family::Traits kImx297Traits = {
 
 CIMX297::CIMX297(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx297Traits, "IMX297", 720, 540, 4320) {
+  mPowerUp = {kImx297Resets, 0x00, 0x12, 20};
   mTiming = &kImx297Timing;
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX297::PowerUp() { return PowerUpSequence(kImx297Resets, 0x00, 0x12, 20); }
-bool CIMX297::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx297Resets, model) != nullptr; }
 
 int CIMX297::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
@@ -234,12 +232,10 @@ constexpr CImx297Family::Traits kImx296Traits = {
 
 CIMX296::CIMX296(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx296Traits, "IMX296", 1440, 1080, 8640) {
+  mPowerUp = {kImx296Resets, 0x34, 0x12, 20};
   mTiming = &kImx296Timing;
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX296::PowerUp() { return PowerUpSequence(kImx296Resets, 0x34, 0x12, 20); }
-bool CIMX296::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx296Resets, model) != nullptr; }
 
 int CIMX296::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
@@ -345,12 +341,10 @@ constexpr double kImx287MinTriggerUs = 100.0;
 
 CIMX287::CIMX287(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx287Traits, "IMX287", 720, 540, 4320) {
+  mPowerUp = {kImx287Resets, 0x00, 0x12, 20};
   mTiming = &kImx287Timing;
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX287::PowerUp() { return PowerUpSequence(kImx287Resets, 0x00, 0x12, 20); }
-bool CIMX287::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx287Resets, model) != nullptr; }
 
 int CIMX287::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;

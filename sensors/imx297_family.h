@@ -79,8 +79,6 @@ class CImx297Family : public SensorDriverBase {
 class CIMX297 : public CImx297Family {
  public:
   CIMX297(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
@@ -90,8 +88,6 @@ class CIMX297 : public CImx297Family {
 class CIMX296 : public CImx297Family {
  public:
   CIMX296(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
@@ -112,8 +108,6 @@ class CIMX296 : public CImx297Family {
 class CIMX287 : public CImx297Family {
  public:
   CIMX287(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;

@@ -100,6 +100,7 @@ uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFF); }
 }  // namespace
 
 CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kResets, 0x34, 0x12, 20};
   mSoftTrigger = {.models = kStreamingModels};
   SetIdentity("IMX335", "CMOS_5M");
   mPixelClock = 37125000;
@@ -113,9 +114,6 @@ CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code
 }
 
 bool CIMX335::OnStreamingModel() const { return ModelIn(kStreamingModels); }
-
-int CIMX335::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
-bool CIMX335::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX335::ApplyRoi() {
   ApplyWindowRequest();

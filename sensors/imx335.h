@@ -13,8 +13,6 @@ class CIMX335 : public SensorDriverBase {
  public:
   CIMX335(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

@@ -44,6 +44,7 @@ CImx377Family::CImx377Family(SensorTypeCode code, CWQDevice* device, SensorTypeC
       mModelPixelClock(pixelClock),
       mReadoutColumnOffset(readoutColumnOffset),
       mReadoutRowOffset(readoutRowOffset) {
+  mPowerUp = {kResets, 0x34, 0x12, 20};
   mSoftTrigger = {.models = Models(kUsbModel, kGigeModel)};
   mPixelClock = pixelClock;
   mClockPeriodNs = 1e9 / static_cast<double>(pixelClock);
@@ -59,9 +60,6 @@ bool CImx377Family::OnOwnModel() const {
   const DeviceModelCode model = CurrentModel();
   return model == kUsbModel || model == kGigeModel;
 }
-
-int CImx377Family::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
-bool CImx377Family::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 int CImx377Family::StartInit(const SensorInitParams* params) {
   int status = BeginInitSensor(params);

@@ -10,8 +10,6 @@
 
 class CImx377Family : public SensorDriverBase {
  public:
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;  // also re-applies the frame speed
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index

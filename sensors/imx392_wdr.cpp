@@ -255,6 +255,7 @@ void CIMX392::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX290_WDR
 
 CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs};
   mSoftTrigger = {.models = kWdrModels, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   SetIdentity("IMX290C WDR");
   mSensorOption = 15;
@@ -267,8 +268,6 @@ CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverB
 
 bool CIMX290_WDR::OnOwnModel() const { return ModelIn(kWdrModels); }
 bool CIMX290_WDR::RunsOnModel(DeviceModelCode model) const { return kWdrModels.Contains(model); }
-
-int CIMX290_WDR::PowerUp() { return PowerUpSequence(kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs); }
 
 int CIMX290_WDR::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);

@@ -52,7 +52,6 @@ class CIMX290_WDR : public SensorDriverBase {
  public:
   CIMX290_WDR(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;  // at least one line

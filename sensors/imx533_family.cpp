@@ -244,6 +244,7 @@ void CImx533Family::FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t
 // ---------------------------------------------------------------- IMX533
 
 CIMX533::CIMX533(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, device, kImx533Control) {
+  mPowerUp = {kResets, 0x81, kBusMode, kBusWaitMs};
   SetIdentity("IMX533", "CMOS_9M");
   mPixelClock = 72000000;
   mSensorOption = 25;
@@ -253,9 +254,6 @@ CIMX533::CIMX533(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
                        .maxWidth = 3008, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX533::PowerUp() { return PowerUpSequence(kResets, 0x81, kBusMode, kBusWaitMs); }
-bool CIMX533::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX533::ApplyRoi() {
   ApplyWindowRequest();
@@ -418,6 +416,7 @@ void CIMX533::GetDefaults(SensorDefaults* d) { FillDefaults(d, 25, uint64_t{1} <
 // ---------------------------------------------------------------- IMX294
 
 CIMX294::CIMX294(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, device, kImx294Control) {
+  mPowerUp = {kResets, 0x34, kBusMode, kBusWaitMs};
   SetIdentity("IMX294", "CMOS_10M");
   mPixelClock = 24000000;
   mSensorOption = 28;
@@ -427,9 +426,6 @@ CIMX294::CIMX294(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, d
                        .maxWidth = 4144, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX294::PowerUp() { return PowerUpSequence(kResets, 0x34, kBusMode, kBusWaitMs); }
-bool CIMX294::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX294::ApplyRoi() {
   ApplyWindowRequest();

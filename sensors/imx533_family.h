@@ -117,8 +117,6 @@ class CImx533Family : public SensorDriverBase {
 class CIMX533 : public CImx533Family {
  public:
   CIMX533(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;
@@ -142,8 +140,6 @@ class CIMX533 : public CImx533Family {
 class CIMX294 : public CImx533Family {
  public:
   CIMX294(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;

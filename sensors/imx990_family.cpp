@@ -323,11 +323,9 @@ CIMX990::CIMX990(SensorTypeCode code, CWQDevice* device) : CIMX990(code, device,
 
 CIMX990::CIMX990(SensorTypeCode code, CWQDevice* device, const SwirTraits& traits)
     : CImx990Family(code, device, traits, kImx990Models) {
+  mPowerUp = {kImx990Resets, 0x34, 0x12, 20};
   SelectPixelFormat(traits.constructorType);
 }
-
-int CIMX990::PowerUp() { return PowerUpSequence(kImx990Resets, 0x34, 0x12, 20); }
-bool CIMX990::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx990Resets, model) != nullptr; }
 
 int CIMX990::SetUpClock() {
   int status = CAMERA_STATUS_SUCCESS;
@@ -451,11 +449,9 @@ uint32_t CIMX991::LineLength(DeviceModelCode model, bool twelveBit) const {
 
 CIMX992::CIMX992(SensorTypeCode code, CWQDevice* device)
     : CImx990Family(code, device, kImx992Traits, kImx992Models) {
+  mPowerUp = {kImx992Resets, 0x34, 0x12, 20};
   SelectPixelFormat(kImx992Traits.constructorType);
 }
-
-int CIMX992::PowerUp() { return PowerUpSequence(kImx992Resets, 0x34, 0x12, 20); }
-bool CIMX992::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx992Resets, model) != nullptr; }
 
 int CIMX992::SetUpClock() {
   switch (CurrentModel()) {

@@ -82,8 +82,6 @@ class CImx990Family : public CImxHeldRegisterFamily {
 class CIMX990 : public CImx990Family {
  public:
   CIMX990(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;
@@ -109,8 +107,6 @@ class CIMX991 : public CIMX990 {
 class CIMX992 : public CImx990Family {
  public:
   CIMX992(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;

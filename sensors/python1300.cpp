@@ -18,6 +18,7 @@ bool ValidSpeed(int speed) { return speed >= 0 && speed <= 2; }
 }  // namespace
 
 CPYTHON1300::CPYTHON1300(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kReset, kBusAddress, kBusMode, kPowerUpWaitMs};
   mSoftTrigger = {.models = kDrivenModels};
   SetIdentity("PYTHON1300", "CMOS_1.3M");
   mSensorOption = 9;
@@ -37,9 +38,6 @@ void CPYTHON1300::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
   ReportDefaults(d, {.mono = mSensorType == 29, .resolution = 9, .resolutionMask = 0x200, .twelveBit = Driven()});
 }
-
-int CPYTHON1300::PowerUp() { return PowerUpSequence(kReset, kBusAddress, kBusMode, kPowerUpWaitMs); }
-bool CPYTHON1300::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kReset, model) != nullptr; }
 
 uint16_t CPYTHON1300::ColumnWindowRegister(uint16_t xStart, uint16_t width) {
   const uint32_t first = (xStart / 16u) * 2u;

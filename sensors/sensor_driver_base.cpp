@@ -483,7 +483,13 @@ int SensorDriverBase::SelectPixelFormat(uint32_t mediaType) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-bool SensorDriverBase::RunsOnModel(DeviceModelCode) const { return true; }
+bool SensorDriverBase::RunsOnModel(DeviceModelCode model) const {
+  return mPowerUp.recipes.empty() || FindResetRecipe(mPowerUp.recipes, model) != nullptr;
+}
+
+int SensorDriverBase::PowerUp() {
+  return PowerUpSequence(mPowerUp.recipes, mPowerUp.busAddress, mPowerUp.busMode, mPowerUp.waitMs);
+}
 
 int SensorDriverBase::FrameBufferMode(int mode) { return mode >= 1 && mode <= 3 ? mode : 0; }
 

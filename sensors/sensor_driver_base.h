@@ -10,6 +10,8 @@
 // SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, GetDefaults.
 // SoftTrigger is the base's own where the camera's FPGA fires the trigger (the driver
 // names those models in mSoftTrigger); drivers that pulse the sensor override it.
+// PowerUp is the base's own where the driver describes it (mPowerUp); RunsOnModel then
+// answers from the same recipes.
 // SetExposureLines is the base's own where the driver describes its timing (mTiming,
 // a SensorTiming from its table); the other drivers override it.
 //
@@ -121,6 +123,14 @@ struct ResetRecipe {
   ModelSet models;
   ResetStep steps[kMaxResetSteps] = {};
 };
+// How a driver powers its sensor up: the reset recipe of each camera model it runs on
+// (a model without one is refused), the bus the sensor answers on, the wait after.
+struct PowerUpDescription {
+  std::span<const ResetRecipe> recipes;  // empty: the driver has a PowerUp of its own
+  uint8_t busAddress = 0;
+  uint8_t busMode = 0;
+  uint32_t waitMs = 0;
+};
 // What PowerUp does on a model that no recipe lists.
 enum class UnknownModelPolicy : uint8_t {
   kUnsupported,  // -4, nothing written
@@ -209,8 +219,10 @@ class SensorDriverBase : public SensorInf {
   static int FrameBufferMode(int mode);
   // Whether the driver can run the sensor on a camera of this model, told without
   // touching any hardware. Drivers whose PowerUp refuses the models they have no reset
-  // for answer from that list; the others take every model.
+  // for answer from that list (here: mPowerUp's recipes); the others take every model.
   virtual bool RunsOnModel(DeviceModelCode model) const;
+  // PowerUpSequence over mPowerUp (refuses every model where the driver has none).
+  int PowerUp() override;
 
  protected:
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);
@@ -427,4 +439,5 @@ class SensorDriverBase : public SensorInf {
   SensorInfo mSensorInfo = {};
   SensorCapability mCapability = {};
   SoftTriggerRule mSoftTrigger = {};  // the driver's constructor names its models
+  PowerUpDescription mPowerUp = {};   // the driver's constructor describes it
 };

@@ -34,6 +34,7 @@ class StandInDriver : public SensorDriverBase {
   StandInDriver(SensorTypeCode code, CWQDevice* device, std::vector<uint32_t> mediaTypes = {0x01080008})
       : SensorDriverBase(code, device), mediaTypes_(std::move(mediaTypes)) {
     SetIdentity("IMX178");
+    mPowerUp = {kTestRecipes, 0x34, 0x12, 20};  // the base's PowerUp and RunsOnModel
     mCapability.mGainMin = 1000;
     mCapability.mGainMax = 30000;
     mSensorOption = 20;
@@ -41,7 +42,6 @@ class StandInDriver : public SensorDriverBase {
     SelectPixelFormat(mediaTypes_.empty() ? 0x01080008 : mediaTypes_.front());
   }
 
-  int PowerUp() override { return PowerUpSequence(kTestRecipes, 0x34, 0x12, 20); }
   int InitSensor(const SensorInitParams* params) override {
     int s = PowerUp();
     if (s != 0) return s;
@@ -651,6 +651,9 @@ TEST(SensorDriverBase, PowerUpRunsTheModelsResetRecipe) {
     RecordingDevice device(c.model);
     device.SetFpgaRegister(15, 0x12345);
     StandInDriver driver(17, &device);
+    // The same recipes tell, without a device call, whether the driver runs there.
+    EXPECT_EQ(driver.RunsOnModel(c.model), c.result == 0);
+    EXPECT_TRUE(device.Log().empty());
     EXPECT_EQ(driver.PowerUp(), c.result);
     EXPECT_EQ(Lines(device.Log()), Lines(c.expected));
   }
