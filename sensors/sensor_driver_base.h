@@ -6,7 +6,7 @@
 // that the driver families combine. A driver class derives from SensorDriverBase and
 // overrides only what is its own.
 //
-// Left to every driver (pure here): PowerUp, InitSensor, SetFrameSpeed, SetAnalogGain,
+// Left to every driver (pure here): InitSensor, SetFrameSpeed, SetAnalogGain,
 // SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, GetDefaults.
 // SoftTrigger is the base's own where the camera's FPGA fires the trigger (the driver
 // names those models in mSoftTrigger); drivers that pulse the sensor override it.
