@@ -100,11 +100,13 @@ int AptinaFamilyBase::Mt9UninitOutputOff() {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int AptinaFamilyBase::Mt9SetAnalogGainDigital(int gain) {
+int AptinaFamilyBase::Mt9SetAnalogGain(int gain, Mt9GainAboveEight above) {
+  const bool digital = above == Mt9GainAboveEight::kDigitalBits;
   const uint32_t g = static_cast<uint32_t>(gain);  // compared unsigned
   uint32_t r;
   if (g > 8000) {
-    r = (((g - 8000) / 1000) << 8) + 0x60;
+    const uint32_t steps = (g - 8000) / 1000;
+    r = digital ? (steps << 8) + 0x60 : 96 + steps;
   } else if (g >= 4250) {
     r = 64 + (4 * g) / 1000;
   } else {
@@ -113,7 +115,11 @@ int AptinaFamilyBase::Mt9SetAnalogGainDigital(int gain) {
   const uint16_t reg = static_cast<uint16_t>(r & 0xFFFF);
   mGainRegister = reg;
   const int status = WriteReg(0x35, reg);
-  mAnalogGain = Mt9DigitalGainReadBack(reg);
+  if (digital || reg < 96) {
+    mAnalogGain = Mt9DigitalGainReadBack(reg);
+  } else {
+    mAnalogGain = int32_t{reg} * 1000 - 88000;
+  }
   return status;
 }
 

@@ -65,6 +65,19 @@ const Row* FindModelRow(std::span<const Row> rows, DeviceModelCode model) {
   return nullptr;
 }
 
+// The sensor reset of the USB 2 cameras (models 300, 301, 302 and 305), the same for
+// the AR and MT9 sensors they carry: reset lines 23 and 71 low, 10 ms, both high, 10 ms,
+// then line 65 low.
+inline constexpr ResetRecipe kUsb2CameraReset = {
+    .models = Models(300, 301, 302, 305),
+    .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0), ResetWait(10),
+              GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10), GpioDirection(65), GpioLevel(65, 0)}};
+// The reset on a camera without a model code: lines 66 and 65 low, 100 ms, line 66 high.
+inline constexpr ResetRecipe kNoModelCameraReset = {
+    .models = Models(0),
+    .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0), ResetWait(100),
+              GpioLevel(66, 1)}};
+
 class AptinaFamilyBase : public SensorDriverBase {
  protected:
   AptinaFamilyBase(SensorTypeCode code, CWQDevice* device);
@@ -97,9 +110,12 @@ class AptinaFamilyBase : public SensorDriverBase {
   // ---- MT9 shared bodies ----
   // Register 0x07 := 0 (output off) before the driver goes; result ignored; 0.
   int Mt9UninitOutputOff();
-  // Piecewise gain on register 0x35: x1..x8 analog, whole steps of x1 digital above.
-  // The members are set whatever the write returns; the write's result is returned.
-  int Mt9SetAnalogGainDigital(int gain);
+  // How register 0x35 codes a gain above x8: whole x1 steps of digital gain in bits 8
+  // and up over 0x60, or further analog codes counting on from 96.
+  enum class Mt9GainAboveEight : uint8_t { kDigitalBits, kAnalogSteps };
+  // Piecewise gain on register 0x35: x1..x8 analog, whole steps of x1 above as `above`
+  // says. The members are set whatever the write returns; the write's result is returned.
+  int Mt9SetAnalogGain(int gain, Mt9GainAboveEight above = Mt9GainAboveEight::kDigitalBits);
   static int32_t Mt9DigitalGainReadBack(uint16_t reg);
   // Black level (8 bits) on register 0x4B; write result ignored; 0.
   int Mt9SetBlackLevel4B(int level);

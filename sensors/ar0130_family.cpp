@@ -27,20 +27,6 @@ const GainStep& SnapGain(int gain) {
   return kGainSteps[std::size(kGainSteps) - 1];
 }
 
-void FillCommonCapability(SensorCapability& c, uint32_t maxLines, int32_t maxHeight) {
-  c.mAeTargetMin = 10;
-  c.mAeTargetMax = 160;
-  c.mGainMin = 1000;
-  c.mGainMax = 10000;
-  c.mExposureLinesMin = 1;
-  c.mExposureLinesMax = maxLines;
-  c.mMaxHeight = maxHeight;
-  c.mMinHeight = 32;
-  c.mMaxWidth = 1280;
-  c.mMinWidth = 32;
-  c.mDecimationModes = 1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shared AR window
@@ -66,7 +52,9 @@ CAR0130C::CAR0130C(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code
   mPixelClock = 48000000;
   mHorizontalBlanking = 500;
   mVerticalBlanking = 50;
-  FillCommonCapability(mCapability, 7680, 960);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -212,12 +200,15 @@ int CAR0130C::GetFrameInfo(FrameHead* head) {
 // ---------------------------------------------------------------- CAR0144
 
 CAR0144::CAR0144(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code, device) {
+  mSoftTrigger = {.models = Models(kAr0144Model)};
   if (code == 52) SetIdentity("AR0144", "CMOS_1M");
   mSensorOption = 31;
   mPixelClock = 74250000;
   mHorizontalBlanking = 208;
   mVerticalBlanking = 27;
-  FillCommonCapability(mCapability, 6400, 800);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 6400, .maxHeight = 800, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -362,20 +353,9 @@ int CAR0144::SetTriggerMode(int mode) {
   return WriteReg(0x301A, kModeWord[mode]);
 }
 
-int CAR0144::SoftTrigger() {
-  return CurrentModel() == kAr0144Model ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CAR0144::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
   // The outputs' images arrive side by side in one frame.
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount);
 }
 
 // ---------------------------------------------------------------- CAR0134
@@ -387,7 +367,9 @@ CAR0134::CAR0134(SensorTypeCode code, CWQDevice* device) : ArSensorDriver(code, 
   mPixelClock = 48000000;
   mHorizontalBlanking = 400;
   mVerticalBlanking = 10;
-  FillCommonCapability(mCapability, 7680, 960);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 10 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

@@ -54,7 +54,6 @@ class CAR0144 : public ArSensorDriver {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -31,6 +31,7 @@ int DecimationIncrement(int32_t request) {
 // ---------------------------------------------------------------- CAR0234
 
 CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kAr0234TriggerModels};
   mTiming = &kArExposureTiming;
   if (code == 19) SetIdentity("AR0234M", "CMOS_2M10B");
   if (code == 20) SetIdentity("AR0234C", "CMOS_2M10B");
@@ -38,37 +39,22 @@ CAR0234::CAR0234(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code
   mHorizontalBlanking = 528;
   mVerticalBlanking = 22;
   mChannelCount = 1;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 10000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 57600;
-  mCapability.mMaxHeight = 1200;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
-  mCapability.mDecimationModes2 = code == 19 ? 5 : 0;
-  mCapability.mDecimationModes3 = 5;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 57600, .maxHeight = 1200, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 1,
+                       .decimation2 = code == 19 ? 5u : 0u, .decimation3 = 5});
   SelectPixelFormat(code == 19 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
 void CAR0234::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 19;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 21;
-  d->mResolutionMask = (uint64_t{1} << 21) | (uint64_t{1} << 33);
-  d->mRedGain = mSensorType == 20 ? 126 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 20 ? 151 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 19 && mSensorType != 20) return;
+  const bool colour = mSensorType == 20;
   const DeviceModelCode model = CurrentModel();
-  const bool eightBitOnly = model == 0 || model == kAr0234MultiChannelModel;
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (!eightBitOnly) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = mSensorType == 19, .resolution = 21,
+                     .resolutionMask = (uint64_t{1} << 21) | (uint64_t{1} << 33),
+                     .redGain = colour ? 126 : 100, .blueGain = colour ? 151 : 100,
+                     .listsTypes = mSensorType == 19 || colour,
+                     .twelveBit = model != 0 && model != kAr0234MultiChannelModel});
 }
 
 bool CAR0234::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kAr0234Reset, model) != nullptr; }
@@ -263,18 +249,10 @@ int CAR0234::SetTriggerMode(int mode) {
   return WriteReg(0x301A, mode == 0 ? 0x30DC : 0x31D8);
 }
 
-int CAR0234::SoftTrigger() {
-  return ModelIn(kAr0234TriggerModels) ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CAR0234::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != kAr0234MultiChannelModel) return status;
+  if (CurrentModel() != kAr0234MultiChannelModel) return SensorDriverBase::GetFrameInfo(head);
   // The merged sensors' images lie side by side; this camera delivers 8-bit data only.
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width * mImageHeight));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount, FrameSamples::kOneByte);
 }
 
 int CAR0234::SetRoiOffset(int x, int y) {
@@ -291,22 +269,15 @@ int CAR0234::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR0135
 
 CAR0135::CAR0135(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kAr0135Models};
   mTiming = &kArExposureTiming;
   if (code == 71) SetIdentity("AR0135C", "CMOS_1.2M");
   if (code == 72) SetIdentity("AR0135M", "CMOS_1.2M");
   mSensorOption = 5;
   mPixelClock = kAr0135PixelClock;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 7680;
-  mCapability.mMaxHeight = 960;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 72 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -419,10 +390,6 @@ int CAR0135::SetTriggerMode(int mode) {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(0x301A, mode == 0 ? 0x10D4 : 0x19D0);
-}
-
-int CAR0135::SoftTrigger() {
-  return ModelIn(kAr0135Models) ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CAR0234);

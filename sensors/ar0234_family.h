@@ -19,7 +19,6 @@ class CAR0234 : public AptinaFamilyBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   int SetRoi(const ResolutionEntry* roi) override;
   int GetRoi(ResolutionEntry* roi) override;
@@ -50,7 +49,6 @@ class CAR0135 : public AptinaFamilyBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   void GetDefaults(SensorDefaults* defaults) override;
 

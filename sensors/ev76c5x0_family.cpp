@@ -24,17 +24,10 @@ Ev76c5x0Driver::Ev76c5x0Driver(SensorTypeCode code, CWQDevice* device, const Var
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
   mLineLengthBase = 0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = variant.exposureLinesMax;
-  mCapability.mMaxHeight = variant.maxHeight;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = variant.maxWidth;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = variant.exposureLinesMax,
+                       .maxHeight = variant.maxHeight, .minHeight = 32,
+                       .maxWidth = variant.maxWidth, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(Mono() ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -48,16 +41,8 @@ const ModelRow* Ev76c5x0Driver::CurrentModelRow() const {
 
 void Ev76c5x0Driver::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = Mono();
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = mVariant.defaultResolution;
-  d->mResolutionMask = mVariant.resolutionMask;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (Driven()) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = Mono(), .resolution = mVariant.defaultResolution,
+                     .resolutionMask = mVariant.resolutionMask, .twelveBit = Driven()});
 }
 
 int Ev76c5x0Driver::PowerUp() {

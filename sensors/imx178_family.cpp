@@ -95,29 +95,21 @@ double LinesFor(double ns, double periodNs) {
 // ================================================================ CIMX178
 
 CIMX178::CIMX178(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kImx178Resets, kBusAddress, kBusMode, kBusWaitMs};
+  mSoftTrigger = {.models = kImx178ModelSet};
   mTiming = &kImx178Timing;
   SetIdentity("IMX178");
   mSensorOption = 20;
   mPixelClock = 54000000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 16384;
-  mCapability.mMaxHeight = 2048;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 3072;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 16384, .maxHeight = 2048, .minHeight = 32,
+                       .maxWidth = 3072, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(kBayerGr8);
 }
 
 bool CIMX178::OnOwnModel() const { return ModelIn(kImx178ModelSet); }
 bool CIMX178::RunsOnModel(DeviceModelCode model) const { return kImx178ModelSet.Contains(model); }
-
-int CIMX178::PowerUp() { return PowerUpSequence(kImx178Resets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX178::WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
   auto lo = [](uint16_t v) { return static_cast<uint16_t>(v & 0xFF); };
@@ -145,8 +137,7 @@ int CIMX178::InitSensor(const SensorInitParams* params) {
   mPixelClock = twelve ? row->pixelClock12 : row->pixelClock8;
   SleepMs(20);
   mFormatExtraBits = row->formatExtraBits;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   SetRoi(&params->mResolution);
   ApplyRoi();
@@ -217,10 +208,6 @@ int CIMX178::SetTriggerMode(int mode) {
   return RunTriggerControlSequence(mode);
 }
 
-int CIMX178::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 void CIMX178::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
   const bool mono = mSensorType == kImx178Mono;
@@ -240,29 +227,21 @@ void CIMX178::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX225
 
 CIMX225::CIMX225(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kImx225Resets, kBusAddress, kBusMode, kBusWaitMs};
+  mSoftTrigger = {.models = kImx225ModelSet};
   mTiming = &kImx225Timing;
   SetIdentity("IMX225");
   mSensorOption = 5;
   mPixelClock = 37125000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 7680;
-  mCapability.mMaxHeight = 960;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 960, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(kBayerGr8);
 }
 
 bool CIMX225::OnOwnModel() const { return ModelIn(kImx225ModelSet); }
 bool CIMX225::RunsOnModel(DeviceModelCode model) const { return kImx225ModelSet.Contains(model); }
-
-int CIMX225::PowerUp() { return PowerUpSequence(kImx225Resets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX225::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
 
@@ -531,10 +510,6 @@ int CIMX225::Img_Disable() {
 int CIMX225::SetTriggerMode(int mode) {
   if (!OnOwnModel()) return CAMERA_STATUS_SUCCESS;
   return RunTriggerControlSequence(mode);
-}
-
-int CIMX225::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CIMX225::GetDefaults(SensorDefaults* d) {

@@ -17,7 +17,6 @@ class CIMX178 : public SensorDriverBase {
  public:
   CIMX178(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetFrameSpeed(int speed) override;
   int SetAnalogGain(int gain) override;
@@ -25,7 +24,6 @@ class CIMX178 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
   // The window request of the last SetRoi put in force.
@@ -43,7 +41,6 @@ class CIMX225 : public SensorDriverBase {
  public:
   CIMX225(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
@@ -52,7 +49,6 @@ class CIMX225 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -45,21 +45,6 @@ constexpr int32_t kImx226Full = 24;        // "4000X3000"
 // The most whole frames the frame-count registers 0x0D/0x0E can hold.
 constexpr uint32_t kMaxShutterFrames = 0xFFFF;
 
-void FillCapability(SensorCapability* cap, uint32_t linesMax, int32_t height, int32_t width) {
-  *cap = {};
-  cap->mAeTargetMin = 10;
-  cap->mAeTargetMax = 160;
-  cap->mGainMin = 1000;
-  cap->mGainMax = 16000;
-  cap->mExposureLinesMin = 4;
-  cap->mExposureLinesMax = linesMax;
-  cap->mMaxHeight = height;
-  cap->mMinHeight = 32;
-  cap->mMaxWidth = width;
-  cap->mMinWidth = 32;
-  cap->mDecimationModes = 7;
-}
-
 // Media types of the IMX183 and IMX226 by model and colour.
 void FillMediaTypes(SensorDefaults* d, bool mono, bool twelveBitModel) {
   if (mono) {
@@ -77,6 +62,7 @@ void FillMediaTypes(SensorDefaults* d, bool mono, bool twelveBitModel) {
 
 CImx206Family::CImx206Family(SensorTypeCode code, CWQDevice* device, const ModelSet& models)
     : SensorDriverBase(code, device), mModels(models) {
+  mSoftTrigger = {.models = models, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   mPixelClock = kDefaultPixelClock;
   mFrameSpeed = 2;
 }
@@ -114,11 +100,6 @@ int CImx206Family::SetTriggerMode(int mode) {
   return RunTriggerControlSequence(mode);
 }
 
-int CImx206Family::SoftTrigger() {
-  if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
-  return Hw()->FireSoftTrigger();
-}
-
 int CImx206Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
 
 int CImx206Family::SetRoiOffset(int x, int y) {
@@ -140,12 +121,6 @@ int CImx206Family::ReprogramFrameTiming() {
   if (status != CAMERA_STATUS_SUCCESS) return status;
   mFrameStretched = 0;  // the sync now runs the new frame; the exposure stretches it again if it must
   return SetExposureLines(mExposureLines);
-}
-
-int CImx206Family::StartRegisterSetup() {
-  const int status = WriteDataFormatWord(kDataFormatInit);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  return Hw()->WriteTriggerControl(0, 0, 1, 0);
 }
 
 int CImx206Family::WriteOutputSelect() {
@@ -202,14 +177,15 @@ int CImx206Family::SetExposureLinesInFrames(uint32_t lines, uint32_t margin, con
 // ---------------------------------------------------------------- IMX206
 
 CIMX206::CIMX206(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx206Models) {
+  mPowerUp = {kImx206Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX206");
   mSensorOption = kImx206Full;
-  FillCapability(&mCapability, 27648, 3456, 4608);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 27648, .maxHeight = 3456, .minHeight = 32,
+                       .maxWidth = 4608, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX206::PowerUp() { return PowerUpSequence(kImx206Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX206::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx206Resets, model) != nullptr; }
 
 void CIMX206::WriteReadoutMode() {
   if (mBitDepthMode == 0) {
@@ -266,7 +242,7 @@ int CIMX206::InitSensor(const SensorInitParams* params) {
     if ((status = ApplyClock(clocks[speed].args, clocks[speed].hz)) != CAMERA_STATUS_SUCCESS) return status;
   }
   SleepMs(10);
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx206ClearFrames), std::span<const RegisterEntry>(kImx206Step2),
@@ -328,14 +304,15 @@ void CIMX206::GetDefaults(SensorDefaults* d) {
 // ---------------------------------------------------------------- IMX183
 
 CIMX183::CIMX183(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
+  mPowerUp = {kImx183Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX183");
   mSensorOption = kImx183Full;
-  FillCapability(&mCapability, 29184, 3648, 5472);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 29184, .maxHeight = 3648, .minHeight = 32,
+                       .maxWidth = 5472, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX183::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX183::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX183::WriteReadoutMode() {
   const bool model205 = CurrentModel() == 205;
@@ -391,7 +368,7 @@ int CIMX183::InitSensor(const SensorInitParams* params) {
     default:
       return CAMERA_STATUS_UNSUPPORTED;
   }
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx183ClearFrames), std::span<const RegisterEntry>(kInitialShutter),
@@ -457,15 +434,16 @@ void CIMX183::GetDefaults(SensorDefaults* d) {
 // ---------------------------------------------------------------- IMX226
 
 CIMX226::CIMX226(SensorTypeCode code, CWQDevice* device) : CImx206Family(code, device, kImx183Models) {
+  mPowerUp = {kImx183Resets, kBusAddress, kBusMode, kBusWaitMs};
   SetIdentity("IMX226");
   mSensorOption = kImx226Full;
-  FillCapability(&mCapability, 96000, 3000, 4000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 96000, .maxHeight = 3000, .minHeight = 32,
+                       .maxWidth = 4000, .minWidth = 32, .decimation = 7});
   mFrameStretched = 0;
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX226::PowerUp() { return PowerUpSequence(kImx183Resets, kBusAddress, kBusMode, kBusWaitMs); }
-bool CIMX226::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx183Resets, model) != nullptr; }
 
 void CIMX226::ApplyRoi() {
   ApplyWindowRequest();
@@ -519,7 +497,7 @@ int CIMX226::InitSensor(const SensorInitParams* params) {
   }
   SetRoi(&params->mResolution);
   ApplyRoi();
-  if ((status = StartRegisterSetup()) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   for (std::span<const RegisterEntry> list :
        {std::span<const RegisterEntry>(kImx226ClearFrames), std::span<const RegisterEntry>(kInitialShutter),

@@ -21,7 +21,6 @@ class CImx206Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   // Moves the window members only; the hardware follows at the next InitSensor.
   int SetRoiOffset(int x, int y) override;
@@ -34,9 +33,6 @@ class CImx206Family : public SensorDriverBase {
   virtual void ApplyRoi() { ApplyWindowRequest(); }
   // imginf::SetSensorClock with the row's arguments; mPixelClock := the row's rate.
   int ApplyClock(const SensorClockSetting& clock, uint32_t hz);
-  // The first steps of every InitSensor's register set-up: the data-format word in its
-  // initialisation state, then the FPGA trigger control cleared (free running).
-  int StartRegisterSetup();
   // The output-select list: model 205 has its own (IMX183, IMX226).
   int WriteOutputSelect();
   // The last steps every InitSensor shares: frame ring, then the initial gain and
@@ -64,8 +60,6 @@ class CImx206Family : public SensorDriverBase {
 class CIMX206 : public CImx206Family {
  public:
   CIMX206(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -80,8 +74,6 @@ class CIMX206 : public CImx206Family {
 class CIMX183 : public CImx206Family {
  public:
   CIMX183(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -97,8 +89,6 @@ class CIMX183 : public CImx206Family {
 class CIMX226 : public CImx206Family {
  public:
   CIMX226(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;

@@ -29,22 +29,17 @@ constexpr ResetRecipe kResets[] = {
 
 CImx264Family::CImx264Family(SensorTypeCode code, CWQDevice* device, const SensorFacts& facts, bool mono)
     : SensorDriverBase(code, device), mFacts(facts), mMono(mono) {
+  mPowerUp = {kResets, kBusAddress, kBusMode, kBusWaitMs};
+  mSoftTrigger = {.models = kModels};
   SetIdentity(facts.chipName);
   mTiming = &facts.timing;
   mSensorOption = facts.defaultResolution;
   mPixelClock = kPixelClock;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = facts.exposureLinesMax;
-  mCapability.mMaxHeight = facts.fullHeight;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = facts.fullWidth;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = facts.exposureLinesMax,
+                       .maxHeight = facts.fullHeight, .minHeight = 32,
+                       .maxWidth = facts.fullWidth, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(mono ? 0x01080000 : 0x01080008);
 }
 
@@ -53,8 +48,6 @@ CIMX265::CIMX265(SensorTypeCode code, CWQDevice* device) : CImx264Family(code, d
 
 bool CImx264Family::OnOwnModel() const { return ModelIn(kModels); }
 bool CImx264Family::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
-
-int CImx264Family::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 
 void CImx264Family::ApplyRoi() {
   ApplyWindowRequest();
@@ -89,8 +82,7 @@ int CImx264Family::InitSensor(const SensorInitParams* params) {
   mPixelClock = kPixelClock;
   SleepMs(20);
   mFormatExtraBits = 4;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyRoi();
   if ((status = WriteStartUpList()) != CAMERA_STATUS_SUCCESS) return status;
@@ -189,10 +181,6 @@ int CImx264Family::SetTriggerMode(int mode) {
   if ((status = WriteReg(0x020B, on)) != CAMERA_STATUS_SUCCESS) return status;
   mTriggerActive = static_cast<uint8_t>(on);
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImx264Family::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 void CImx264Family::GetDefaults(SensorDefaults* d) {

@@ -12,7 +12,6 @@
 
 class CImx264Family : public SensorDriverBase {
  public:
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int GetLineTime(double* microseconds) override;  // trigger-aware
@@ -22,7 +21,6 @@ class CImx264Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
  protected:

@@ -50,22 +50,15 @@ double LinesFor(double ns, double periodNs) {
 }  // namespace
 
 CIMX290::CIMX290(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kResets, kBusAddress, kBusMode, kBusWaitMs};
   const SensorTypeEntry* entry = FindSensorType(code);
   SetIdentity(entry != nullptr ? entry->name : "IMX290");
   mSensorOption = 15;
   mPixelClock = 146824000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 3000000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 8640;
-  mCapability.mMaxHeight = 1080;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 3000000,
+                       .linesMin = 1, .linesMax = 8640, .maxHeight = 1080, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 
@@ -73,8 +66,6 @@ bool CIMX290::OnOwnModel() const { return ModelIn(kModels); }
 bool CIMX290::RunsOnModel(DeviceModelCode model) const { return kModels.Contains(model); }
 bool CIMX290::MultiChannel() const { return ModelIn(kMultiChannelModels); }
 bool CIMX290::FirstOutputGroup() const { return ModelIn(kFirstOutputGroup); }
-
-int CIMX290::PowerUp() { return PowerUpSequence(kResets, kBusAddress, kBusMode, kBusWaitMs); }
 
 int CIMX290::SetClock(const SensorClockSetting& clock, uint32_t inputHz) {
   const int status = Hw()->SetSensorClock(clock);
@@ -533,18 +524,9 @@ int CIMX290::SoftTrigger() {
 }
 
 int CIMX290::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   if (!MultiChannel()) return SensorDriverBase::GetFrameInfo(head);
   // The channels arrive side by side in one 8-bit frame.
-  const int32_t width = static_cast<int32_t>(mChannelCount) * mImageWidth;
-  head->mWidth = width;
-  head->mHeight = mImageHeight;
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width) * mImageHeight);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, mChannelCount, FrameSamples::kOneByte);
 }
 
 int CIMX290::SetRoiOffset(int x, int y) {

@@ -15,7 +15,6 @@ class CIMX290 : public SensorDriverBase {
  public:
   CIMX290(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;

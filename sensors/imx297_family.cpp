@@ -55,22 +55,15 @@ uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFF); }
 CImx297Family::CImx297Family(SensorTypeCode code, CWQDevice* device, const Traits& traits, const char* name,
                              uint16_t width, uint16_t height, uint32_t linesMax)
     : SensorDriverBase(code, device), mTraits(traits), mFullWidth(width), mFullHeight(height) {
+  mSoftTrigger = {.models = traits.drives};
   SetIdentity(name);
   mPixelClock = 74250000;
   mSensorOption = traits.resolution;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = linesMax, .maxHeight = height, .minHeight = 32,
+                       .maxWidth = width, .minWidth = 32, .decimation = 3});
 }
 
 int CImx297Family::StartInit(const SensorInitParams* params, std::span<const ClockRow> clocks, bool writeTrigger) {
@@ -147,10 +140,6 @@ int CImx297Family::SetTriggerMode(int mode) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CImx297Family::SoftTrigger() {
-  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CImx297Family::GetLineTime(double* microseconds) { return GetLineTimeTriggerAware(microseconds); }
 
 void CImx297Family::GetDefaults(SensorDefaults* d) {
@@ -184,22 +173,16 @@ constexpr CImx297Family::Traits kImx297Traits = {
 
 CIMX297::CIMX297(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx297Traits, "IMX297", 720, 540, 4320) {
+  mPowerUp = {kImx297Resets, 0x00, 0x12, 20};
   mTiming = &kImx297Timing;
   SelectPixelFormat(0x01080008);
 }
 
-int CIMX297::PowerUp() { return PowerUpSequence(kImx297Resets, 0x00, 0x12, 20); }
-bool CIMX297::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx297Resets, model) != nullptr; }
-
 int CIMX297::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
-                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
-       .checked = true, .hz = 37125000, .waitMs = 20},
+      kUsbClock,
+      kGigeClock,
   };
   int status = StartInit(params, kClocks, true);
   if (status != CAMERA_STATUS_SUCCESS) return status;
@@ -249,22 +232,16 @@ constexpr CImx297Family::Traits kImx296Traits = {
 
 CIMX296::CIMX296(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx296Traits, "IMX296", 1440, 1080, 8640) {
+  mPowerUp = {kImx296Resets, 0x34, 0x12, 20};
   mTiming = &kImx296Timing;
   SelectPixelFormat(0x01080008);
 }
 
-int CIMX296::PowerUp() { return PowerUpSequence(kImx296Resets, 0x34, 0x12, 20); }
-bool CIMX296::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx296Resets, model) != nullptr; }
-
 int CIMX296::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
-      {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
-                                       .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
-       .checked = true, .hz = 37125000, .waitMs = 20},
+      kUsbClock,
+      kGigeClock,
       {.models = Models(205), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
       {.models = Models(9), .args = {.multiplier = 1, .inputDivider = 8, .out0Divider = 128},
        .checked = false, .hz = 37125000, .waitMs = 20},
@@ -346,14 +323,7 @@ int CIMX296::SetTriggerMode(int mode) {
 }
 
 int CIMX296::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != 204) return status;
-  const int64_t width = static_cast<int64_t>(mChannelCount) * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (((mPixelFormat >> 16) & 0xFF) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == 204 ? mChannelCount : 1);
 }
 
 // ---------------------------------------------------------------- IMX287
@@ -371,19 +341,15 @@ constexpr double kImx287MinTriggerUs = 100.0;
 
 CIMX287::CIMX287(SensorTypeCode code, CWQDevice* device)
     : CImx297Family(code, device, kImx287Traits, "IMX287", 720, 540, 4320) {
+  mPowerUp = {kImx287Resets, 0x00, 0x12, 20};
   mTiming = &kImx287Timing;
   SelectPixelFormat(0x01080008);
 }
 
-int CIMX287::PowerUp() { return PowerUpSequence(kImx287Resets, 0x00, 0x12, 20); }
-bool CIMX287::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx287Resets, model) != nullptr; }
-
 int CIMX287::InitSensor(const SensorInitParams* params) {
   if (params == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   static constexpr ClockRow kClocks[] = {
-      {.models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
-                                       .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
-       .checked = true, .hz = 74250000, .waitMs = 20},
+      kUsbClock,
       {.models = Models(110), .args = {}, .checked = true, .hz = 74250000, .waitMs = 0},
       {.models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
                                        .out2Divider = 12, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},

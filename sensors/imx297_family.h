@@ -16,7 +16,6 @@ class CImx297Family : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetLineTime(double* microseconds) override;  // 1 us per step in trigger modes
   void GetDefaults(SensorDefaults* defaults) override;
 
@@ -49,6 +48,16 @@ class CImx297Family : public SensorDriverBase {
     uint32_t hz;
     uint32_t waitMs;
   };
+  // The clocks the USB camera (model 100) and the first GigE camera (model 201) feed
+  // the family's sensors; each class's rows start from the ones it shares.
+  static constexpr ClockRow kUsbClock = {
+      .models = Models(100), .args = {.multiplier = 27, .inputDivider = 1, .out0Divider = 1, .out1Divider = 1,
+                                      .out2Divider = 10, .out3Divider = 13, .out4Divider = 13, .out5Divider = 6},
+      .checked = true, .hz = 74250000, .waitMs = 20};
+  static constexpr ClockRow kGigeClock = {
+      .models = Models(201), .args = {.multiplier = 18, .inputDivider = 1, .out0Divider = 2, .out1Divider = 2,
+                                      .out2Divider = 24, .out3Divider = 12, .out4Divider = 6, .out5Divider = 27},
+      .checked = true, .hz = 37125000, .waitMs = 20};
   // PowerUp, pixel format and the clock of the model's row (-4 without one), then the
   // initialisation data-format word and (writeTrigger) the trigger control at rest.
   int StartInit(const SensorInitParams* params, std::span<const ClockRow> clocks, bool writeTrigger);
@@ -70,8 +79,6 @@ class CImx297Family : public SensorDriverBase {
 class CIMX297 : public CImx297Family {
  public:
   CIMX297(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
@@ -81,8 +88,6 @@ class CIMX297 : public CImx297Family {
 class CIMX296 : public CImx297Family {
  public:
   CIMX296(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
@@ -103,8 +108,6 @@ class CIMX296 : public CImx297Family {
 class CIMX287 : public CImx297Family {
  public:
   CIMX287(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;

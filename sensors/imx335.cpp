@@ -107,29 +107,20 @@ uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFF); }
 }  // namespace
 
 CIMX335::CIMX335(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kResets, 0x34, 0x12, 20};
+  mSoftTrigger = {.models = kStreamingModels};
   SetIdentity("IMX335", "CMOS_5M");
   mPixelClock = 37125000;
   mSensorOption = 11;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 108864;
-  mCapability.mMaxHeight = 1944;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 2592;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 108864, .maxHeight = 1944, .minHeight = 32,
+                       .maxWidth = 2592, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(0x01080008);
 }
 
 bool CIMX335::OnStreamingModel() const { return ModelIn(kStreamingModels); }
-
-int CIMX335::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
-bool CIMX335::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX335::ApplyRoi() {
   ApplyWindowRequest();
@@ -195,8 +186,7 @@ int CIMX335::InitSensor(const SensorInitParams* params) {
   }
 
   mFormatExtraBits = 4;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyRoi();
 
@@ -421,20 +411,7 @@ int CIMX335::SetTriggerMode(int mode) {
   return RunTriggerControlWrite(mode);
 }
 
-int CIMX335::SoftTrigger() {
-  return OnStreamingModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
-int CIMX335::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS) return status;
-  const int64_t width = static_cast<int64_t>(mChannelCount) * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
-}
+int CIMX335::GetFrameInfo(FrameHead* head) { return SideBySideFrameInfo(head, mChannelCount); }
 
 void CIMX335::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;

@@ -13,8 +13,6 @@ class CIMX335 : public SensorDriverBase {
  public:
   CIMX335(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetFrameSpeed(int speed) override;
@@ -23,7 +21,6 @@ class CIMX335 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;  // channels side by side
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
   void GetDefaults(SensorDefaults* defaults) override;

@@ -44,31 +44,22 @@ CImx377Family::CImx377Family(SensorTypeCode code, CWQDevice* device, SensorTypeC
       mModelPixelClock(pixelClock),
       mReadoutColumnOffset(readoutColumnOffset),
       mReadoutRowOffset(readoutRowOffset) {
+  mPowerUp = {kResets, 0x34, 0x12, 20};
+  mSoftTrigger = {.models = Models(kUsbModel, kGigeModel)};
   mPixelClock = pixelClock;
   mClockPeriodNs = 1e9 / static_cast<double>(pixelClock);
   mSensorOption = kFullPreset;
   mFrameSpeed = 2;
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 168000;
-  mCapability.mMaxHeight = 3000;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 4000;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 168000, .maxHeight = 3000, .minHeight = 32,
+                       .maxWidth = 4000, .minWidth = 32, .decimation = 3});
 }
 
 bool CImx377Family::OnOwnModel() const {
   const DeviceModelCode model = CurrentModel();
   return model == kUsbModel || model == kGigeModel;
 }
-
-int CImx377Family::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
-bool CImx377Family::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 int CImx377Family::StartInit(const SensorInitParams* params) {
   int status = BeginInitSensor(params);
@@ -116,11 +107,12 @@ int CImx377Family::SetTriggerMode(int mode) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CImx377Family::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CImx377Family::SetRoi(const ResolutionEntry* roi) { return SetRoiWithIndex(roi); }
+
+int CImx377Family::SetRoiOffset(int x, int y) {
+  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
+  return CAMERA_STATUS_SUCCESS;
+}
 
 void CImx377Family::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
@@ -279,11 +271,6 @@ int CIMX377::Img_Disable() {
   return WriteRegs(kImx377Stop);
 }
 
-int CIMX377::SetRoiOffset(int x, int y) {
-  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
-  return CAMERA_STATUS_SUCCESS;
-}
-
 // ---------------------------------------------------------------- IMX577
 
 CIMX577::CIMX577(SensorTypeCode code, CWQDevice* device) : CImx377Family(code, device, 74, 420000000, 28, 20) {
@@ -423,11 +410,6 @@ int CIMX577::Img_Disable() {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(0x0100, 0x00);
-}
-
-int CIMX577::SetRoiOffset(int x, int y) {
-  WriteWindow(static_cast<uint16_t>(x), static_cast<uint16_t>(y), mSensorWidth, mSensorHeight);  // not reported
-  return CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CIMX377);

@@ -10,13 +10,14 @@
 
 class CImx377Family : public SensorDriverBase {
  public:
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;  // also re-applies the frame speed
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override;  // keeps the preset index
+  // Moves the crop window over the full sensor area; the write's result is not reported.
+  int SetRoiOffset(int x, int y) override;
   void GetDefaults(SensorDefaults* defaults) override;
+  // The crop window as the chip takes it. The device status.
+  virtual int WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height) = 0;
 
  protected:
   CImx377Family(SensorTypeCode code, CWQDevice* device, SensorTypeCode ownCode, uint32_t pixelClock,
@@ -49,10 +50,8 @@ class CIMX377 : public CImx377Family {
   int SetAnalogGain(int gain) override;
   int Img_Enable() override;
   int Img_Disable() override;
-  int SetRoiOffset(int x, int y) override;
-
-  // The crop window; the column end is kept on a 12-column grid. The device status.
-  int WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+  // The column end is kept on a 12-column grid.
+  int WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height) override;
 
  private:
   int WriteBitDepthList();
@@ -68,10 +67,8 @@ class CIMX577 : public CImx377Family {
   int SetAnalogGain(int gain) override;
   int Img_Enable() override;
   int Img_Disable() override;
-  int SetRoiOffset(int x, int y) override;
-
   // The standard-style window: start and end addresses, crop and output size.
-  int WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+  int WriteWindow(uint16_t x, uint16_t y, uint16_t width, uint16_t height) override;
 
  private:
   int WriteModeList();

@@ -41,22 +41,15 @@ constexpr double kWdrLinePeriodNs = 20000.0;
 // ================================================================ CIMX392
 
 CIMX392::CIMX392(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kImx392Models};
   SetIdentity("IMX392");
   mTiming = &imx392::kExposureTiming;
   mSensorOption = 21;
   mPixelClock = 74250000;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 9600;
-  mCapability.mMaxHeight = 1200;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 9600, .maxHeight = 1200, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(0x01080008);
 }
 
@@ -134,8 +127,7 @@ int CIMX392::InitSensor(const SensorInitParams* params) {
   }
   SleepMs(20);
   mFormatExtraBits = 4;
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyRoi();
 
@@ -227,22 +219,8 @@ int CIMX392::SetTriggerMode(int mode) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CIMX392::SoftTrigger() {
-  return OnOwnModel() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
-}
-
 int CIMX392::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  const int32_t width = CurrentModel() == 106 ? static_cast<int32_t>(mChannelCount) * mImageWidth : mImageWidth;
-  const int bytesPerPixel = ((mPixelFormat >> 16) & 0xFF) == 8 ? 1 : 2;
-  head->mWidth = width;
-  head->mHeight = mImageHeight;
-  head->mDataBytes = SaturateToInt32(static_cast<double>(width) * mImageHeight * bytesPerPixel);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == 106 ? mChannelCount : 1);
 }
 
 int CIMX392::SetRoiOffset(int x, int y) {
@@ -277,27 +255,19 @@ void CIMX392::GetDefaults(SensorDefaults* d) {
 // ================================================================ CIMX290_WDR
 
 CIMX290_WDR::CIMX290_WDR(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs};
+  mSoftTrigger = {.models = kWdrModels, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   SetIdentity("IMX290C WDR");
   mSensorOption = 15;
   mFrameSpeed = 2;
-  mCapability.mAeTargetMin = 1;
-  mCapability.mAeTargetMax = 100;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 8640;
-  mCapability.mMaxHeight = 1080;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 1, .aeTargetMax = 100, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 8640, .maxHeight = 1080, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
 
 bool CIMX290_WDR::OnOwnModel() const { return ModelIn(kWdrModels); }
 bool CIMX290_WDR::RunsOnModel(DeviceModelCode model) const { return kWdrModels.Contains(model); }
-
-int CIMX290_WDR::PowerUp() { return PowerUpSequence(kWdrResets, kWdrBusAddress, kWdrBusMode, kBusWaitMs); }
 
 int CIMX290_WDR::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);
@@ -400,22 +370,8 @@ int CIMX290_WDR::SetTriggerMode(int mode) {
   return RunTriggerControlSequence(mode, 0xFFFF);
 }
 
-int CIMX290_WDR::SoftTrigger() {
-  if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
-  return Hw()->FireSoftTrigger();
-}
-
 int CIMX290_WDR::GetFrameInfo(FrameHead* head) {
-  if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
-  head->mWidth = mImageWidth;
-  head->mHeight = mImageHeight;
-  // One byte per pixel; a 16-bit size can pass int32, so the count saturates.
-  head->mDataBytes = SaturateToInt32(static_cast<double>(mImageWidth) * mImageHeight);
-  head->mMediaType = mPixelFormat;
-  head->mExposureTimeUs = mExposureTimeUs;
-  head->mLineTimeUs = mLineTimeUs;
-  head->mAnalogGain = mAnalogGain;
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, 1, FrameSamples::kOneByte);  // one byte per pixel
 }
 
 void CIMX290_WDR::GetDefaults(SensorDefaults* d) {

@@ -30,7 +30,6 @@ class CIMX392 : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   int SetRoiOffset(int x, int y) override;
   void GetDefaults(SensorDefaults* defaults) override;
@@ -53,7 +52,6 @@ class CIMX290_WDR : public SensorDriverBase {
  public:
   CIMX290_WDR(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;  // at least one line
@@ -66,7 +64,6 @@ class CIMX290_WDR : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -34,6 +34,7 @@ int32_t Step16(int32_t v) { return v - v % kWindowStep; }
 
 CIMX487::CIMX487(SensorTypeCode code, CWQDevice* device)
     : CImxHeldRegisterFamily(code, device, Models(201, 100, 205, 110)) {
+  mPowerUp = {kResets, 0x34, 0x12, 20};
   SetIdentity("IMX487", "CMOS_8M");
   mTiming = &kExposureTiming;
   mSensorOption = 34;
@@ -45,9 +46,6 @@ bool CIMX487::Gige() const {
   const DeviceModelCode model = CurrentModel();
   return model == 201 || model == 205;
 }
-
-int CIMX487::PowerUp() { return PowerUpSequence(kResets, 0x34, 0x12, 20); }
-bool CIMX487::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 int CIMX487::InitSensor(const SensorInitParams* params) {
   int status = BeginInitSensor(params);
@@ -77,8 +75,7 @@ int CIMX487::InitSensor(const SensorInitParams* params) {
   }
   mPixelClock = 74250000;
   SleepMs(20);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   SetRoi(&params->mResolution);
   ApplyWindowRequest();
 

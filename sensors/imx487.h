@@ -11,8 +11,6 @@ class CIMX487 : public CImxHeldRegisterFamily {
  public:
   CIMX487(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;

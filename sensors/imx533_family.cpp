@@ -229,21 +229,6 @@ void CImx533Family::RunPhase(TimerHandle timer) {
   mPhaseTick.store(now);
 }
 
-void CImx533Family::FillCapability(uint32_t linesMax, int32_t height, int32_t width, int32_t gainMax) {
-  mCapability = {};
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = gainMax;
-  mCapability.mExposureLinesMin = 4;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
-}
-
 void CImx533Family::FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t mask) const {
   if (d == nullptr) return;
   d->mMono = 0;
@@ -259,15 +244,16 @@ void CImx533Family::FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t
 // ---------------------------------------------------------------- IMX533
 
 CIMX533::CIMX533(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, device, kImx533Control) {
+  mPowerUp = {kResets, 0x81, kBusMode, kBusWaitMs};
   SetIdentity("IMX533", "CMOS_9M");
   mPixelClock = 72000000;
   mSensorOption = 25;
-  FillCapability(24064, 3008, 3008, 16000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 16000,
+                       .linesMin = 4, .linesMax = 24064, .maxHeight = 3008, .minHeight = 32,
+                       .maxWidth = 3008, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX533::PowerUp() { return PowerUpSequence(kResets, 0x81, kBusMode, kBusWaitMs); }
-bool CIMX533::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX533::ApplyRoi() {
   ApplyWindowRequest();
@@ -302,8 +288,7 @@ int CIMX533::InitSensor(const SensorInitParams* params) {
   if (!OnOwnModel()) return CAMERA_STATUS_UNSUPPORTED;
   mPixelClock = 72000000;
   SleepMs(10);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
 
   if ((status = WriteRegs(kImx533ListA)) != CAMERA_STATUS_SUCCESS) return status;
   SleepMs(140);
@@ -431,15 +416,16 @@ void CIMX533::GetDefaults(SensorDefaults* d) { FillDefaults(d, 25, uint64_t{1} <
 // ---------------------------------------------------------------- IMX294
 
 CIMX294::CIMX294(SensorTypeCode code, CWQDevice* device) : CImx533Family(code, device, kImx294Control) {
+  mPowerUp = {kResets, 0x34, kBusMode, kBusWaitMs};
   SetIdentity("IMX294", "CMOS_10M");
   mPixelClock = 24000000;
   mSensorOption = 28;
-  FillCapability(22576, 2822, 4144, 179000);
+  mCapability = {};
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 179000,
+                       .linesMin = 4, .linesMax = 22576, .maxHeight = 2822, .minHeight = 32,
+                       .maxWidth = 4144, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(0x01080008);
 }
-
-int CIMX294::PowerUp() { return PowerUpSequence(kResets, 0x34, kBusMode, kBusWaitMs); }
-bool CIMX294::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kResets, model) != nullptr; }
 
 void CIMX294::ApplyRoi() {
   ApplyWindowRequest();
@@ -513,8 +499,7 @@ int CIMX294::InitSensor(const SensorInitParams* params) {
       return CAMERA_STATUS_UNSUPPORTED;
   }
   SleepMs(10);
-  if ((status = WriteDataFormatWord(kDataFormatInit)) != CAMERA_STATUS_SUCCESS) return status;
-  if ((status = Hw()->WriteTriggerControl(0, 0, 1, 0)) != CAMERA_STATUS_SUCCESS) return status;
+  if ((status = StartCameraSetup()) != CAMERA_STATUS_SUCCESS) return status;
   if ((status = WriteRegs(kImx294Wake)) != CAMERA_STATUS_SUCCESS) return status;
   SleepMs(20);
   if ((status = WriteRegs(kImx294Setup)) != CAMERA_STATUS_SUCCESS) return status;

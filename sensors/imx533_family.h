@@ -92,7 +92,6 @@ class CImx533Family : public SensorDriverBase {
   // The FPGA trigger-control part of SetTriggerMode (modes 0..2, own models).
   int RunTriggerPart(int mode);
   int DisableWith(uint16_t standbyRegister, uint16_t standbyValue);
-  void FillCapability(uint32_t linesMax, int32_t height, int32_t width, int32_t gainMax);
   void FillDefaults(SensorDefaults* d, int32_t resolution, uint64_t mask) const;
 
   uint16_t mReadoutRow = 0;
@@ -118,8 +117,6 @@ class CImx533Family : public SensorDriverBase {
 class CIMX533 : public CImx533Family {
  public:
   CIMX533(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;
@@ -143,8 +140,6 @@ class CIMX533 : public CImx533Family {
 class CIMX294 : public CImx533Family {
  public:
   CIMX294(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   int SetAnalogGain(int gain) override;

@@ -50,6 +50,7 @@ constexpr ModelSet kImx992Models = Models(205, 111);
 
 CImxHeldRegisterFamily::CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* device, const ModelSet& drives)
     : SensorDriverBase(code, device), mDrives(drives) {
+  mSoftTrigger = {.models = drives};
   mPixelClock = 74250000;
   mFrameSpeed = 2;
 }
@@ -57,18 +58,10 @@ CImxHeldRegisterFamily::CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* d
 void CImxHeldRegisterFamily::FillCapability(uint32_t linesMax, int32_t height, int32_t minHeight, int32_t width,
                                             uint32_t decimation2) {
   mCapability = {};
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = linesMax;
-  mCapability.mMaxHeight = height;
-  mCapability.mMinHeight = minHeight;
-  mCapability.mMaxWidth = width;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = decimation2 != 0 ? 1 : 3;
-  mCapability.mDecimationModes2 = decimation2;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = linesMax, .maxHeight = height, .minHeight = minHeight,
+                       .maxWidth = width, .minWidth = 32, .decimation = decimation2 != 0 ? 1u : 3u,
+                       .decimation2 = decimation2});
 }
 
 int CImxHeldRegisterFamily::SetExposureTime(double microseconds) {
@@ -105,10 +98,6 @@ int CImxHeldRegisterFamily::SetTriggerMode(int mode) {
     mCapability.mExposureLinesMax = 1000000;
   }
   return CAMERA_STATUS_SUCCESS;
-}
-
-int CImxHeldRegisterFamily::SoftTrigger() {
-  return Drives() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 int CImxHeldRegisterFamily::WriteHeldShutter(uint32_t shutter) {
@@ -334,11 +323,9 @@ CIMX990::CIMX990(SensorTypeCode code, CWQDevice* device) : CIMX990(code, device,
 
 CIMX990::CIMX990(SensorTypeCode code, CWQDevice* device, const SwirTraits& traits)
     : CImx990Family(code, device, traits, kImx990Models) {
+  mPowerUp = {kImx990Resets, 0x34, 0x12, 20};
   SelectPixelFormat(traits.constructorType);
 }
-
-int CIMX990::PowerUp() { return PowerUpSequence(kImx990Resets, 0x34, 0x12, 20); }
-bool CIMX990::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx990Resets, model) != nullptr; }
 
 int CIMX990::SetUpClock() {
   int status = CAMERA_STATUS_SUCCESS;
@@ -462,11 +449,9 @@ uint32_t CIMX991::LineLength(DeviceModelCode model, bool twelveBit) const {
 
 CIMX992::CIMX992(SensorTypeCode code, CWQDevice* device)
     : CImx990Family(code, device, kImx992Traits, kImx992Models) {
+  mPowerUp = {kImx992Resets, 0x34, 0x12, 20};
   SelectPixelFormat(kImx992Traits.constructorType);
 }
-
-int CIMX992::PowerUp() { return PowerUpSequence(kImx992Resets, 0x34, 0x12, 20); }
-bool CIMX992::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kImx992Resets, model) != nullptr; }
 
 int CIMX992::SetUpClock() {
   switch (CurrentModel()) {

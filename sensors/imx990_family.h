@@ -17,7 +17,6 @@ class CImxHeldRegisterFamily : public SensorDriverBase {
   int SetAnalogGain(int gain) override;
   int SetBlackLevel(int level) override;  // stores only
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
 
  protected:
   CImxHeldRegisterFamily(SensorTypeCode code, CWQDevice* device, const ModelSet& drives);
@@ -83,8 +82,6 @@ class CImx990Family : public CImxHeldRegisterFamily {
 class CIMX990 : public CImx990Family {
  public:
   CIMX990(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;
@@ -110,8 +107,6 @@ class CIMX991 : public CIMX990 {
 class CIMX992 : public CImx990Family {
  public:
   CIMX992(SensorTypeCode code, CWQDevice* device);
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int SetFrameSpeed(int speed) override;
   int Img_Enable() override;
   int Img_Disable() override;

@@ -13,22 +13,15 @@
 using namespace jxf28p;
 
 CJXF28P::CJXF28P(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = Models(kModel)};
   SetIdentity("JXF28P", "CMOS_2M");
   mSensorOption = 15;
   mPixelClock = 24000000;
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 30000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 60480;
-  mCapability.mMaxHeight = 1080;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1920;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 3;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 30000,
+                       .linesMin = 1, .linesMax = 60480, .maxHeight = 1080, .minHeight = 32,
+                       .maxWidth = 1920, .minWidth = 32, .decimation = 3});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);  // monochrome: falls back to Mono8
 }
 
@@ -147,10 +140,6 @@ int CJXF28P::Img_Disable() {
 
 int CJXF28P::SetTriggerMode(int mode) {
   return OnItsCamera() ? RunTriggerControlSequence(mode) : CAMERA_STATUS_SUCCESS;
-}
-
-int CJXF28P::SoftTrigger() {
-  return OnItsCamera() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CJXF28P);

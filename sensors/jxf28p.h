@@ -25,7 +25,6 @@ class CJXF28P final : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoi(const ResolutionEntry* roi) override { return SetRoiWithIndex(roi); }
   void GetDefaults(SensorDefaults* defaults) override;
 

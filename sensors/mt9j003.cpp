@@ -25,6 +25,7 @@ uint16_t IncrementFor(uint16_t decimation) {
 }  // namespace
 
 CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = kDrivenModels, .elsewhere = CAMERA_STATUS_UNSUPPORTED};
   mTiming = &kExposureTiming;
   if (code == 8) SetIdentity("MT9J003C", "CMOS_10M");
   if (code == 9) SetIdentity("MT9J003M", "CMOS_10M");
@@ -33,35 +34,19 @@ CMT9J003::CMT9J003(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
   mVerticalBlanking = 50;
   mHorizontalBlanking = 500;
   mChannelCount = 1;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 10992;
-  mCapability.mMaxHeight = 2748;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 3664;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 10992, .maxHeight = 2748, .minHeight = 32,
+                       .maxWidth = 3664, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(code == 9 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
 void CMT9J003::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 9;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 14;
-  d->mResolutionMask = 0x647E;
-  d->mRedGain = mSensorType == 8 ? 175 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 8 ? 122 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 8 && mSensorType != 9) return;
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (!ModelIn(Models(0, 9, 300, 301, 302, 305))) {
-    d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
-  }
+  const bool colour = mSensorType == 8;
+  ReportDefaults(d, {.mono = mSensorType == 9, .resolution = 14, .resolutionMask = 0x647E,
+                     .redGain = colour ? 175 : 100, .blueGain = colour ? 122 : 100,
+                     .listsTypes = colour || mSensorType == 9,
+                     .twelveBit = !ModelIn(Models(0, 9, 300, 301, 302, 305))});
 }
 
 bool CMT9J003::Driven() const { return ModelIn(kDrivenModels); }
@@ -238,17 +223,8 @@ int CMT9J003::SetTriggerMode(int mode) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9J003::SoftTrigger() { return Driven() ? FireSoftTrigger() : CAMERA_STATUS_UNSUPPORTED; }
-
 int CMT9J003::GetFrameInfo(FrameHead* head) {
-  const int status = SensorDriverBase::GetFrameInfo(head);
-  if (status != CAMERA_STATUS_SUCCESS || CurrentModel() != kDualChannelModel) return status;
-  const int64_t width = int64_t{mChannelCount} * mImageWidth;
-  int64_t bytes = width * mImageHeight;
-  if (MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
-  head->mWidth = static_cast<int32_t>(width);
-  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
-  return CAMERA_STATUS_SUCCESS;
+  return SideBySideFrameInfo(head, CurrentModel() == kDualChannelModel ? mChannelCount : 1);
 }
 
 QZ_REGISTER_SENSOR_CLASS(CMT9J003);

@@ -20,7 +20,6 @@ class CMT9J003 : public AptinaFamilyBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;
   void GetDefaults(SensorDefaults* defaults) override;
 

@@ -14,20 +14,6 @@ namespace {
 
 bool ValidSpeed(int speed) { return speed >= 0 && speed <= 2; }
 
-void FillCapability(SensorCapability& c, int32_t gainMax, uint32_t decimationModes) {
-  c.mAeTargetMin = 10;
-  c.mAeTargetMax = 160;
-  c.mGainMin = 1000;
-  c.mGainMax = gainMax;
-  c.mExposureLinesMin = 1;
-  c.mExposureLinesMax = 15552;
-  c.mMaxHeight = 1944;
-  c.mMinHeight = 32;
-  c.mMaxWidth = 2592;
-  c.mMinWidth = 32;
-  c.mDecimationModes = decimationModes;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- CMT9P031
@@ -40,7 +26,9 @@ CMT9P031::CMT9P031(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
   mHorizontalBlanking = 300;
   mVerticalBlanking = 10;
   mShutterDelay = 0;
-  FillCapability(mCapability, 8000, 7);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 15552, .maxHeight = 1944, .minHeight = 32,
+                       .maxWidth = 2592, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(code == 4 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -213,13 +201,16 @@ int CMT9P031::SetRoiOffset(int x, int y) {
 // ---------------------------------------------------------------- CAR052x
 
 CAR052x::CAR052x(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(code, device) {
+  mSoftTrigger = {.models = Models(kAr052xGigeModel, kAr052xUsbModel)};
   mTiming = &kArExposureTiming;
   if (code == 64) SetIdentity("AR0521C", "CMOS_5M");
   if (code == 65) SetIdentity("AR0521M", "CMOS_5M");
   if (code == 66) SetIdentity("AR0522M", "CMOS_5M");
   mSensorOption = 11;
   mPixelClock = kAr052xGigeInputClock;
-  FillCapability(mCapability, 10000, 1);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = 15552, .maxHeight = 1944, .minHeight = 32,
+                       .maxWidth = 2592, .minWidth = 32, .decimation = 1});
   // The monochrome codes do not list Bayer: the choice falls back to their first type.
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
@@ -361,8 +352,6 @@ int CAR052x::SetTriggerMode(int mode) {
   }
   return WriteReg(0x301A, mode == 0 ? 0x021C : 0x0218);
 }
-
-int CAR052x::SoftTrigger() { return StreamingModel() ? FireSoftTrigger() : CAMERA_STATUS_SUCCESS; }
 
 QZ_REGISTER_SENSOR_CLASS(CMT9P031);
 QZ_REGISTER_SENSOR_CLASS(CAR052x);

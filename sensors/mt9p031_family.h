@@ -15,7 +15,7 @@ class CMT9P031 : public AptinaFamilyBase {
   int SetExposureLines(uint32_t lines) override;
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
-  int SetAnalogGain(int gain) override { return Mt9SetAnalogGainDigital(gain); }
+  int SetAnalogGain(int gain) override { return Mt9SetAnalogGain(gain); }
   int SetBlackLevel(int level) override { return Mt9SetBlackLevel4B(level); }
   int Img_Enable() override;
   int Img_Disable() override;
@@ -49,7 +49,6 @@ class CAR052x : public AptinaFamilyBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   int SetRoiOffset(int x, int y) override { return ArSetRoiOffset(x, y); }
   void GetDefaults(SensorDefaults* defaults) override;
 

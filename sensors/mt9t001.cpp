@@ -32,17 +32,9 @@ CMT9T001::CMT9T001(SensorTypeCode code, CWQDevice* device) : AptinaFamilyBase(co
   mHorizontalBlanking = 255;
   mVerticalBlanking = 100;
   mClockDivider = 0;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 32000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 0x3000;
-  mCapability.mMaxHeight = 1536;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 2048;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 32000,
+                       .linesMin = 1, .linesMax = 0x3000, .maxHeight = 1536, .minHeight = 32,
+                       .maxWidth = 2048, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -240,29 +232,7 @@ int CMT9T001::SetLongExposure(double microseconds) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-int CMT9T001::SetAnalogGain(int gain) {
-  const uint32_t g = static_cast<uint32_t>(gain);  // compared unsigned
-  uint32_t r;
-  if (g > 8000) {
-    r = 96 + (g - 8000) / 1000;
-  } else if (g >= 4250) {
-    r = 64 + (4 * g) / 1000;
-  } else {
-    r = (8 * g) / 1000;
-  }
-  const uint16_t reg = static_cast<uint16_t>(r & 0xFFFF);
-  mGainRegister = reg;
-  const int status = WriteReg(0x35, reg);
-  const int32_t v = reg;
-  if (v >= 96) {
-    mAnalogGain = v * 1000 - 88000;
-  } else if (v >= 81) {
-    mAnalogGain = (v * 1000 - 64000) / 4;
-  } else {
-    mAnalogGain = v * 1000 / 8;
-  }
-  return status;
-}
+int CMT9T001::SetAnalogGain(int gain) { return Mt9SetAnalogGain(gain, Mt9GainAboveEight::kAnalogSteps); }
 
 int CMT9T001::SetBlackLevel(int level) {
   mBlackLevel = level & 0xFF;

@@ -7,32 +7,6 @@
 
 using namespace mt9v024_family;
 
-namespace {
-
-void FillCapability(SensorCapability& c, int32_t gainMax, uint32_t maxLines, int32_t height,
-                    int32_t width) {
-  c.mAeTargetMin = 10;
-  c.mAeTargetMax = 160;
-  c.mGainMin = 1000;
-  c.mGainMax = gainMax;
-  c.mExposureLinesMin = 1;
-  c.mExposureLinesMax = maxLines;
-  c.mMaxHeight = height;
-  c.mMinHeight = 32;
-  c.mMaxWidth = width;
-  c.mMinWidth = 32;
-  c.mDecimationModes = 1;
-}
-
-// Mono for `monoCode`, else colour; only the first type on a camera without a model code.
-void FillMediaTypes(SensorDefaults* d, bool mono, bool withModel) {
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (withModel) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- shared
 
 void Mt9AddressModeDriver::ApplyWindow(uint16_t rowOffset, uint16_t columnOffset) {
@@ -68,22 +42,18 @@ CMT9V024::CMT9V024(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
   mHorizontalBlanking = 500;
   mVerticalBlanking = 50;
   mClockDivider = 0;
-  FillCapability(mCapability, 4000, 7680, 480, 752);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 4000,
+                       .linesMin = 1, .linesMax = 7680, .maxHeight = 480, .minHeight = 32,
+                       .maxWidth = 752, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 6 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
 void CMT9V024::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 6;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 12;
-  d->mResolutionMask = 0x1103;
-  d->mRedGain = mSensorType == 5 ? 137 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 5 ? 158 : 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 5 && mSensorType != 6) return;
-  FillMediaTypes(d, mono, CurrentModel() != 0);
+  const bool colour = mSensorType == 5;
+  ReportDefaults(d, {.mono = mSensorType == 6, .resolution = 12, .resolutionMask = 0x1103,
+                     .redGain = colour ? 137 : 100, .blueGain = colour ? 158 : 100,
+                     .listsTypes = colour || mSensorType == 6, .twelveBit = CurrentModel() != 0});
 }
 
 int CMT9V024::PowerUp() {
@@ -197,22 +167,16 @@ CMT9M001::CMT9M001(SensorTypeCode code, CWQDevice* device) : Mt9AddressModeDrive
   mHorizontalBlanking = 280;
   mVerticalBlanking = 60;
   mClockDivider = 0;
-  FillCapability(mCapability, 8000, 8192, 1024, 1280);
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 8192, .maxHeight = 1024, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(code == 7 ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
 void CMT9M001::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 7;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x333F;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  if (mSensorType != 7 && mSensorType != 12) return;
-  FillMediaTypes(d, mono, CurrentModel() != 0);
+  ReportDefaults(d, {.mono = mSensorType == 7, .resolution = 9, .resolutionMask = 0x333F,
+                     .listsTypes = mSensorType == 7 || mSensorType == 12, .twelveBit = CurrentModel() != 0});
 }
 
 int CMT9M001::PowerUp() {

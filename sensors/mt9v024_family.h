@@ -48,7 +48,7 @@ class CMT9M001 : public Mt9AddressModeDriver {
   int Uninit() override { return Mt9UninitOutputOff(); }
   int SetExposureTime(double microseconds) override;
   int SetFrameSpeed(int speed) override;
-  int SetAnalogGain(int gain) override { return Mt9SetAnalogGainDigital(gain); }
+  int SetAnalogGain(int gain) override { return Mt9SetAnalogGain(gain); }
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;

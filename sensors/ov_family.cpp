@@ -36,17 +36,9 @@ COV5640::COV5640(SensorTypeCode code, CWQDevice* device) : OvFamilyDriver(code, 
   mClockDivider = 0;
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 15552;
-  mCapability.mMaxHeight = 1944;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 2592;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 15552, .maxHeight = 1944, .minHeight = 32,
+                       .maxWidth = 2592, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 
@@ -127,17 +119,9 @@ COV7725::COV7725(SensorTypeCode code, CWQDevice* device) : OvFamilyDriver(code, 
   mClockDivider = 0;
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 0;
-  mCapability.mGainMax = 32000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 510;
-  mCapability.mMaxHeight = 480;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 640;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 0, .gainMax = 32000,
+                       .linesMin = 1, .linesMax = 510, .maxHeight = 480, .minHeight = 32,
+                       .maxWidth = 640, .minWidth = 32, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);
 }
 

@@ -32,7 +32,6 @@ class COV5640 final : public OvFamilyDriver {
   int Img_Enable() override { return 0; }
   int Img_Disable() override { return 0; }
   int SetTriggerMode(int) override { return 0; }
-  int SoftTrigger() override { return 0; }
   int GetRoi(ResolutionEntry* roi) override;
   void GetDefaults(SensorDefaults* defaults) override;
 
@@ -56,7 +55,6 @@ class COV7725 final : public OvFamilyDriver {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int) override { return 0; }
-  int SoftTrigger() override { return 0; }
   int GetFrameInfo(FrameHead* head) override;
   int SetRoiOffset(int x, int y) override;
   void GetDefaults(SensorDefaults* defaults) override;

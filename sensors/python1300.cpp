@@ -18,23 +18,17 @@ bool ValidSpeed(int speed) { return speed >= 0 && speed <= 2; }
 }  // namespace
 
 CPYTHON1300::CPYTHON1300(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mPowerUp = {kReset, kBusAddress, kBusMode, kPowerUpWaitMs};
+  mSoftTrigger = {.models = kDrivenModels};
   SetIdentity("PYTHON1300", "CMOS_1.3M");
   mSensorOption = 9;
   mPixelClock = 36000000;
   mTimerMultiplier = 1;
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
-  mCapability.mAeTargetMin = 60;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 8000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = 1000000;
-  mCapability.mMaxHeight = 1024;
-  mCapability.mMinHeight = 4;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 4;
-  mCapability.mDecimationModes = 7;
+  SetCapabilityLimits({.aeTargetMin = 60, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 8000,
+                       .linesMin = 1, .linesMax = 1000000, .maxHeight = 1024, .minHeight = 4,
+                       .maxWidth = 1280, .minWidth = 4, .decimation = 7});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);  // the mono code falls back to Mono8
 }
 
@@ -42,20 +36,8 @@ bool CPYTHON1300::Driven() const { return ModelIn(kDrivenModels); }
 
 void CPYTHON1300::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 29;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x200;
-  d->mRedGain = 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (Driven()) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  ReportDefaults(d, {.mono = mSensorType == 29, .resolution = 9, .resolutionMask = 0x200, .twelveBit = Driven()});
 }
-
-int CPYTHON1300::PowerUp() { return PowerUpSequence(kReset, kBusAddress, kBusMode, kPowerUpWaitMs); }
-bool CPYTHON1300::RunsOnModel(DeviceModelCode model) const { return FindResetRecipe(kReset, model) != nullptr; }
 
 uint16_t CPYTHON1300::ColumnWindowRegister(uint16_t xStart, uint16_t width) {
   const uint32_t first = (xStart / 16u) * 2u;
@@ -200,10 +182,6 @@ int CPYTHON1300::SetTriggerMode(int mode) {
     if (status != CAMERA_STATUS_SUCCESS) return status;
   }
   return WriteReg(kRegControl, mode == 0 ? kControlContinuous : kControlTriggered);
-}
-
-int CPYTHON1300::SoftTrigger() {
-  return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS;
 }
 
 QZ_REGISTER_SENSOR_CLASS(CPYTHON1300);

@@ -13,8 +13,6 @@ class CPYTHON1300 final : public SensorDriverBase {
  public:
   CPYTHON1300(SensorTypeCode code, CWQDevice* device);
 
-  int PowerUp() override;
-  bool RunsOnModel(DeviceModelCode model) const override;
   int InitSensor(const SensorInitParams* params) override;
   int SetExposureLines(uint32_t lines) override;
   // Without a line period in force (no frame speed yet) a time cannot become lines.
@@ -27,7 +25,6 @@ class CPYTHON1300 final : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
   // Register 0x100: the window's first and last 8-column unit for a start column and

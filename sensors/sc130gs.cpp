@@ -21,23 +21,16 @@ uint32_t EighthsInRegister(uint64_t eighths) { return static_cast<uint32_t>(std:
 }  // namespace
 
 CSC130GS::CSC130GS(SensorTypeCode code, CWQDevice* device) : SensorDriverBase(code, device) {
+  mSoftTrigger = {.models = kDrivenModels};
   SetIdentity(code == 54 ? "SC130GSM" : "SC130GSC", "CMOS_1.3M");
   mSensorOption = 9;
   mPixelClock = 48000000;  // kept for the record; the timing runs on its own clock
   mFrameSpeed = 2;
   mFramePeriodNs = 200000000.0;
   mTriggerActive = 0;
-  mCapability.mAeTargetMin = 10;
-  mCapability.mAeTargetMax = 160;
-  mCapability.mGainMin = 1000;
-  mCapability.mGainMax = 10000;
-  mCapability.mExposureLinesMin = 1;
-  mCapability.mExposureLinesMax = kExposureLinesMax;
-  mCapability.mMaxHeight = 1024;
-  mCapability.mMinHeight = 32;
-  mCapability.mMaxWidth = 1280;
-  mCapability.mMinWidth = 32;
-  mCapability.mDecimationModes = 1;
+  SetCapabilityLimits({.aeTargetMin = 10, .aeTargetMax = 160, .gainMin = 1000, .gainMax = 10000,
+                       .linesMin = 1, .linesMax = kExposureLinesMax, .maxHeight = 1024, .minHeight = 32,
+                       .maxWidth = 1280, .minWidth = 32, .decimation = 1});
   SelectPixelFormat(CAMERA_MEDIA_TYPE_BAYGR8);  // the mono code falls back to Mono8
 }
 
@@ -45,16 +38,10 @@ bool CSC130GS::Driven() const { return ModelIn(kDrivenModels); }
 
 void CSC130GS::GetDefaults(SensorDefaults* d) {
   if (d == nullptr) return;
-  const bool mono = mSensorType == 54;
-  d->mMono = mono ? 1 : 0;
-  d->mDefaultResolution = 9;
-  d->mResolutionMask = 0x200;
-  d->mRedGain = mSensorType == 53 ? 185 : 100;
-  d->mGreenGain = 100;
-  d->mBlueGain = mSensorType == 53 ? 150 : 100;
-  d->mMediaTypes.clear();
-  d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
-  if (CurrentModel() != 0) d->mMediaTypes.push_back(mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+  const bool colour = mSensorType == 53;
+  ReportDefaults(d, {.mono = mSensorType == 54, .resolution = 9, .resolutionMask = 0x200,
+                     .redGain = colour ? 185 : 100, .blueGain = colour ? 150 : 100,
+                     .twelveBit = CurrentModel() != 0});
 }
 
 int CSC130GS::PowerUp() {
@@ -202,7 +189,5 @@ int CSC130GS::SetTriggerMode(int mode) {
   }
   return CAMERA_STATUS_SUCCESS;
 }
-
-int CSC130GS::SoftTrigger() { return Driven() ? Hw()->FireSoftTrigger() : CAMERA_STATUS_SUCCESS; }
 
 QZ_REGISTER_SENSOR_CLASS(CSC130GS);

@@ -25,7 +25,6 @@ class CSC130GS final : public SensorDriverBase {
   int Img_Enable() override;
   int Img_Disable() override;
   int SetTriggerMode(int mode) override;
-  int SoftTrigger() override;
   void GetDefaults(SensorDefaults* defaults) override;
 
  private:

@@ -356,6 +356,58 @@ int SensorDriverBase::GetSensorCapability(SensorCapability* capability) {
   return CAMERA_STATUS_SUCCESS;
 }
 
+void SensorDriverBase::SetCapabilityLimits(const CapabilityLimits& limits) {
+  SensorCapability& c = mCapability;
+  c.mAeTargetMin = limits.aeTargetMin;
+  c.mAeTargetMax = limits.aeTargetMax;
+  c.mGainMin = limits.gainMin;
+  c.mGainMax = limits.gainMax;
+  c.mExposureLinesMin = limits.linesMin;
+  c.mExposureLinesMax = limits.linesMax;
+  c.mMaxHeight = limits.maxHeight;
+  c.mMinHeight = limits.minHeight;
+  c.mMaxWidth = limits.maxWidth;
+  c.mMinWidth = limits.minWidth;
+  c.mDecimationModes = limits.decimation;
+  c.mDecimationModes2 = limits.decimation2;
+  c.mDecimationModes3 = limits.decimation3;
+}
+
+int SensorDriverBase::SideBySideFrameInfo(FrameHead* head, uint32_t images, FrameSamples samples) {
+  const int status = SensorDriverBase::GetFrameInfo(head);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  const int64_t width = int64_t{images} * mImageWidth;
+  int64_t bytes = width * mImageHeight;
+  if (samples == FrameSamples::kByMediaType && MediaTypeBitsPerPixel(mPixelFormat) != 8) bytes *= 2;
+  head->mWidth = static_cast<int32_t>(width);
+  head->mDataBytes = SaturateToInt32(static_cast<double>(bytes));
+  return CAMERA_STATUS_SUCCESS;
+}
+
+void SensorDriverBase::ReportDefaults(SensorDefaults* d, const DefaultsRow& row) {
+  d->mMono = row.mono ? 1 : 0;
+  d->mDefaultResolution = row.resolution;
+  d->mResolutionMask = row.resolutionMask;
+  d->mRedGain = row.redGain;
+  d->mGreenGain = 100;
+  d->mBlueGain = row.blueGain;
+  d->mMediaTypes.clear();
+  if (!row.listsTypes) return;
+  d->mMediaTypes.push_back(row.mono ? CAMERA_MEDIA_TYPE_MONO8 : CAMERA_MEDIA_TYPE_BAYGR8);
+  if (row.twelveBit) d->mMediaTypes.push_back(row.mono ? CAMERA_MEDIA_TYPE_MONO12 : CAMERA_MEDIA_TYPE_BAYGR12);
+}
+
+int SensorDriverBase::StartCameraSetup() {
+  const int status = WriteDataFormatWord(kDataFormatInit);
+  if (status != CAMERA_STATUS_SUCCESS) return status;
+  return mDevice != nullptr ? mDevice->WriteTriggerControl(0, 0, 1, 0) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+int SensorDriverBase::SoftTrigger() {
+  if (mSoftTrigger.models.count == 0 || !ModelIn(mSoftTrigger.models)) return mSoftTrigger.elsewhere;
+  return mDevice != nullptr ? mDevice->FireSoftTrigger() : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
 int SensorDriverBase::GetFrameInfo(FrameHead* head) {
   if (head == nullptr) return CAMERA_STATUS_BAD_ARGUMENT;
   head->mWidth = mImageWidth;
@@ -431,7 +483,13 @@ int SensorDriverBase::SelectPixelFormat(uint32_t mediaType) {
   return CAMERA_STATUS_SUCCESS;
 }
 
-bool SensorDriverBase::RunsOnModel(DeviceModelCode) const { return true; }
+bool SensorDriverBase::RunsOnModel(DeviceModelCode model) const {
+  return mPowerUp.recipes.empty() || FindResetRecipe(mPowerUp.recipes, model) != nullptr;
+}
+
+int SensorDriverBase::PowerUp() {
+  return PowerUpSequence(mPowerUp.recipes, mPowerUp.busAddress, mPowerUp.busMode, mPowerUp.waitMs);
+}
 
 int SensorDriverBase::FrameBufferMode(int mode) { return mode >= 1 && mode <= 3 ? mode : 0; }
 

@@ -6,8 +6,12 @@
 // that the driver families combine. A driver class derives from SensorDriverBase and
 // overrides only what is its own.
 //
-// Left to every driver (pure here): PowerUp, InitSensor, SetFrameSpeed, SetAnalogGain,
-// SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, SoftTrigger, GetDefaults.
+// Left to every driver (pure here): InitSensor, SetFrameSpeed, SetAnalogGain,
+// SetBlackLevel, Img_Enable, Img_Disable, SetTriggerMode, GetDefaults.
+// SoftTrigger is the base's own where the camera's FPGA fires the trigger (the driver
+// names those models in mSoftTrigger); drivers that pulse the sensor override it.
+// PowerUp is the base's own where the driver describes it (mPowerUp); RunsOnModel then
+// answers from the same recipes.
 // SetExposureLines is the base's own where the driver describes its timing (mTiming,
 // a SensorTiming from its table); the other drivers override it.
 //
@@ -21,6 +25,7 @@
 
 #include "camera/device_records.h"
 #include "camera/imginf.h"
+#include "camera/status_codes.h"
 #include "sensors/sensor_inf.h"
 #include "sensors/sensor_records.h"
 #include "sensors/sensor_timing.h"
@@ -71,6 +76,25 @@ constexpr ModelSet Models(T... models) {
   return ModelSet{{static_cast<DeviceModelCode>(models)...}, static_cast<uint8_t>(sizeof...(T))};
 }
 
+// Where the software trigger comes from: on the models of the set the camera's FPGA
+// fires one frame; on any other camera SoftTrigger touches nothing and answers `elsewhere`.
+struct SoftTriggerRule {
+  ModelSet models = {};                      // the models whose FPGA fires the trigger
+  int elsewhere = CAMERA_STATUS_SUCCESS;     // answer on every other camera
+};
+
+// What GetDefaults reports for a sensor with an 8-bit raw type and, where the camera
+// carries it, a 12-bit one after it: mono types, or Bayer GR for a colour sensor.
+struct DefaultsRow {
+  bool mono;                // mono types and mMono 1
+  int32_t resolution;       // default resolution preset
+  uint64_t resolutionMask;  // presets offered
+  int32_t redGain = 100;    // white balance, green 100
+  int32_t blueGain = 100;
+  bool listsTypes = true;   // false for a type code the class does not know: no media types
+  bool twelveBit = false;   // the 12-bit type follows the 8-bit one
+};
+
 // ---- reset recipes ----
 // One step of a sensor reset. A zero-filled step ends a recipe.
 enum class ResetOp : uint8_t {
@@ -99,6 +123,14 @@ struct ResetRecipe {
   ModelSet models;
   ResetStep steps[kMaxResetSteps] = {};
 };
+// How a driver powers its sensor up: the reset recipe of each camera model it runs on
+// (a model without one is refused), the bus the sensor answers on, the wait after.
+struct PowerUpDescription {
+  std::span<const ResetRecipe> recipes;  // empty: the driver has a PowerUp of its own
+  uint8_t busAddress = 0;
+  uint8_t busMode = 0;
+  uint32_t waitMs = 0;
+};
 // What PowerUp does on a model that no recipe lists.
 enum class UnknownModelPolicy : uint8_t {
   kUnsupported,  // -4, nothing written
@@ -120,6 +152,24 @@ constexpr uint16_t kReadoutWindowBase = 0x0500;
 constexpr uint16_t kReadoutWindowBaseAlt = 0x3300;
 // Fixed overhead of the sensors' exposure, in microseconds.
 constexpr double kExposureOverheadUs = 14.0;
+
+// The limits a driver states once, in its constructor, for GetSensorCapability. Each
+// driver writes its own row with designated initialisers; SetCapabilityLimits copies it.
+struct CapabilityLimits {
+  int32_t aeTargetMin;      // lowest brightness target the automatic exposure accepts
+  int32_t aeTargetMax;      // highest brightness target the automatic exposure accepts
+  int32_t gainMin;          // lowest analog gain, 1/1000 units
+  int32_t gainMax;          // highest analog gain, 1/1000 units
+  uint32_t linesMin;        // fewest exposure lines
+  uint32_t linesMax;        // most exposure lines (before the timing recomputes it)
+  int32_t maxHeight;        // full frame height, pixels
+  int32_t minHeight;        // smallest window height
+  int32_t maxWidth;         // full frame width, pixels
+  int32_t minWidth;         // smallest window width
+  uint32_t decimation;      // decimation values allowed: value n when bit n-1 is set
+  uint32_t decimation2 = 0; // second decimation set (binning), same encoding
+  uint32_t decimation3 = 0; // third decimation set, same encoding
+};
 
 class SensorDriverBase : public SensorInf {
  public:
@@ -143,6 +193,9 @@ class SensorDriverBase : public SensorInf {
   int GetBlackLevel(int* level) override;
   int GetSensorInfo(SensorInfo* info) override;                    // null: -6
   int GetSensorCapability(SensorCapability* capability) override;  // null: -6
+  // Fires the FPGA trigger on the models of mSoftTrigger (not initialised without a device),
+  // answers its `elsewhere` on the others.
+  int SoftTrigger() override;
   int GetFrameInfo(FrameHead* head) override;                      // null: -6
   int SetRoi(const ResolutionEntry* roi) override;                 // request without index
   int GetRoi(ResolutionEntry* roi) override;                       // window in force
@@ -166,11 +219,26 @@ class SensorDriverBase : public SensorInf {
   static int FrameBufferMode(int mode);
   // Whether the driver can run the sensor on a camera of this model, told without
   // touching any hardware. Drivers whose PowerUp refuses the models they have no reset
-  // for answer from that list; the others take every model.
+  // for answer from that list (here: mPowerUp's recipes); the others take every model.
   virtual bool RunsOnModel(DeviceModelCode model) const;
+  // PowerUpSequence over mPowerUp (refuses every model where the driver has none).
+  int PowerUp() override;
 
  protected:
   SensorDriverBase(SensorTypeCode code, CWQDevice* device);
+  // Writes the row's limits into mCapability; the current resolution stays as it is.
+  void SetCapabilityLimits(const CapabilityLimits& limits);
+  // Fills `d` (not null) from the row: mono flag, presets, white balance, media types.
+  static void ReportDefaults(SensorDefaults* d, const DefaultsRow& row);
+  // How many bytes a pixel of a delivered frame takes.
+  enum class FrameSamples : uint8_t {
+    kByMediaType,  // one for 8-bit types, two for the others
+    kOneByte,      // the camera delivers 8-bit data whatever the type
+  };
+  // GetFrameInfo of a frame that carries `images` images of the window side by side
+  // (the outputs of one sensor, or merged sensors): width and byte count cover them all.
+  int SideBySideFrameInfo(FrameHead* head, uint32_t images,
+                          FrameSamples samples = FrameSamples::kByMediaType);
 
   // ---- alternative shared bodies a driver calls from its override ----
   // SetRoi that also keeps the preset index in mRoiIndex.
@@ -296,6 +364,10 @@ class SensorDriverBase : public SensorInf {
   // ---- data-format word ----
   // imginf::SetDataFormat(mDataFormat | mBitDepthMode | mFormatExtraBits | extra | state).
   int WriteDataFormatWord(uint16_t statePart, uint16_t extraBits = 0);
+  // The camera's side of an initialisation before the sensor's own lists: the word at
+  // kDataFormatInit, then the trigger control at rest (imginf::WriteTriggerControl(0, 0,
+  // 1, 0)); the first failing call ends it.
+  int StartCameraSetup();
 
   // ---- trigger ----
   // The FPGA trigger-control sequence for mode 0 (continuous), 1 (software) or 2
@@ -366,4 +438,6 @@ class SensorDriverBase : public SensorInf {
 
   SensorInfo mSensorInfo = {};
   SensorCapability mCapability = {};
+  SoftTriggerRule mSoftTrigger = {};  // the driver's constructor names its models
+  PowerUpDescription mPowerUp = {};   // the driver's constructor describes it
 };

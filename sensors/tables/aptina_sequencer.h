@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sensors/sensor_records.h"
+#include "sensors/tables/register_list_join.h"
 
 namespace aptina_tables {
 
@@ -44,20 +45,7 @@ constexpr std::array<RegisterEntry, N> AddressRun(uint16_t first, const std::arr
   return list;
 }
 
-template <size_t N>
-constexpr std::array<RegisterEntry, N> ToArray(const RegisterEntry (&entries)[N]) {
-  std::array<RegisterEntry, N> list{};
-  for (size_t i = 0; i < N; ++i) list[i] = entries[i];
-  return list;
-}
-
-template <size_t A, size_t B>
-constexpr std::array<RegisterEntry, A + B> Join(const std::array<RegisterEntry, A>& a,
-                                                const std::array<RegisterEntry, B>& b) {
-  std::array<RegisterEntry, A + B> list{};
-  for (size_t i = 0; i < A; ++i) list[i] = a[i];
-  for (size_t i = 0; i < B; ++i) list[A + i] = b[i];
-  return list;
-}
+using register_lists::Join;
+using register_lists::ToArray;
 
 }  // namespace aptina_tables

@@ -33,10 +33,7 @@ inline constexpr ResetRecipe kAr0144Reset[] = {
 inline constexpr ResetRecipe kAr0134Reset[] = {
     {.models = Models(100), .steps = {GpioPulse(28)}},
     {.models = Models(1, 2, 3), .steps = {GpioPulse(23)}},
-    {.models = Models(300, 301, 302, 305),
-     .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0),
-               ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10),
-               GpioDirection(65), GpioLevel(65, 0)}},
+    kUsb2CameraReset,
     {.models = Models(0),
      .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0),
                ResetWait(100), GpioLevel(66, 1), ResetWait(10)}},

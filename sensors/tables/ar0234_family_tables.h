@@ -24,10 +24,7 @@ inline constexpr ResetRecipe kAr0234Reset[] = {
 
 inline constexpr ResetRecipe kAr0135Reset[] = {
     {.models = Models(110), .steps = {GpioPulse(29)}},
-    {.models = Models(300, 301, 302, 305),
-     .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0),
-               ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10),
-               GpioDirection(65), GpioLevel(65, 0)}},
+    kUsb2CameraReset,
     {.models = Models(205), .steps = {FpgaPulse()}},
 };
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "sensors/sensor_records.h"
+#include "sensors/tables/register_list_join.h"
 
 namespace imx_tables {
 
@@ -64,27 +65,8 @@ constexpr std::array<RegisterEntry, N> Fill(uint16_t first, uint16_t value) {
   return out;
 }
 
-template <size_t N>
-constexpr std::array<RegisterEntry, N> ToArray(const RegisterEntry (&entries)[N]) {
-  std::array<RegisterEntry, N> list{};
-  for (size_t i = 0; i < N; ++i) list[i] = entries[i];
-  return list;
-}
-
-template <size_t A, size_t B>
-constexpr std::array<RegisterEntry, A + B> Join(const std::array<RegisterEntry, A>& a,
-                                                const std::array<RegisterEntry, B>& b) {
-  std::array<RegisterEntry, A + B> list{};
-  for (size_t i = 0; i < A; ++i) list[i] = a[i];
-  for (size_t i = 0; i < B; ++i) list[A + i] = b[i];
-  return list;
-}
-
-template <size_t A, size_t B, size_t... R>
-constexpr auto Join(const std::array<RegisterEntry, A>& a, const std::array<RegisterEntry, B>& b,
-                    const std::array<RegisterEntry, R>&... rest) {
-  return Join(Join(a, b), rest...);
-}
+using register_lists::Join;
+using register_lists::ToArray;
 
 // The list without the rows at `address`.
 template <size_t M, size_t N>

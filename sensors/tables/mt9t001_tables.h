@@ -13,13 +13,8 @@ inline constexpr uint32_t kBaseClockHz = 48000000;
 
 inline constexpr ResetRecipe kResetRecipes[] = {
     {.models = Models(1, 2, 3), .steps = {GpioPulse(23)}},
-    {.models = Models(300, 301, 302, 305),
-     .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0),
-               ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10),
-               GpioDirection(65), GpioLevel(65, 0)}},
-    {.models = Models(0),
-     .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0),
-               ResetWait(100), GpioLevel(66, 1)}},
+    kUsb2CameraReset,
+    kNoModelCameraReset,
     {.models = Models(200, 201, 203), .steps = {FpgaPulse()}},
 };
 

@@ -22,14 +22,9 @@ inline constexpr ModelSet kFormatModelsC = Models(301, 302);
 
 inline constexpr ResetRecipe kMt9v024Reset[] = {
     {.models = Models(1, 2, 3), .steps = {GpioPulse(23)}},
-    {.models = Models(300, 301, 302, 305),
-     .steps = {GpioDirection(23), GpioLevel(23, 0), GpioDirection(71), GpioLevel(71, 0),
-               ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), ResetWait(10),
-               GpioDirection(65), GpioLevel(65, 0)}},
+    kUsb2CameraReset,
     {.models = Models(200, 201, 203, 205), .steps = {FpgaPulse()}},
-    {.models = Models(0),
-     .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0),
-               ResetWait(100), GpioLevel(66, 1)}},
+    kNoModelCameraReset,
 };
 inline constexpr ResetRecipe kMt9m001Reset[] = {
     {.models = Models(1, 2, 3), .steps = {GpioPulse(23)}},
@@ -38,9 +33,7 @@ inline constexpr ResetRecipe kMt9m001Reset[] = {
                ResetWait(10), GpioLevel(23, 1), GpioLevel(71, 1), GpioDirection(65),
                GpioLevel(65, 0), ResetWait(10)}},
     {.models = Models(200, 201, 203, 205), .steps = {FpgaPulse()}},
-    {.models = Models(0),
-     .steps = {GpioDirection(66), GpioDirection(65), GpioLevel(66, 0), GpioLevel(65, 0),
-               ResetWait(100), GpioLevel(66, 1)}},
+    kNoModelCameraReset,
 };
 
 inline constexpr DeviceSetup::Format kWithData = DeviceSetup::Format::kWithDataBits;

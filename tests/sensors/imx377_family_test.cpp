@@ -252,6 +252,19 @@ TEST(Imx377Family, TriggerStandbyAndDefaults) {
   s.driver.GetRoi(&roi);
   EXPECT_EQ(roi.mOffsetX, 0);  // moved in the sensor only
 
+  // Each chip's own window writes move it: the offset over the full sensor area.
+  auto offsetWrites = [](auto& rig) {
+    rig.device.ClearLog();
+    EXPECT_EQ(rig.driver.SetRoiOffset(120, 40), 0);
+    const std::vector<std::string> moved = rig.device.LogLines();
+    rig.device.ClearLog();
+    EXPECT_EQ(rig.driver.WriteWindow(120, 40, 4000, 3000), 0);
+    EXPECT_FALSE(moved.empty());
+    EXPECT_EQ(moved, rig.device.LogLines());
+  };
+  offsetWrites(s);
+  offsetWrites(r);
+
   for (SensorTypeCode code : {70, 74}) {
     for (DeviceModelCode model : {110, 201}) {
       qzt::RecordingDevice device(model, code);

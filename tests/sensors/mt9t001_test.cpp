@@ -24,7 +24,9 @@ TEST(Mt9t001, GainEncodingAndReadBack) {
     int reported;
   };
   const Case cases[] = {{1000, 8, 1000},   {4249, 33, 4125},  {4250, 81, 4250},
-                        {8000, 96, 8000},  {8001, 96, 8000},  {32000, 120, 32000}};
+                        {8000, 96, 8000},  {8001, 96, 8000},  {32000, 120, 32000},
+                        // The code keeps 16 bits: past 0xFFFF it wraps and reads back low.
+                        {65458000, 10, 1250}};
   RecordingDevice device(1, 1);
   CMT9T001 sensor(1, &device);
   for (const Case& c : cases) {

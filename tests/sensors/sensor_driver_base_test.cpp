@@ -34,6 +34,7 @@ class StandInDriver : public SensorDriverBase {
   StandInDriver(SensorTypeCode code, CWQDevice* device, std::vector<uint32_t> mediaTypes = {0x01080008})
       : SensorDriverBase(code, device), mediaTypes_(std::move(mediaTypes)) {
     SetIdentity("IMX178");
+    mPowerUp = {kTestRecipes, 0x34, 0x12, 20};  // the base's PowerUp and RunsOnModel
     mCapability.mGainMin = 1000;
     mCapability.mGainMax = 30000;
     mSensorOption = 20;
@@ -41,7 +42,6 @@ class StandInDriver : public SensorDriverBase {
     SelectPixelFormat(mediaTypes_.empty() ? 0x01080008 : mediaTypes_.front());
   }
 
-  int PowerUp() override { return PowerUpSequence(kTestRecipes, 0x34, 0x12, 20); }
   int InitSensor(const SensorInitParams* params) override {
     int s = PowerUp();
     if (s != 0) return s;
@@ -86,6 +86,8 @@ class StandInDriver : public SensorDriverBase {
   using SensorDriverBase::RunTriggerControlSequence;
   using SensorDriverBase::SetExposureTimeMin1;
   using SensorDriverBase::SetRoiWithIndex;
+  using SensorDriverBase::FrameSamples;
+  using SensorDriverBase::SideBySideFrameInfo;
   using SensorDriverBase::WriteDataFormatWord;
   using SensorDriverBase::WriteRegs;
   using SensorDriverBase::mAnalogGain;
@@ -530,6 +532,43 @@ TEST(SensorDriverBase, IdentityCapabilityAndFrameInfo) {
   EXPECT_EQ(head.mDataBytes, std::numeric_limits<int32_t>::max());
 }
 
+TEST(SensorDriverBase, SideBySideFrameInfoCoversEveryImage) {
+  using Samples = StandInDriver::FrameSamples;
+  struct Case {
+    uint32_t mediaType;
+    uint16_t width, height;
+    uint32_t images;
+    Samples samples;
+    int32_t frameWidth, dataBytes;
+  };
+  const Case cases[] = {
+      {0x01080008, 640, 480, 1, Samples::kByMediaType, 640, 640 * 480},
+      {0x01080008, 640, 480, 4, Samples::kByMediaType, 2560, 2560 * 480},
+      {0x01100010, 640, 480, 2, Samples::kByMediaType, 1280, 1280 * 480 * 2},
+      {0x01100010, 640, 480, 2, Samples::kOneByte, 1280, 1280 * 480},  // 8-bit whatever the type
+      {0x01100010, 65535, 65535, 2, Samples::kByMediaType, 131070, std::numeric_limits<int32_t>::max()},
+  };
+  for (const Case& c : cases) {
+    RecordingDevice device(201);
+    StandInDriver driver(17, &device, {0x01080008, 0x01100010});
+    driver.SelectPixelFormat(c.mediaType);
+    ResolutionEntry r{};
+    r.mWidth = c.width;
+    r.mHeight = c.height;
+    driver.SetRoi(&r);
+    driver.ApplyWindowRequest();
+    driver.mAnalogGain = 2000;
+    FrameHead head{};
+    ASSERT_EQ(driver.SideBySideFrameInfo(&head, c.images, c.samples), 0);
+    EXPECT_EQ(head.mWidth, c.frameWidth) << c.images;
+    EXPECT_EQ(head.mHeight, c.height);
+    EXPECT_EQ(head.mDataBytes, c.dataBytes) << c.images;
+    EXPECT_EQ(head.mMediaType, c.mediaType);
+    EXPECT_EQ(head.mAnalogGain, 2000);
+    EXPECT_EQ(driver.SideBySideFrameInfo(nullptr, c.images, c.samples), CAMERA_STATUS_BAD_ARGUMENT);
+  }
+}
+
 // ---------------------------------------------------------------- trigger control
 
 TEST(SensorDriverBase, TriggerControlSequence) {
@@ -612,6 +651,9 @@ TEST(SensorDriverBase, PowerUpRunsTheModelsResetRecipe) {
     RecordingDevice device(c.model);
     device.SetFpgaRegister(15, 0x12345);
     StandInDriver driver(17, &device);
+    // The same recipes tell, without a device call, whether the driver runs there.
+    EXPECT_EQ(driver.RunsOnModel(c.model), c.result == 0);
+    EXPECT_TRUE(device.Log().empty());
     EXPECT_EQ(driver.PowerUp(), c.result);
     EXPECT_EQ(Lines(device.Log()), Lines(c.expected));
   }
