@@ -59,8 +59,16 @@ if [ $# -gt 0 ]; then
   tool="$camtool"
   [ "$1" = quantora ] && tool="$quantora"
   shift
+  # The measurement program's language switch starts a new instance and ends this
+  # one, so the simulator stays while any instance started from this run lives:
+  # they carry a mark in their environment (each hands it to the next), which this
+  # shell itself does not export.
+  session="qzcam-run-main-$$-$(date +%s%N)"
   status=0
-  "$tool" "$@" || status=$?
+  QZCAM_RUN_SESSION="$session" "$tool" "$@" || status=$?
+  if [ "$gige" = 1 ]; then
+    while grep -qszxF "QZCAM_RUN_SESSION=$session" /proc/[0-9]*/environ; do sleep 1; done
+  fi
   exit "$status"
 fi
 

@@ -13,6 +13,7 @@
 #include "apps/shared/shared_resources.h"
 #include "apps/shared/shared_strings.h"
 #include "apps/measurement/shell/view_slots.h"
+#include "apps/shared/window_system.h"
 #include "apps/shared/windows_manager_dialog.h"
 #include "platform/debugout/qt/notice_box.h"
 
@@ -26,17 +27,6 @@ constexpr const char* kUsage =
     "cameras are those of the camera library beside the program (QZCAM_SIM for\n"
     "simulated ones).\n";
 
-// The program needs a window system; Qt ends a program that has none with an abort.
-bool HaveWindowSystem() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0') return true;  // the platform named decides
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +38,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (!HaveWindowSystem()) {
+  if (!qz::app::HaveWindowSystem()) {
     std::fputs("quantora: no display (DISPLAY is not set); run it on a desktop, or with QT_QPA_PLATFORM=offscreen\n",
                stderr);
     std::fputs(kUsage, stderr);

@@ -5,6 +5,7 @@
 //                                             on each camera, prints what each delivered
 //                                             and ends (0 when every camera delivered)
 //   --screenshot FILE.png                     with --run: a picture of the window at the end
+//   --help                                    the usage (also without a display)
 #include <QApplication>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/shared/window_system.h"
 #include "apps/viewer/main_job.h"
 #include "apps/viewer/qzcameraapp_app.h"
 #include "apps/viewer/shared_classes_hookup.h"
@@ -19,9 +21,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: qzcameraapp [--wait-cameras N] [--run N [--output DIR] [--screenshot FILE]] [FILE.dev]...\n";
+
 int Usage(const char* message) {
   std::fprintf(stderr, "qzcameraapp: %s\n", message);
-  std::fprintf(stderr, "usage: qzcameraapp [--wait-cameras N] [--run N [--output DIR] [--screenshot FILE]] [FILE.dev]...\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -36,6 +41,20 @@ bool Number(const char* text, int* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any window system is needed: the usage, and a clear word when there is none.
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (!qz::app::HaveWindowSystem()) {
+    std::fputs("qzcameraapp: no display (DISPLAY is not set); run it on a desktop, or with QT_QPA_PLATFORM=offscreen\n",
+               stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   QApplication application(argc, argv);
   qzcameraapp::MainJobOptions options;
   bool job = false;

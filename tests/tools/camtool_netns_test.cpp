@@ -281,6 +281,32 @@ TEST_F(CamtoolStream, StreamsOnThroughSimulatorRestarts) {
   EXPECT_NE(camtool.Log().find("interrupted after "), std::string::npos) << camtool.Log();
 }
 
+// A camera another program streams is refused with that reason, not a bare status.
+TEST_F(CamtoolStream, ACameraOpenInAnotherProgramIsSaidToBe) {
+  constexpr const char* kEntry = "gige:imx290:201:SIMG1";
+  qzt::ScopedEnv sim("QZCAM_SIM", kEntry);
+  qzt::ScopedEnv adapters("QZCAM_GIGE_ADAPTERS", "lo");
+  qzt::BackgroundTool daemon(qzt::ToolPath("qzcam-sim"), {"--camera", kEntry, "--seconds", "120"},
+                             temp_.File("sim.log"));
+  ASSERT_TRUE(daemon.WaitFor("at 127.0.0.2")) << daemon.Log();
+  qzt::BackgroundTool holder(qzt::ToolPath("camtool"),
+                             {"stream", "--camera", "SIMG1", "--frames", "1000000", "--size", "640x480"},
+                             temp_.File("holder.log"));
+  ASSERT_TRUE(qzt::WaitUntil([&] { return Count(holder.Log(), "\nframe ") >= 2; }, std::chrono::seconds(60),
+                             std::chrono::milliseconds(50)))
+      << holder.Log();
+  qzt::ToolResult r;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    r = qzt::RunTool(qzt::ToolPath("camtool") + " stream --camera SIMG1 --frames 2");
+    if (r.output.find("no camera SIMG1 found") == std::string::npos) break;
+  }
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("camtool stream: camera SIMG1 is open in another program"), std::string::npos) << r.output;
+  ASSERT_EQ(::kill(holder.Pid(), SIGINT), 0);
+  int code = -1;
+  EXPECT_TRUE(holder.Ended(20000, &code)) << holder.Log();
+}
+
 // A camera that stays away ends the stream after its loss limit and the stated
 // wait.
 TEST_F(CamtoolStream, ACameraThatStaysAwayEndsTheStreamAfterTheStatedWait) {

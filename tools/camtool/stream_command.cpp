@@ -163,11 +163,19 @@ int NoCamera(const StreamOptions& o) {
   return 1;
 }
 
-// An open refused as unsupported is another maker's camera, not a broken one.
+// An open refused as unsupported is another maker's camera, not a broken one; one
+// refused as already open is held by another program (this one opens it once).
 int FailOpen(WQCameraMgr* mgr, int index, int status) {
-  if (status != CAMERA_STATUS_UNSUPPORTED) return Fail("opening the camera", status);
+  if (status != CAMERA_STATUS_UNSUPPORTED && status != CAMERA_STATUS_ALREADY_OPEN) {
+    return Fail("opening the camera", status);
+  }
   DeviceInfo info{};
   mgr->CameraGetDeviceInfo(index, &info);
+  if (status == CAMERA_STATUS_ALREADY_OPEN) {
+    std::fprintf(stderr, "camtool stream: camera %s is open in another program; close it there first (status %d)\n",
+                 info.mSerialNumber, status);
+    return 1;
+  }
   std::fprintf(stderr, "camtool stream: camera %s (%s) is not a supported camera (status %d)\n", info.mSerialNumber,
                info.mModelName, status);
   return 1;

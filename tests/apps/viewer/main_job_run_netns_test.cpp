@@ -87,4 +87,18 @@ TEST(ViewerRun, ARunRecordsAFewFramesAndReplacesThePreviousRunsFiles) {
   EXPECT_EQ(FilesIn(out + "/snapshots").size(), 1u);
 }
 
+// Without a display the viewer prints its usage when asked, and says there is no
+// display otherwise, instead of Qt's abort (and core file).
+TEST(ViewerRun, HelpAndNoDisplayAnswerWithoutAWindowSystem) {
+  const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  const qzt::ToolResult help = qzt::RunTool(bare + ViewerPath() + " --help");
+  EXPECT_EQ(help.exitCode, 0) << help.output;
+  EXPECT_EQ(help.output.rfind("usage: qzcameraapp", 0), 0u) << help.output;
+  for (const std::string args : {"", " --run 3 --output /tmp/unused SIM1.dev"}) {
+    const qzt::ToolResult none = qzt::RunTool(bare + ViewerPath() + args);
+    EXPECT_EQ(none.exitCode, 2) << args << ": " << none.output;
+    EXPECT_EQ(none.output.rfind("qzcameraapp: no display", 0), 0u) << args << ": " << none.output;
+  }
+}
+
 }  // namespace
