@@ -244,6 +244,42 @@ class GigeStream : public ::testing::Test {
   void TearDown() override { rig_.camera->CloseDevice(); }
   static void Lost(int, int, void* user) { ++*static_cast<int*>(user); }
 
+  // Streams and gives the host's control port, as the camera saw it in its requests
+  // (0 when none came).
+  uint16_t StreamAndFindControlPort(FrameReader** reader) {
+    SensorInitParams p = StreamParams(1500, 0);
+    if (rig_.camera->OpenStream(bucket_->GetWriter(), &p) != 0 || rig_.camera->StartCapture() != 0) return 0;
+    *reader = bucket_->AddReader();
+    uint16_t controlPort = 0;
+    for (const auto& r : rig_.sim->Requests()) {
+      if (r.number != 0) controlPort = r.fromPort;
+    }
+    return controlPort;
+  }
+  // A socket of another loopback address than the camera's, and where it sends to.
+  static int SocketOfAnotherSender(uint16_t controlPort, sockaddr_in* to) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr("127.0.0.9");
+    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+    *to = {};
+    to->sin_family = AF_INET;
+    to->sin_port = htons(controlPort);
+    to->sin_addr.s_addr = inet_addr("127.0.0.1");
+    return s;
+  }
+  // The stream went on: no failure, and a frame comes; then it stops.
+  void ExpectTheStreamWentOnAndStop(FrameReader* reader) {
+    EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
+    std::shared_ptr<CFrameBuffer> frame;
+    EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
+    if (frame) reader->ReturnFrame(std::move(frame));
+    bucket_->RemoveReader(reader);
+    rig_.camera->StopCapture();
+    rig_.camera->CloseStream();
+  }
+
   qzt::ScopedStubSensorClass stub_;
   qzt::OpenRig rig_;
   std::shared_ptr<CFrameBucket> bucket_;
@@ -330,28 +366,15 @@ TEST(GigeHeartbeatMode, Model200WritesThePrivilegeTheOthersReadIt) {
 // buffer and with stray small ones: heartbeats still find their acknowledges, and
 // the stream goes on.
 TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
-  SensorInitParams p = StreamParams(1500, 0);
-  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
-  ASSERT_EQ(rig_.camera->StartCapture(), 0);
-  FrameReader* reader = bucket_->AddReader();
-  uint16_t controlPort = 0;
-  for (const auto& r : rig_.sim->Requests()) {
-    if (r.number != 0) controlPort = r.fromPort;
-  }
+  FrameReader* reader = nullptr;
+  const uint16_t controlPort = StreamAndFindControlPort(&reader);
   ASSERT_NE(controlPort, 0);
 
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
   std::thread flood([&] {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from = {};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr("127.0.0.9");
-    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from));
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(controlPort);
-    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    sockaddr_in to;
+    const int s = SocketOfAnotherSender(controlPort, &to);
     const std::vector<uint8_t> overLong(2000, 0xA5), stray(12, 0x5A);
     while (!stop) {
       const auto& d = (sent % 2 == 0) ? overLong : stray;
@@ -376,13 +399,7 @@ TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
   flood.join();
   EXPECT_TRUE(flooded) << sent.load();
   EXPECT_EQ(good, checks);
-  EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
-  std::shared_ptr<CFrameBuffer> frame;
-  EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
-  if (frame) reader->ReturnFrame(std::move(frame));
-  bucket_->RemoveReader(reader);
-  rig_.camera->StopCapture();
-  rig_.camera->CloseStream();
+  ExpectTheStreamWentOnAndStop(reader);
 }
 
 // A sender that is not the camera floods the control socket with small datagrams at
@@ -390,14 +407,8 @@ TEST_F(GigeStream, FloodOnTheControlPortDoesNotEndTheStream) {
 // address): they are dropped before they reach the socket's queue, so every heartbeat
 // in that time gets its acknowledge at once and the stream goes on.
 TEST_F(GigeStream, JunkFromAnotherSenderAtFullRateCostsNoHeartbeat) {
-  SensorInitParams p = StreamParams(1500, 0);
-  ASSERT_EQ(rig_.camera->OpenStream(bucket_->GetWriter(), &p), 0);
-  ASSERT_EQ(rig_.camera->StartCapture(), 0);
-  FrameReader* reader = bucket_->AddReader();
-  uint16_t controlPort = 0;
-  for (const auto& r : rig_.sim->Requests()) {
-    if (r.number != 0) controlPort = r.fromPort;
-  }
+  FrameReader* reader = nullptr;
+  const uint16_t controlPort = StreamAndFindControlPort(&reader);
   ASSERT_NE(controlPort, 0);
 
   constexpr int kRatePerSecond = 70000;
@@ -405,15 +416,8 @@ TEST_F(GigeStream, JunkFromAnotherSenderAtFullRateCostsNoHeartbeat) {
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
   std::thread flood([&] {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from = {};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr("127.0.0.9");
-    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from));
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(controlPort);
-    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    sockaddr_in to;
+    const int s = SocketOfAnotherSender(controlPort, &to);
     // Shaped like acknowledges, so nothing but their sender tells them apart.
     uint8_t junk[12] = {0x00, 0x00, 0x00, 0x81, 0x00, 0x04, 0x00, 0x01, 0, 0, 0, 2};
     const auto start = std::chrono::steady_clock::now();
@@ -440,13 +444,7 @@ TEST_F(GigeStream, JunkFromAnotherSenderAtFullRateCostsNoHeartbeat) {
   flood.join();
   EXPECT_GE(beats, 5);
   EXPECT_EQ(good, beats);
-  EXPECT_EQ(bucket_->Status(), CAMERA_STATUS_SUCCESS);
-  std::shared_ptr<CFrameBuffer> frame;
-  EXPECT_EQ(reader->GetFrame(&frame, 1000), 0);
-  if (frame) reader->ReturnFrame(std::move(frame));
-  bucket_->RemoveReader(reader);
-  rig_.camera->StopCapture();
-  rig_.camera->CloseStream();
+  ExpectTheStreamWentOnAndStop(reader);
 }
 
 // A camera whose stream source port register reads 0 gives no port: the stream opens
