@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace qz::ui {
 
 namespace {
@@ -25,16 +27,35 @@ class RoomPane : public QLabel {
   }
 };
 
+// A pane sized by its sizing text while the bar has room; on a short bar it
+// gives that spare width up, down to its own text, before the message pane does.
+class SizedPane : public QLabel {
+ public:
+  SizedPane(const QString& text, int sizingWidth, QWidget* parent) : QLabel(text, parent), sizingWidth_(sizingWidth) {}
+  QSize sizeHint() const override {
+    const QSize own = QLabel::sizeHint();
+    return QSize(std::max(own.width(), sizingWidth_), own.height());
+  }
+  QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
+
+ private:
+  int sizingWidth_;
+};
+
 }  // namespace
 
 StatusPanes::StatusPanes(QStatusBar* bar) : bar_(bar) {}
 
 QLabel* StatusPanes::AddPane(uint32_t id, const QString& text, const QString& sizingText, int stretch) {
-  QLabel* label = stretch > 0 ? new RoomPane(text, bar_) : new QLabel(text, bar_);
-  label->setObjectName(QStringLiteral("pane%1").arg(id));
-  if (!sizingText.isEmpty()) {
-    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(sizingText) + 8);
+  const int sizingWidth = sizingText.isEmpty() ? 0 : QFontMetrics(bar_->font()).horizontalAdvance(sizingText) + 8;
+  QLabel* label = nullptr;
+  if (stretch > 0) {
+    label = new RoomPane(text, bar_);
+    label->setMinimumWidth(sizingWidth);
+  } else {
+    label = new SizedPane(text, sizingWidth, bar_);
   }
+  label->setObjectName(QStringLiteral("pane%1").arg(id));
   bar_->addPermanentWidget(label, stretch);
   auto* separator = new QFrame(bar_);
   separator->setFrameShape(QFrame::VLine);
