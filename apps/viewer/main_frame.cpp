@@ -249,7 +249,7 @@ void CMainFrame::BuildStatusBar() {
   // for a message's first words: a longer message is cut short there and shown
   // whole as the pane's tip (a lost camera's message also stands over its picture).
   QLabel* message = panes_->Pane(kPaneMessage);
-  message->setMinimumWidth(message->fontMetrics().averageCharWidth() * 22);
+  message->setMinimumWidth(message->fontMetrics().averageCharWidth() * 25);
   message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // The "ZOOM" group: combo box 315 and slider 316 with its zoom buttons.

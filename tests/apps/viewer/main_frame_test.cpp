@@ -297,9 +297,9 @@ TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
       EXPECT_GE(zoom->width(), zoom->sizeHint().width());  // the zoom controls whole
       EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), lost);
       EXPECT_EQ(message->toolTip(), lost);
-      // However narrow the window, the message keeps room for its first words
-      // (the fixed panes give up their spare width first).
-      const QString firstWords = lost.section(QRegularExpression(QStringLiteral("[:，]")), 0, 0);
+      // However narrow the window, the message keeps room for its first words and
+      // the mark that it goes on (the fixed panes give up their spare width first).
+      const QString firstWords = lost.section(QRegularExpression(QStringLiteral("[:，]")), 0, 0) + QChar(0x2026);
       EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(firstWords))
           << firstWords.toStdString();
       // Only a message longer than the room left is cut: at 1600 the lost message fits.
