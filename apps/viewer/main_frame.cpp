@@ -242,14 +242,14 @@ void CMainFrame::BuildStatusBar() {
   panes_->AddPane(kPaneFps, qz::ui::Format("%s:        FPS", Text(kIdsFrameRate)));
   panes_->AddPane(kPaneMessage, Text(kIdsTips), QString(60, QLatin1Char(' ')), 1);
   panes_->SetPaneText(kPaneMessage, QString());
-  // The sizing texts above fit the Chinese texts: a pane grows to the text it shows
-  // (ShowInPane). The message pane takes all the room that is left and never
-  // more (grown past it, the bar laid the zoom controls over the message): a
-  // longer message is cut short there and shown whole as the pane's tip (a lost
-  // camera's message also stands over its picture).
-  for (uint32_t id : panes_->PaneIds()) paneMinimum_[id] = panes_->Pane(id)->minimumWidth();
+  // The sizing texts above fit the Chinese texts: a pane grows to the text it shows,
+  // and on a narrow window shrinks to it before the message pane gives up width.
+  // The message pane takes all the room that is left and never more (grown past
+  // it, the bar laid the zoom controls over the message), but always keeps room
+  // for a message's first words: a longer message is cut short there and shown
+  // whole as the pane's tip (a lost camera's message also stands over its picture).
   QLabel* message = panes_->Pane(kPaneMessage);
-  message->setMinimumWidth(0);
+  message->setMinimumWidth(message->fontMetrics().averageCharWidth() * 25);
   message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // The "ZOOM" group: combo box 315 and slider 316 with its zoom buttons.
@@ -369,9 +369,7 @@ void CMainFrame::SetFrameSpeed(int speed) {
 void CMainFrame::ShowInPane(uint32_t id, const QString& text) {
   QLabel* label = panes_->Pane(id);
   if (label == nullptr) return;
-  const auto minimum = paneMinimum_.find(id);
-  const int base = minimum != paneMinimum_.end() ? minimum->second : 0;
-  label->setMinimumWidth(std::max(base, label->fontMetrics().horizontalAdvance(text) + 8));
+  // The pane's own size hints follow its text (never below the text shown).
   panes_->SetPaneText(id, text);
 }
 

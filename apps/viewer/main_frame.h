@@ -109,7 +109,6 @@ class CMainFrame : public QMainWindow, public qz::ui::CommandTarget {
   std::unique_ptr<qz::ui::CommandRouter> router_;
   QTimer probeTimer_;
   QTimer messageTimer_;
-  std::map<uint32_t, int> paneMinimum_;  // the widths the sizing texts give
   int look_ = 215;
   int fullScreen_ = 0;
   QRect savedGeometry_;

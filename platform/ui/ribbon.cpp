@@ -76,25 +76,70 @@ QAction* RibbonPanel::AddButton(uint32_t id, const QString& text, bool checkable
 }
 
 RibbonCategory::RibbonCategory(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(2, 2, 2, 2);
-  row_->setSpacing(0);
-  row_->addStretch(1);
+  rows_ = new QVBoxLayout(this);
+  rows_->setContentsMargins(2, 2, 2, 2);
+  rows_->setSpacing(0);
 }
 
 RibbonPanel* RibbonCategory::AddPanel(const QString& title) {
   auto* panel = new RibbonPanel(title, this);
-  // Panels stand side by side with a thin line between them; the stretch stays last.
-  const int at = row_->count() - 1;
-  if (!panels_.empty()) {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    row_->insertWidget(at, line);
-  }
-  row_->insertWidget(row_->count() - 1, panel);
+  // Panels stand side by side with a thin line between them.
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  lines_.push_back(line);
   panels_.push_back(panel);
+  Arrange(width() > 0 && isVisible() ? contentsRect().width() - 4 : -1);
   return panel;
+}
+
+void RibbonCategory::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange(contentsRect().width() - 4);
+}
+
+// Lays the panels out in rows: one row while they fit in width (width < 0:
+// always), else as many panels on a row as fit and the rest on the rows below,
+// so no button of a narrow window stands past its right edge.
+void RibbonCategory::Arrange(int width) {
+  std::vector<size_t> breaks;  // index of the first panel of each row after the first
+  int x = 0;
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    const int line = i > 0 ? lines_[i]->sizeHint().width() : 0;
+    const int w = panels_[i]->sizeHint().width();
+    if (width >= 0 && i > 0 && x + line + w > width) {
+      breaks.push_back(i);
+      x = w;
+    } else {
+      x += line + w;
+    }
+  }
+  if (arranged_ && breaks == breaks_) return;
+  arranged_ = true;
+  breaks_ = breaks;
+  while (QLayoutItem* item = rows_->takeAt(0)) {
+    if (QLayout* row = item->layout()) {
+      while (QLayoutItem* inner = row->takeAt(0)) delete inner;
+    }
+    delete item;
+  }
+  QHBoxLayout* row = nullptr;
+  size_t next = 0;
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    const bool first = i == 0 || (next < breaks_.size() && breaks_[next] == i);
+    if (first) {
+      if (i > 0) ++next;
+      if (row != nullptr) row->addStretch(1);
+      row = new QHBoxLayout;
+      row->setSpacing(0);
+      rows_->addLayout(row);
+    }
+    lines_[i]->setVisible(!first);
+    if (!first) row->addWidget(lines_[i]);
+    row->addWidget(panels_[i]);
+  }
+  if (row != nullptr) row->addStretch(1);
+  updateGeometry();
 }
 
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {

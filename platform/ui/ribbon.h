@@ -4,7 +4,8 @@
 // and categories (tabs) of panels (titled groups) of tool buttons. Every button
 // and menu entry is a QAction carrying its command id (a panel stacks its buttons
 // three to a column, as the small buttons of a ribbon panel stand) (command_router.h), so the
-// CommandRouter runs and updates it.
+// CommandRouter runs and updates it. A category too narrow for its panels in one
+// row wraps them onto further rows.
 //
 // Usage:
 //   auto* ribbon = new qz::ui::Ribbon;            // mainWindow->setMenuWidget(ribbon)
@@ -26,7 +27,10 @@
 #include <vector>
 
 class QGridLayout;
+class QFrame;
 class QHBoxLayout;
+class QResizeEvent;
+class QVBoxLayout;
 class QMenu;
 class QToolButton;
 
@@ -58,10 +62,18 @@ class RibbonCategory : public QWidget {
   const QString& Name() const { return name_; }
   const std::vector<RibbonPanel*>& Panels() const { return panels_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void Arrange(int width);
+
   QString name_;
-  QHBoxLayout* row_;
+  QVBoxLayout* rows_;
   std::vector<RibbonPanel*> panels_;
+  std::vector<QFrame*> lines_;  // lines_[i] stands before panels_[i] (never shown for a row's first)
+  std::vector<size_t> breaks_;
+  bool arranged_ = false;
 };
 
 class Ribbon : public QWidget {

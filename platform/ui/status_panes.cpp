@@ -1,12 +1,27 @@
 #include "platform/ui/status_panes.h"
 
 #include <QFontMetrics>
-#include <QFrame>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace qz::ui {
 
 namespace {
+
+// Room at a pane's right for its separator line, drawn by the pane itself: a
+// separator widget of its own cost the bar two spacings more per pane.
+constexpr int kSeparatorRoom = 4;
+
+// The sunken line at the right edge of a pane that parts it from the next.
+void DrawSeparator(QLabel* pane) {
+  QPainter painter(pane);
+  const int x = pane->width() - 2;
+  painter.setPen(pane->palette().color(QPalette::Dark));
+  painter.drawLine(x, 2, x, pane->height() - 3);
+  painter.setPen(pane->palette().color(QPalette::Light));
+  painter.drawLine(x + 1, 2, x + 1, pane->height() - 3);
+}
 
 // A pane that takes the room it is given: its text is drawn cut short to it.
 class RoomPane : public QLabel {
@@ -22,7 +37,30 @@ class RoomPane : public QLabel {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(room, static_cast<int>(alignment()),
                      fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    painter.end();
+    DrawSeparator(this);
   }
+};
+
+// A pane sized by its sizing text while the bar has room; on a short bar it
+// gives that spare width up, down to its own text, before the message pane does.
+class SizedPane : public QLabel {
+ public:
+  SizedPane(const QString& text, int sizingWidth, QWidget* parent) : QLabel(text, parent), sizingWidth_(sizingWidth) {}
+  QSize sizeHint() const override {
+    const QSize own = QLabel::sizeHint();
+    return QSize(std::max(own.width(), sizingWidth_), own.height());
+  }
+  QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    DrawSeparator(this);
+  }
+
+ private:
+  int sizingWidth_;
 };
 
 }  // namespace
@@ -30,16 +68,17 @@ class RoomPane : public QLabel {
 StatusPanes::StatusPanes(QStatusBar* bar) : bar_(bar) {}
 
 QLabel* StatusPanes::AddPane(uint32_t id, const QString& text, const QString& sizingText, int stretch) {
-  QLabel* label = stretch > 0 ? new RoomPane(text, bar_) : new QLabel(text, bar_);
-  label->setObjectName(QStringLiteral("pane%1").arg(id));
-  if (!sizingText.isEmpty()) {
-    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(sizingText) + 8);
+  const int sizingWidth = sizingText.isEmpty() ? 0 : QFontMetrics(bar_->font()).horizontalAdvance(sizingText) + 8 + kSeparatorRoom;
+  QLabel* label = nullptr;
+  if (stretch > 0) {
+    label = new RoomPane(text, bar_);
+    label->setMinimumWidth(sizingWidth);
+  } else {
+    label = new SizedPane(text, sizingWidth, bar_);
   }
+  label->setObjectName(QStringLiteral("pane%1").arg(id));
+  label->setContentsMargins(0, 0, kSeparatorRoom, 0);
   bar_->addPermanentWidget(label, stretch);
-  auto* separator = new QFrame(bar_);
-  separator->setFrameShape(QFrame::VLine);
-  separator->setFrameShadow(QFrame::Sunken);
-  bar_->addPermanentWidget(separator);
   panes_.push_back({id, label});
   return label;
 }

@@ -21,7 +21,9 @@ class StatusPanes {
  public:
   explicit StatusPanes(QStatusBar* bar);
 
-  // sizingText empty: the pane fits its text. A pane with a stretch takes the
+  // sizingText empty: the pane fits its text. A pane without a stretch is as
+  // wide as its sizing text while the bar has room, and on a short bar gives
+  // that spare width up (never its own text) before a stretched pane does. A pane with a stretch takes the
   // room the others leave (in proportion to the stretches) and no more: a text
   // longer than that room is shown cut short with "..." (the pane's text stays
   // whole), so the panes and widgets after it are never laid over it.

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -36,6 +38,7 @@
 #include "apps/viewer/viewer_strings.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/fake_services.h"
+#include "platform/ui/ribbon.h"
 #include "platform/ui/ui_text.h"
 #include "tests/fixtures/qt_app.h"
 #include "tests/fixtures/scoped_env.h"
@@ -294,6 +297,11 @@ TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
       EXPECT_GE(zoom->width(), zoom->sizeHint().width());  // the zoom controls whole
       EXPECT_EQ(frame.Panes().PaneText(kPaneMessage), lost);
       EXPECT_EQ(message->toolTip(), lost);
+      // However narrow the window, the message keeps room for its first words and
+      // the mark that it goes on (the fixed panes give up their spare width first).
+      const QString firstWords = lost.section(QRegularExpression(QStringLiteral("[:，]")), 0, 0) + QChar(0x2026);
+      EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(firstWords))
+          << firstWords.toStdString();
       // Only a message longer than the room left is cut: at 1600 the lost message fits.
       if (width == 1600) {
         EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(lost));
@@ -309,6 +317,42 @@ TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
                               .arg(language == qz::strings::Language::English ? "en" : "zh")
                               .arg(width));
       }
+    }
+  }
+  qz::strings::SetLanguage(qz::strings::Language::English);
+}
+
+// Every ribbon button stands whole inside the window, however narrow the
+// window down to 1280 pixels, in either language.
+TEST(MainFrame, EveryRibbonButtonLiesInTheWindow) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
+    for (const int width : {1280, 1600}) {
+      qz::strings::SetLanguage(language);
+      CMainFrame frame(nullptr);
+      frame.resize(width, 900);
+      frame.show();
+      ASSERT_TRUE(qzt::WaitUntil([&] {
+        QApplication::processEvents();
+        return frame.width() == width && frame.Ribbon()->width() == width;
+      }));
+      QApplication::processEvents();
+      SCOPED_TRACE(std::to_string(width));
+      int buttons = 0;
+      for (qz::ui::RibbonCategory* category : frame.Ribbon()->Categories()) {
+        for (qz::ui::RibbonPanel* panel : category->Panels()) {
+          for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+            ++buttons;
+            const QRect at(button->mapTo(&frame, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(button->isVisibleTo(&frame)) << button->text().toStdString();
+            EXPECT_TRUE(frame.rect().contains(at)) << button->text().toStdString() << " at " << at.left() << ","
+                                                   << at.top() << " " << at.width() << "x" << at.height();
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+          }
+        }
+      }
+      EXPECT_GE(buttons, 20);
     }
   }
   qz::strings::SetLanguage(qz::strings::Language::English);
