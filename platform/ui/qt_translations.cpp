@@ -22,6 +22,9 @@ bool UseQtTranslations(bool chinese) {
     QCoreApplication::removeTranslator(installed.get());
     installed.reset();
   }
+  // Qt's dialogs take their dates, sizes and the names they build themselves
+  // from the default locale, not from the catalogue.
+  QLocale::setDefault(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale::system());
   if (!chinese) return true;
   auto translator = std::make_unique<QTranslator>();
   // "qt" names the catalogue of every Qt module's texts.

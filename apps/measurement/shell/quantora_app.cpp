@@ -312,6 +312,22 @@ CQuantoraDoc* CQuantoraApp::OpenRecentFile(int index) {
   return doc;
 }
 
+void CQuantoraApp::DocumentSaved(const CQuantoraDoc* doc, const std::string& path) {
+  if (path.empty()) return;
+  if (dynamic_cast<const CQuantoraImageDoc*>(doc) == nullptr && dynamic_cast<const CQuantoraProjectDoc*>(doc) == nullptr) {
+    return;
+  }
+  // Known by the full path, as a file opened is.
+  std::string full = path;
+  if (full[0] != '/') {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(full, error);
+    if (!error) full = absolute.lexically_normal().string();
+  }
+  recent_.Add(full);
+  ShowRecentFiles();
+}
+
 void CQuantoraApp::ShowRecentFiles() {
   if (frame_ != nullptr) frame_->SetRecentFiles(Text(IDS_RECENT_DOCUMENTS), recent_.Entries());
 }

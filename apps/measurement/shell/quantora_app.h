@@ -63,6 +63,10 @@ class CQuantoraApp : public qz::ui::CommandTarget {
   // is gone with a message saying so).
   CQuantoraDoc* OpenRecentFile(int index);
   const RecentFileList& RecentFiles() const { return recent_; }
+  // A picture or project document saved under path (Save, Save As): the path
+  // goes first in the recent-file list, as a file opened does. Nothing else
+  // (a camera's or video device's document) enters it.
+  void DocumentSaved(const CQuantoraDoc* doc, const std::string& path);
   // Why the last OnOpenDocument failed, when the document did not say it itself
   // (a camera not found or refusing to open); empty otherwise. The callers that
   // have no message of their own (the command line, the Open command) show it.

@@ -455,7 +455,10 @@ bool CQuantoraView::SaveMeasurePicture(const std::string& path, bool showMessage
     }
   }
   // Only a picture that reached the disk makes the document unmodified.
-  if (ok && document_ != nullptr) document_->SetModifiedFlag(false);
+  if (ok && document_ != nullptr) {
+    document_->SetModifiedFlag(false);
+    NoteSaved(path);
+  }
   return ok;
 }
 
@@ -467,11 +470,18 @@ bool CQuantoraView::SaveProject(const std::string& path) {
   if (Slots().saveProjectFile) ok = Slots().saveProjectFile(path, layers_.image, unit_, zoom_, records, count);
   if (ok) {
     MessageBox(this, Text(IDS_SAVE_PROJECT_OK), Text(IDS_SUCCESS), MessageIcon::Information);
-    if (document_ != nullptr) document_->SetModifiedFlag(false);
+    if (document_ != nullptr) {
+      document_->SetModifiedFlag(false);
+      NoteSaved(path);
+    }
   } else {
     MessageBox(this, Text(IDS_SAVE_PROJECT_FAILED), Text(IDS_ERROR), MessageIcon::Error);
   }
   return ok;
+}
+
+void CQuantoraView::NoteSaved(const std::string& path) {
+  if (CQuantoraApp* app = CQuantoraApp::Instance()) app->DocumentSaved(document_, path);
 }
 
 void CQuantoraView::ExportToExcel() {

@@ -211,6 +211,8 @@ class CQuantoraView : public QAbstractScrollArea, public qz::ui::CommandTarget {
   void OnPenEvent(const tMeasureOut* records, int count, int state);
   void ReleaseCapture();
   void UpdateScrollRanges();
+  // The document was saved under path: the program's recent-file list learns it.
+  void NoteSaved(const std::string& path);
   bool PickColor(uint32_t* color);
   void ShowContextMenu(ViewMenu menu, QPoint client);
   void ZoomByKey(bool in, QPoint client);

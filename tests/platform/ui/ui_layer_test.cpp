@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDate>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QStatusBar>
@@ -18,6 +20,7 @@
 #include "platform/ui/command_router.h"
 #include "platform/ui/doc_manager.h"
 #include "platform/ui/fake_services.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/ui/ribbon.h"
 #include "platform/ui/status_panes.h"
 #include "platform/ui/ui_text.h"
@@ -269,3 +272,20 @@ TEST(Services, ReplacedForTheirScopeThenTheDefaultsAgain) {
 }
 
 }  // namespace
+
+// Qt's dialogs build dates and names from the default locale: it follows the
+// interface language, Chinese (China) for Chinese and the system's for English.
+TEST(QtTranslations, TheDefaultLocaleFollowsTheLanguage) {
+  qz::testing::TestApplication();
+  const QDate date(2026, 12, 14);
+  for (int round = 0; round < 2; ++round) {
+    qz::ui::UseQtTranslations(true);
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese) << round;
+    EXPECT_EQ(QLocale().territory(), QLocale::China) << round;
+    EXPECT_EQ(QLocale().toString(date, QLocale::LongFormat).toStdString(), "2026年12月14日星期一") << round;
+    EXPECT_EQ(QLocale().monthName(12).toStdString(), "十二月") << round;
+    qz::ui::UseQtTranslations(false);
+    EXPECT_EQ(QLocale(), QLocale::system()) << round;
+    EXPECT_EQ(QLocale().toString(date, QLocale::LongFormat), QLocale::system().toString(date, QLocale::LongFormat));
+  }
+}

@@ -30,6 +30,7 @@
 #include "apps/measurement/shell/quantora_doc.h"
 #include "apps/measurement/shell/quantora_view.h"
 #include "apps/measurement/shell/recent_file_list.h"
+#include "apps/measurement/shell/view_slots.h"
 #include "measure/drawgraph.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/fake_services.h"
@@ -337,6 +338,39 @@ TEST_F(QuantoraPrintingTest, RecentFilesSurviveARestartKeepFourAndDropAVanishedO
   EXPECT_EQ(services.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(app->RecentFiles().Entries(), (std::vector<std::string>{paths[3], paths[2], paths[1]}));
   EXPECT_EQ(app->MainFrame()->RecentFileActions().size(), 3u);
+  RecentFileList stored;
+  stored.Load();
+  EXPECT_EQ(stored.Entries(), app->RecentFiles().Entries());
+}
+
+TEST_F(QuantoraPrintingTest, PicturesAndProjectsSavedUnderANameEnterTheRecentList) {
+  const std::string opened = Picture("opened.png", 40, 30);
+  auto app = Start();
+  ASSERT_NE(app->OpenDocumentFile(opened), nullptr);
+  CQuantoraView* view = app->MainFrame()->ActiveView();
+  ASSERT_NE(view, nullptr);
+  // Save As of the picture: the new name goes first.
+  const std::string picture = home.File("saved as.jpg");
+  services.savePath = picture;
+  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(picture)));
+  EXPECT_EQ(app->RecentFiles().Entries(), (std::vector<std::string>{picture, opened}));
+  // Save As of a project, then a failed one: only what reached the disk.
+  bool written = true;
+  Slots().saveProjectFile = [&written](const std::string&, const QImage&, const CUnit&, int, const tMeasureOut*, int) {
+    return written;
+  };
+  const std::string project = home.File("saved.MEA");
+  services.savePath = project;
+  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
+  written = false;
+  services.savePath = home.File("failed.mea");
+  ASSERT_TRUE(view->ExecuteCommand(ID_VIEW_SAVE_AS));
+  Slots().saveProjectFile = nullptr;
+  EXPECT_EQ(app->RecentFiles().Entries(), (std::vector<std::string>{project, picture, opened}));
+  // The menu shows it and the stored list has it.
+  ASSERT_FALSE(app->MainFrame()->RecentFileActions().empty());
+  EXPECT_EQ(app->MainFrame()->RecentFileActions()[0]->text(), "&1 saved.MEA");
   RecentFileList stored;
   stored.Load();
   EXPECT_EQ(stored.Entries(), app->RecentFiles().Entries());

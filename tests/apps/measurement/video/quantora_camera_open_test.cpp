@@ -86,6 +86,18 @@ TEST_P(QuantoraCameraOpenTest, ARelativeDevicePathOpensTheCamera) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->PathName(), qz::app::DevicePseudoPath("SN1"));
   EXPECT_TRUE(services.messages.empty());
+  // A picture saved from the camera's window saves no document: neither it nor
+  // the camera's path enters the recent files.
+  CQuantoraView* view = app.MainFrame()->ActiveView();
+  ASSERT_NE(view, nullptr);
+  const std::string shot = home.File("camera shot.png");
+  services.savePath = shot;
+  EXPECT_TRUE(qzt::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    view->ExecuteCommand(ID_VIEW_SAVE_AS);
+    return std::filesystem::exists(shot);
+  }));
+  EXPECT_TRUE(app.RecentFiles().Entries().empty());
 }
 
 TEST_P(QuantoraCameraOpenTest, WhatCouldNotBeOpenedIsSaid) {
