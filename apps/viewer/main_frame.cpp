@@ -30,6 +30,7 @@
 #include "platform/ui/program_end.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/window_fit.h"
 
 namespace qzcameraapp {
 namespace {
@@ -107,7 +108,7 @@ CMainFrame::CMainFrame(CQZCameraAppApp* app) : app_(app), mdi_(new QMdiArea(this
   setWindowTitle(qz::ui::Text(kTextFrameTitle));
   setCentralWidget(mdi_);
   mdi_->setViewMode(QMdiArea::SubWindowView);
-  resize(1600, 900);
+  qz::ui::ResizeToFitScreen(this, QSize(1600, 900));
 
   router_ = std::make_unique<qz::ui::CommandRouter>([this] { return ChainFor(ActiveUiView()); }, 250, this);
   BuildRibbon();

@@ -45,6 +45,7 @@
 #include "platform/ui/printing.h"
 #include "platform/ui/program_end.h"
 #include "platform/ui/ribbon.h"
+#include "platform/ui/window_fit.h"
 
 namespace quantora {
 namespace {
@@ -148,7 +149,7 @@ bool CMainFrame::Create() {
   colorProbe_.setInterval(kColorProbeMs);
   connect(&colorProbe_, &QTimer::timeout, this, [this] { OnColorProbe(); });
   colorProbe_.start();
-  resize(1280, 800);
+  qz::ui::ResizeToFitScreen(this, QSize(1280, 800));
   return true;
 }
 

@@ -4,6 +4,9 @@
 // and the manual beside the executable, the About box with the SDK version.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,6 +248,7 @@ TEST(MainFrame, StatusPanesShowTheirTextsWhole) {
   for (const auto language : {qz::strings::Language::English, qz::strings::Language::SimplifiedChinese}) {
     qz::strings::SetLanguage(language);
     CMainFrame frame(nullptr);
+    frame.resize(1600, 900);  // the size it opens at on a screen that has room
     frame.show();
     frame.SetImageSize(5472, 3648);
     frame.SetImageSource();
@@ -324,6 +328,18 @@ TEST(MainFrame, ALongMessageIsNeverUnderTheZoomControls) {
 
 // Every ribbon button stands whole inside the window, however narrow the
 // window down to 1280 pixels, in either language.
+// The window opens within its screen (asked for 1600 x 900): on a smaller screen its
+// right edge, the ribbon's last buttons and the zoom controls, stays in reach.
+TEST(MainFrame, OpensWithinItsScreen) {
+  qz::testing::TestApplication();
+  RegisterViewerStrings();
+  CMainFrame frame(nullptr);
+  const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+  ASSERT_LT(available.width(), 1600);  // the test screen is smaller than the size asked for
+  EXPECT_LE(frame.width(), available.width());
+  EXPECT_LE(frame.height(), available.height());
+}
+
 TEST(MainFrame, EveryRibbonButtonLiesInTheWindow) {
   qz::testing::TestApplication();
   RegisterViewerStrings();

@@ -8,7 +8,9 @@
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QWidget>
@@ -24,6 +26,7 @@
 #include "platform/ui/ribbon.h"
 #include "platform/ui/status_panes.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/window_fit.h"
 #include "tests/fixtures/qt_app.h"
 
 namespace {
@@ -288,4 +291,26 @@ TEST(QtTranslations, TheDefaultLocaleFollowsTheLanguage) {
     EXPECT_EQ(QLocale(), QLocale::system()) << round;
     EXPECT_EQ(QLocale().toString(date, QLocale::LongFormat), QLocale::system().toString(date, QLocale::LongFormat));
   }
+}
+
+// A main window opens at the size asked for where the screen has room, and within
+// the screen's available area where it has not, so its right edge stays in reach.
+TEST(WindowFit, AMainWindowOpensWithinItsScreen) {
+  const struct {
+    QSize wanted, available, given;
+  } cases[] = {
+      {{1600, 900}, {1920, 1080}, {1600, 900}},
+      {{1600, 900}, {1280, 1024}, {1280, 900}},
+      {{1280, 800}, {1024, 600}, {1024, 600}},
+      {{1600, 900}, {}, {1600, 900}},  // no screen known
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qz::ui::FitWithin(c.wanted, c.available), c.given)
+        << c.wanted.width() << "x" << c.wanted.height() << " on " << c.available.width();
+  }
+  qz::testing::TestApplication();
+  QMainWindow window;
+  const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+  qz::ui::ResizeToFitScreen(&window, available + QSize(300, 200));
+  EXPECT_EQ(window.size(), available);
 }
