@@ -42,18 +42,8 @@ bool Number(const char* text, int* out) {
 
 int main(int argc, char** argv) {
   // Before any window system is needed: the usage, and a clear word when there is none.
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  if (!qz::app::HaveWindowSystem()) {
-    std::fputs("qzcameraapp: no display (DISPLAY is not set); run it on a desktop, or with QT_QPA_PLATFORM=offscreen\n",
-               stderr);
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (const int answered = qz::app::AnswerBeforeTheWindowSystem(argc, argv, "qzcameraapp", kUsage); answered >= 0) {
+    return answered;
   }
   QApplication application(argc, argv);
   qzcameraapp::MainJobOptions options;
