@@ -8,14 +8,13 @@
 #include "camera/status_codes.h"
 #include "camera/wq_camera_mgr.h"
 #include "camera/wq_device.h"
+#include "tools/camtool/list_format.h"
 
 namespace camtool {
 
 namespace {
 
 std::unique_ptr<CameraObject> MakeToolCamera(WQCameraMgr*) { return std::make_unique<ToolCamera>(); }
-
-const char* KindOf(const DeviceInfo& info) { return info.mCameraType == DEVICE_TYPE_GIGE ? "GigE" : "USB"; }
 
 }  // namespace
 
@@ -47,14 +46,11 @@ int ListCameras() {
     std::printf("no camera found\n");
     return 1;
   }
-  std::printf("%-3s %-5s %-12s %-20s %-16s %-16s %-34s %s\n", "#", "kind", "serial", "friendly name", "model",
-              "link", "path", "opened");
+  std::printf("%s\n", ListHeader().c_str());
   for (int i = 0; i < count; ++i) {
     DeviceInfo info;
     if (mgr->CameraGetDeviceInfo(i, &info) != CAMERA_STATUS_SUCCESS) continue;
-    std::printf("%-3d %-5s %-12s %-20s %-16s %-16s %-34.34s %s\n", i, KindOf(info), info.mSerialNumber,
-                info.mFriendlyName, info.mModelName, info.mInterfaceText, info.mDevicePath,
-                info.mOpened ? "yes" : "no");
+    std::printf("%s\n", ListRow(i, info).c_str());
   }
   return 0;
 }
