@@ -24,35 +24,37 @@ void CConfig::Serialize(qz::app::ArchiveWriter& out) const {
 bool CConfig::Serialize(qz::app::ArchiveReader& in) {
   if (OtherMagic(in, kConfigMagic)) return false;
   // One pass in the file's order; the first field that cannot be read ends it.
-  [&] {
+  // False when the file holds what no save writes (its reads all succeeded).
+  const bool whole = [&] {
     for (int32_t* value : {&mFrameFlag1, &mFrameFlag2, &mShowDeviceList, &mShowFileBrowser, &mShowWindowList,
                            &mShowAttachment, &mShowStatistics, &mShowGrid, &mShowRuler, &mShowScaleBar,
                            &mRandomPenColor}) {
-      if (!in.I32(value)) return;
+      if (!in.I32(value)) return true;
     }
     for (uint32_t* colour : {&mGridColor, &mRulerColor, &mScaleBarColor, &mPenColor}) {
-      if (!in.U32(colour)) return;
+      if (!in.U32(colour)) return true;
     }
-    if (!in.I32(&mLineWidth) || !in.I32(&mUnitCount)) return;
+    if (!in.I32(&mLineWidth) || !in.I32(&mUnitCount)) return true;
     // A negative count cannot come from a save: the file is damaged from here on.
-    if (mUnitCount < 0) return;
+    if (mUnitCount < 0) return false;
     // Each unit takes at least 26 bytes, so a count the file cannot hold stops at
     // its end instead of being trusted for an allocation.
     for (int32_t i = 0; i < mUnitCount; ++i) {
       CUnit unit;
-      if (!unit.Serialize(in)) return;
+      if (!unit.Serialize(in)) return true;
       mUnits.push_back(std::move(unit));
     }
-    if (!in.I32(&mReservedIndex)) return;
-    if (!ReadCaptureFields(in, &mSnapshotInterval, &mTimedSnapshot)) return;
-    if (!in.I32(&mMeasureTextEnabled) || !in.I32(&mShowMeasureText)) return;
+    if (!in.I32(&mReservedIndex)) return true;
+    if (!ReadCaptureFields(in, &mSnapshotInterval, &mTimedSnapshot)) return true;
+    if (!in.I32(&mMeasureTextEnabled) || !in.I32(&mShowMeasureText)) return true;
     CUnit current;
-    if (!current.Serialize(in)) return;
+    if (!current.Serialize(in)) return true;
     mCurUnit = std::move(current);
     in.I32(&mNoJumboTip);
+    return true;
   }();
   FixUp();
-  return true;
+  return whole;
 }
 
 void CConfig::FixUp() {

@@ -35,7 +35,8 @@ class CConfig : public qz::app::SettingsFile<CConfig> {
   // Loads in the file's order. A magic number other than kConfigMagic stops at
   // once and keeps every default (false, no fix-ups). A read error stops where it
   // happened: members read so far keep their new values, the rest their defaults,
-  // and the fix-ups run (true).
+  // and the fix-ups run (true; the reader tells the stop). A negative unit count,
+  // which no save writes, stops the same way but answers false.
   bool Serialize(qz::app::ArchiveReader& in);
 
   int32_t mMagic = kConfigMagic;

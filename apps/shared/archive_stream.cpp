@@ -25,7 +25,10 @@ void ArchiveWriter::Bytes(const void* data, size_t length) {
 void ArchiveWriter::String(const std::string& utf8) { WriteArchiveString(*this, utf8); }
 
 bool ArchiveReader::Get(int width, uint64_t* out) {
-  if (Left() < static_cast<size_t>(width)) return false;
+  if (Left() < static_cast<size_t>(width)) {
+    refused_ = true;
+    return false;
+  }
   uint64_t value = 0;
   for (int i = 0; i < width; ++i) value |= static_cast<uint64_t>(data_[position_ + i]) << (8 * i);
   position_ += static_cast<size_t>(width);
@@ -71,7 +74,10 @@ bool ArchiveReader::F64(double* out) {
 }
 
 bool ArchiveReader::Take(size_t length, const uint8_t** out) {
-  if (Left() < length) return false;
+  if (Left() < length) {
+    refused_ = true;
+    return false;
+  }
   *out = data_ + position_;
   position_ += length;
   return true;
@@ -81,6 +87,7 @@ bool ArchiveReader::String(std::string* utf8) {
   const size_t start = position_;
   if (ReadArchiveString(*this, utf8)) return true;
   position_ = start;  // a refused text leaves the reader where it was
+  refused_ = true;
   return false;
 }
 

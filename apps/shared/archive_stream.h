@@ -50,12 +50,16 @@ class ArchiveReader {
 
   size_t Left() const { return length_ - position_; }
   size_t Position() const { return position_; }
+  // True once any read was refused: the data ended, or a text could not be taken,
+  // before the reader had all it asked for.
+  bool Refused() const { return refused_; }
 
  private:
   bool Get(int width, uint64_t* out);
   const uint8_t* data_;
   size_t length_;
   size_t position_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace qz::app

@@ -1,13 +1,33 @@
 #include "apps/shared/capture_settings.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "apps/shared/atomic_file_writer.h"
 #include "apps/shared/file_bytes.h"
 #include "apps/shared/file_name_text.h"
 #include "apps/shared/known_folders.h"
+#include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 
 namespace qz::app {
+namespace {
+
+constexpr uint32_t IDS_NOTICE_SETTINGS_DAMAGED = 61750;
+constexpr uint32_t IDS_NOTICE_SETTINGS_UNREADABLE = 61751;
+
+// %1 the file; %1 the file, %2 why.
+constexpr qz::strings::StringEntry kNoticeStrings[] = {
+    {IDS_NOTICE_SETTINGS_DAMAGED,
+     "The program's settings file %1 is damaged; the settings that could not be read from it are back at their "
+     "defaults.",
+     "程序的设置文件 %1 已损坏；无法从中读取的设置已恢复为默认值。"},
+    {IDS_NOTICE_SETTINGS_UNREADABLE, "The program's settings file %1 %2; the program uses its default settings.",
+     "程序的设置文件 %1 %2；程序将使用默认设置。"},
+};
+QZ_REGISTER_STRINGS(kNoticeStrings);
+
+}  // namespace
 
 CaptureSettings::CaptureSettings() : mDocumentsFolder(qz::app::DocumentsFolder()) {
   mSnapshotFolder = mDocumentsFolder;
@@ -79,11 +99,24 @@ bool CaptureSettings::ReadCaptureFields(ArchiveReader& in, int32_t* interval, in
   return true;
 }
 
-void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<void(ArchiveReader&)>& load) {
+void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<bool(ArchiveReader&)>& load) {
+  if (path.empty()) return;
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadFileBytes(path, maxBytes, &bytes)) return;
+  int why = 0;
+  if (!ReadFileBytes(path, maxBytes, &bytes, &why)) {
+    // No file is the first run; anything else would leave the person's settings
+    // unused without a word.
+    if (why != ENOENT) {
+      qz::notice::TellUser(qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_SETTINGS_UNREADABLE),
+                                                     {path, qz::notice::FileRefusalText(why)}));
+    }
+    return;
+  }
   ArchiveReader in(bytes);
-  load(in);
+  if (!load(in)) {
+    qz::notice::TellUser(
+        qz::strings::FormatString(qz::strings::LoadString(IDS_NOTICE_SETTINGS_DAMAGED), {path}));
+  }
 }
 
 int SaveArchiveFile(const std::string& path, const std::function<void(ArchiveWriter&)>& store) {

@@ -63,8 +63,12 @@ class CaptureSettings {
 };
 
 // A settings file in the archive format, read whole (up to maxBytes) and handed to
-// load; a missing or unreadable file leaves the settings as they are.
-void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<void(ArchiveReader&)>& load);
+// load, which answers whether the file was whole (false for a file of another kind,
+// or one its reader stopped in). A missing file leaves the settings as they are.
+// A file that is there but cannot be read, or that load found damaged, is told to
+// the user once, by name, in the interface language: the settings in it that could
+// not be taken are at their defaults.
+void LoadArchiveFile(const std::string& path, size_t maxBytes, const std::function<bool(ArchiveReader&)>& load);
 // store's archive written over path atomically: 0, or -1 with the old file kept.
 int SaveArchiveFile(const std::string& path, const std::function<void(ArchiveWriter&)>& store);
 
@@ -83,12 +87,13 @@ template <typename Settings>
 class SettingsFile : public CaptureSettings {
  public:
   // The file at path into this object (a missing or unreadable file keeps the
-  // defaults; at most kSettingsFileMaxBytes are read); and this object into the
-  // file, replaced whole: 0 or -1 (the old file stays). Both are silent: the
-  // programs report nothing.
+  // defaults; at most kSettingsFileMaxBytes are read; a damaged or unreadable one
+  // is told, see LoadArchiveFile); and this object into the file, replaced whole:
+  // 0 or -1 (the old file stays), silently.
   void LoadFile(const std::string& path) {
-    LoadArchiveFile(path, kSettingsFileMaxBytes,
-                    [this](ArchiveReader& in) { static_cast<Settings*>(this)->Serialize(in); });
+    LoadArchiveFile(path, kSettingsFileMaxBytes, [this](ArchiveReader& in) {
+      return static_cast<Settings*>(this)->Serialize(in) && !in.Refused();
+    });
   }
   int SaveFile(const std::string& path) const {
     return SaveArchiveFile(path, [this](ArchiveWriter& out) { static_cast<const Settings*>(this)->Serialize(out); });

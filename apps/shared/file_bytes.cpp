@@ -12,10 +12,10 @@
 
 namespace qz::app {
 
-bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out) {
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out, int* why) {
   out->clear();
   // Only a regular file: a named pipe in its place would hold the program at start.
-  const int fd = qz::file::OpenRegularFile(path);
+  const int fd = qz::file::OpenRegularFile(path, why);
   if (fd < 0) return false;
   std::vector<uint8_t> bytes;
   uint8_t chunk[4096];
@@ -25,6 +25,7 @@ bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t
     const ssize_t n = read(fd, chunk, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      if (why != nullptr) *why = errno;
       ok = false;
       break;
     }

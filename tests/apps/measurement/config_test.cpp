@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <memory>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/shared/atomic_file_writer.h"
+#include "platform/debugout/user_notice.h"
+#include "platform/strings/string_table.h"
 #include "tests/apps/shared/app_test_support.h"
 
 namespace quantora {
@@ -290,6 +293,74 @@ TEST_F(QuantoraConfigTest, AFailedSaveKeepsTheOldFile) {
   qz::app::SetAtomicFileWriteHook(nullptr);
   EXPECT_EQ(qzt::FileBytes(File()), before);
   EXPECT_EQ(second.mUnits.size(), 3u);  // the object keeps its values
+}
+
+// A settings file that is there but damaged or unreadable is told to the person
+// once, naming it, in the interface language; the settings still fall back to the
+// defaults. No file and a whole file are silent.
+TEST_F(QuantoraConfigTest, ADamagedOrUnreadableFileIsToldOnceByName) {
+  CConfig saved;
+  saved.mSnapshotInterval = 300;
+  saved.mUnits = {CUnit(1, 2, 0.5)};
+  const std::vector<uint8_t> whole = Bytes(saved);
+  auto with = [&](size_t at, int32_t value) {
+    std::vector<uint8_t> bytes = whole;
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    return bytes;
+  };
+  const std::string damaged = "The program's settings file " + File() +
+                              " is damaged; the settings that could not be read from it are back at their defaults.";
+  struct Case {
+    const char* what;
+    std::optional<std::vector<uint8_t>> file;  // none: no file at all
+    bool told;
+    int32_t interval;  // what was read, or the default
+  } cases[] = {
+      {"no file", std::nullopt, false, 1000},
+      {"a whole file", whole, false, 300},
+      {"an empty file", std::vector<uint8_t>{}, true, 1000},
+      {"another magic number", with(0, 0x30333231), true, 1000},
+      {"cut inside the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 30), true, 1000},
+      {"cut inside a unit", std::vector<uint8_t>(whole.begin(), whole.begin() + 90), true, 1000},
+      {"cut before the last field", std::vector<uint8_t>(whole.begin(), whole.end() - 4), true, 300},
+      {"a negative unit count", with(68, -1), true, 1000},
+      {"a unit count beyond the file", with(68, 0x7FFFFFFF), true, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(File());
+    if (c.file) qzt::WriteBytes(File(), *c.file);
+    qz::notice::CapturingNotices notices;
+    CConfig loaded;
+    loaded.LoadFile(File());
+    CConfig again;
+    again.LoadFile(File());
+    EXPECT_EQ(notices.Texts(), c.told ? std::vector<std::string>{damaged} : std::vector<std::string>{});
+    EXPECT_EQ(loaded.mSnapshotInterval, c.interval);
+  }
+  {
+    SCOPED_TRACE("a folder in the file's place");
+    std::filesystem::remove(File());
+    std::filesystem::create_directory(File());
+    qz::notice::CapturingNotices notices;
+    CConfig loaded;
+    loaded.LoadFile(File());
+    EXPECT_EQ(notices.Texts(), std::vector<std::string>{"The program's settings file " + File() +
+                                                        " is a folder, not a file; the program uses its default "
+                                                        "settings."});
+    std::filesystem::remove(File());
+  }
+  {
+    SCOPED_TRACE("told in the interface language");
+    qzt::WriteBytes(File(), with(68, -1));
+    qz::notice::CapturingNotices notices;
+    qz::strings::SetLanguage(qz::strings::Language::SimplifiedChinese);
+    CConfig loaded;
+    loaded.LoadFile(File());
+    qz::strings::ResetLanguage();
+    EXPECT_EQ(notices.Texts(),
+              std::vector<std::string>{"程序的设置文件 " + File() + " 已损坏；无法从中读取的设置已恢复为默认值。"});
+  }
 }
 
 // The only test that touches the process's singleton.

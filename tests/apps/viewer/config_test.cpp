@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "apps/shared/atomic_file_writer.h"
+#include "platform/debugout/user_notice.h"
+#include "platform/file/regular_file.h"
+#include "platform/strings/string_table.h"
 #include "tests/apps/shared/app_test_support.h"
 #include "tests/fixtures/fifo_reader_guard.h"
 
@@ -93,6 +96,54 @@ TEST_F(ViewerConfigTest, ANamedPipeForTheFileKeepsEveryDefaultAtOnce) {
   CConfig loaded;
   EXPECT_TRUE(qzt::ReturnsWithoutAWriter(File(), [&] { loaded.LoadFile(File()); }));
   EXPECT_EQ(Bytes(loaded), Bytes(defaults));
+}
+
+// The viewer's settings file, damaged or not a file, is told to the person once by
+// name in the interface language, and every setting it could not give keeps its
+// default; no file and a whole file are silent.
+TEST_F(ViewerConfigTest, ADamagedOrUnreadableFileIsToldOnceByName) {
+  CConfig saved;
+  saved.mSnapshotInterval = 300;
+  const std::vector<uint8_t> whole = Bytes(saved);
+  std::vector<uint8_t> otherTag = whole;
+  otherTag[3] = 0x35;
+  const std::string damaged = "The program's settings file " + File() +
+                              " is damaged; the settings that could not be read from it are back at their defaults.";
+  struct Case {
+    const char* what;
+    bool present;
+    std::vector<uint8_t> file;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"no file", false, {}, {}},
+      {"a whole file", true, whole, {}},
+      {"another tag", true, otherTag, {damaged}},
+      {"cut before the last field", true, std::vector<uint8_t>(whole.begin(), whole.end() - 2), {damaged}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(File());
+    if (c.present) qzt::WriteBytes(File(), c.file);
+    qz::notice::CapturingNotices notices;
+    CConfig loaded;
+    loaded.LoadFile(File());
+    CConfig again;
+    again.LoadFile(File());
+    EXPECT_EQ(notices.Texts(), c.told);
+  }
+  {
+    SCOPED_TRACE("a named pipe, in Chinese");
+    std::filesystem::remove(File());
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    qz::notice::CapturingNotices notices;
+    qz::strings::SetLanguage(qz::strings::Language::SimplifiedChinese);
+    CConfig loaded;
+    EXPECT_TRUE(qzt::ReturnsWithoutAWriter(File(), [&] { loaded.LoadFile(File()); }));
+    const std::string why = qz::notice::FileRefusalText(qz::file::kNotARegularFile);
+    qz::strings::ResetLanguage();
+    EXPECT_EQ(notices.Texts(), std::vector<std::string>{"程序的设置文件 " + File() + " " + why + "；程序将使用默认设置。"});
+    EXPECT_EQ(loaded.mSnapshotInterval, 1000);
+  }
 }
 
 TEST_F(ViewerConfigTest, IntervalsAndCountsAreFixedUp) {
