@@ -130,9 +130,14 @@ constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<Senso
   return row;
 }
 
-constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last, double hz) {
-  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz, .ratio = 1.0};
+constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last, double hz, double ratio = 1.0) {
+  return {.first = first, .last = last, .kind = ClockKind::kSensorPll, .hz = hz, .ratio = ratio};
 }
+
+// The AR0234's full PLL; its line length counts clocks of four pixels behind the
+// parallel port, single pixels behind the serial one.
+constexpr SensorPll kAptinaFullPll = {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C,
+                                      .divider2 = 0x302A};
 
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
@@ -182,6 +187,10 @@ constexpr FamilyTiming kFamilies[] = {
     AptinaRow("AR0144", {52},
               {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C, .divider2 = 0x302A},
               {SensorPllClock(0, 0xFFFF, 27e6)}),
+    // 27 MHz into the PLL on the serial models, 24 MHz on the parallel ones.
+    AptinaRow("AR0234", {19, 20}, kAptinaFullPll,
+              {SensorPllClock(100, 106, 27e6), SensorPllClock(110, 110, 27e6), SensorPllClock(305, 305, 24e6, 0.25),
+               SensorPllClock(9, 9, 24e6, 0.25)}),
     // A fixed PLL set-up at every speed.
     AptinaRow("AR0135", {71, 72}, kNoPll,
               {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),

@@ -101,6 +101,12 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"AR0134 2 speed 2", 2, 10, MakeParams(255, 1280, 960, 2, kMono8), 0, 0},
       {"AR0134 100 speed 1", 100, 11, MakeParams(255, 1280, 960, 1, kBayer8), 0, 0},
       {"AR0134 104 speed 0", 104, 10, MakeParams(255, 1280, 960, 0, kMono8), 0, 0},
+      // The AR0234's own PLL from 27 MHz (serial) or 24 MHz (parallel, four pixels a clock).
+      {"AR0234 100 speed 2", 100, 19, MakeParams(21, 1920, 1200, 2, kMono8), 0, 0},
+      {"AR0234 110 speed 0", 110, 20, MakeParams(21, 1920, 1200, 0, kBayer8), 0, 0},
+      {"AR0234 305 speed 1", 305, 19, MakeParams(21, 1920, 1200, 1, kMono8), 0, 0},
+      {"AR0234 9 12-bit", 9, 20, MakeParams(21, 1920, 1200, 2, kBayer12), 0, 0},
+      {"AR0234 100 long exposure", 100, 19, MakeParams(21, 1920, 1200, 2, kMono8), 200000, 200.0},
       {"AR0135 110", 110, 72, MakeParams(255, 1280, 960, 1, kMono8), 0, 0},
       // 11/8 of the clock the camera feeds them: the DRP's 54 MHz on model 100.
       {"IMX297 100 speed 2", 100, 43, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
