@@ -66,7 +66,8 @@ struct FamilyTiming {
   RegisterField shutter;           // exposure lines, or lines before the frame's end
   RegisterField frames;            // whole frames (kFramesAndShutter) or divider code (kDividedShutter)
   SensorPll pll;                   // the sensor's PLL registers (kSensorPll)
-  ModelClock clocks[8];            // by model, the first that matches; kNone ends the list
+  RegisterField clockDivider;      // divides the pixel clock (a read-out speed code); none: 1
+  ModelClock clocks[16];           // by model, the first that matches; kNone ends the list
 };
 
 constexpr RegisterField kNoField = {.address = 0, .count = 0, .bits = 0};
@@ -97,6 +98,7 @@ constexpr FamilyTiming SonyRow(const char* family, std::initializer_list<SensorT
       .shutter = kNoField,
       .frames = kNoField,
       .pll = kNoPll,
+      .clockDivider = kNoField,
       .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kSonyClockRatio},
                  {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0},
                  {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kSonyClockRatio},
@@ -122,6 +124,7 @@ constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<Senso
                       .shutter = {.address = 0x3012, .count = 0, .bits = 16},
                       .frames = kNoField,
                       .pll = pll,
+                      .clockDivider = kNoField,
                       .clocks = {}};
   size_t i = 0;
   for (SensorTypeCode code : codes) row.sensors[i++] = code;
@@ -149,6 +152,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
      .pll = kNoPll,
+     .clockDivider = kNoField,
      .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
                 {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
                 kGigeCommandClock}},
@@ -161,6 +165,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
      .pll = kNoPll,
+     .clockDivider = kNoField,
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
                 kGigeCommandClock,
@@ -174,6 +179,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kSlaveShutter,
      .frames = {.address = 0x0D, .count = 1, .bits = 8},
      .pll = kNoPll,
+     .clockDivider = kNoField,
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
                 kGigeCommandClock,
@@ -194,6 +200,32 @@ constexpr FamilyTiming kFamilies[] = {
     // A fixed PLL set-up at every speed.
     AptinaRow("AR0135", {71, 72}, kNoPll,
               {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+    // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
+    // and exposure lines (0x0202) where the standard sensor map has them; its row
+    // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
+    // one clock.
+    {.family = "MT9J003",
+     .sensors = {8, 9},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0x0340, .count = 0, .bits = 16},
+     .lineLength = {.address = 0x0342, .count = 0, .bits = 16},
+     .exposure = ExposureKind::kLines,
+     .shutter = {.address = 0x0202, .count = 0, .bits = 16},
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = {.address = 0x3016, .count = 0, .bits = 3},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
+                {.first = 200, .last = 201, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
+                {.first = 203, .last = 203, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
+                {.first = 108, .last = 108, .kind = ClockKind::kFixed, .hz = 79.625e6, .ratio = 2.0},
+                {.first = 1, .last = 3, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 2.0},
+                {.first = 7, .last = 7, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 2.0},
+                {.first = 9, .last = 9, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 2.0},
+                {.first = 300, .last = 302, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 2.0},
+                {.first = 305, .last = 305, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 2.0},
+                {.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 36e6, .ratio = 2.0}}},
     // Frame and line lengths at 0x10 and 0x14 of their register block.
     SonyRow("IMX297", {42, 43}, 0x0210, 0x0214),
     SonyRow("IMX287", {46, 47}, 0x0210, 0x0214),
@@ -209,6 +241,7 @@ constexpr FamilyTiming kFamilies[] = {
      .shutter = kNoField,
      .frames = kNoField,
      .pll = kNoPll,
+     .clockDivider = kNoField,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6, .ratio = 1.0}}},
 };
 
@@ -401,6 +434,11 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   }
   if (t.frameLines == 0 || t.lineClocks == 0) return false;
   if (!ModelClockHz(*row, in, &t.pixelClockHz) || !(t.pixelClockHz > 0.0)) return false;
+  if (row->clockDivider.bits != 0) {
+    uint32_t divider = 0;
+    if (!ReadField(*in.sensorRegs, row->clockDivider, &divider) || divider == 0) return false;
+    t.pixelClockHz /= divider;
+  }
   const double lineUs = t.lineClocks * 1e6 / t.pixelClockHz;
   t.frameUs = t.frameLines * lineUs;
   double lines = 0.0;

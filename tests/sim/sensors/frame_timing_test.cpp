@@ -107,6 +107,16 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"AR0234 305 speed 1", 305, 19, MakeParams(21, 1920, 1200, 1, kMono8), 0, 0},
       {"AR0234 9 12-bit", 9, 20, MakeParams(21, 1920, 1200, 2, kBayer12), 0, 0},
       {"AR0234 100 long exposure", 100, 19, MakeParams(21, 1920, 1200, 2, kMono8), 200000, 200.0},
+      // The MT9J003's row speed halves its clock below full speed and with both channels.
+      // Its driver opens with an exposure as many lines as the picture is wide, longer
+      // than the frame: 3664 lines of 7448 clocks at 160 MHz.
+      {"MT9J003 100 first exposure", 100, 8, MakeParams(14, 3664, 2748, 2, kBayer8), 0, 170.559},
+      {"MT9J003 100 speed 2", 100, 8, MakeParams(14, 3664, 2748, 2, kBayer8), 20000, 0},
+      {"MT9J003 110 speed 0", 110, 9, MakeParams(14, 3664, 2748, 0, kMono8), 20000, 0},
+      {"MT9J003 108 speed 2", 108, 9, MakeParams(14, 3664, 2748, 2, kMono8), 20000, 0},
+      {"MT9J003 305 speed 1", 305, 8, MakeParams(14, 3664, 2748, 1, kBayer8), 20000, 0},
+      {"MT9J003 7 two channels", 7, 9, MakeParams(14, 3664, 2748, 2, kMono8, 0, 0, 0, 3), 20000, 0},
+      {"MT9J003 100 long exposure", 100, 8, MakeParams(14, 3664, 2748, 2, kBayer8), 400000, 400.0},
       {"AR0135 110", 110, 72, MakeParams(255, 1280, 960, 1, kMono8), 0, 0},
       // 11/8 of the clock the camera feeds them: the DRP's 54 MHz on model 100.
       {"IMX297 100 speed 2", 100, 43, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
