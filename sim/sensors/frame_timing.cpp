@@ -14,6 +14,12 @@ namespace {
 enum class LengthSource : uint8_t {
   kSensor,    // the sensor's own registers
   kFpgaSync,  // the FPGA's sync generator, whose timing the slave sensor follows
+  // The Micron window registers: rows (0x03) and columns (0x04) less one, each read
+  // out skipping as its address mode says (0x22 rows, 0x23 columns, low three bits),
+  // with horizontal (0x05) and vertical (0x06) blanking.
+  kMt9t001Window,  // a row is the columns read out, the blanking and 369 clocks more
+  kMt9p031Window,  // a row is two clocks a column pair read out, the blanking and one,
+                   // at least 346 clocks a skipped column and 486 more, twice over
 };
 
 // A value spread over registers: `count` byte registers from `address` up, low byte
@@ -28,6 +34,7 @@ struct RegisterField {
 enum class ExposureKind : uint8_t {
   kNone,              // never longer than the frame: the driver stretches the frame length itself
   kLines,             // `shutter` holds the exposure in lines
+  kLinesHighLow,      // the exposure in lines, `frames` its high 16 bits and `shutter` its low
   kFramesAndShutter,  // `frames` whole frames more, less `shutter` lines: (frames + 1) x frame - shutter
   kDividedShutter,    // frame x line divider (`frames` code 2: x2, 3: x4) - shutter
 };
@@ -39,6 +46,8 @@ enum class ClockKind : uint8_t {
   kDrp,      // the FPGA's PLL, reprogrammed through its DRP: `hz` x M / D / output divider e
   kCommand,  // the camera's clock command: `hz` x byte 0 / byte 1 / byte 4
   kSensorPll,  // the sensor's own PLL: `hz` x multiplier / pre-divider / both dividers
+  kMt9t001Divider,  // `hz` over twice the clock divider 0x0A (0: undivided)
+  kMt9p031Pll,      // `hz` x M / (N + 1) / (P1 + 1): M and N in 0x11, P1 in 0x12, used where 0x10 says
 };
 
 // Registers of a sensor's own PLL (0: not there, counts as 1).
@@ -142,6 +151,9 @@ constexpr ModelClock SensorPllClock(DeviceModelCode first, DeviceModelCode last,
 constexpr SensorPll kAptinaFullPll = {.multiplier = 0x3030, .preDivider = 0x302E, .divider1 = 0x302C,
                                       .divider2 = 0x302A};
 
+constexpr RegisterField kMicronShutterLow = {.address = 0x09, .count = 0, .bits = 16};
+constexpr RegisterField kMicronShutterHigh = {.address = 0x08, .count = 0, .bits = 16};
+
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
      .sensors = {16},
@@ -200,6 +212,31 @@ constexpr FamilyTiming kFamilies[] = {
     // A fixed PLL set-up at every speed.
     AptinaRow("AR0135", {71, 72}, kNoPll,
               {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+    // Micron sensors keep their window, blanking and 32-bit shutter width (0x08 high,
+    // 0x09 low) in their own registers; a shutter longer than the frame lengthens it.
+    {.family = "MT9T001",
+     .sensors = {1},
+     .lengths = LengthSource::kMt9t001Window,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kLinesHighLow,
+     .shutter = kMicronShutterLow,
+     .frames = kMicronShutterHigh,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9t001Divider, .hz = 48e6, .ratio = 1.0}}},
+    // A 24 MHz reference into the sensor's PLL.
+    {.family = "MT9P031",
+     .sensors = {3, 4},
+     .lengths = LengthSource::kMt9p031Window,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kLinesHighLow,
+     .shutter = kMicronShutterLow,
+     .frames = kMicronShutterHigh,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9p031Pll, .hz = 24e6, .ratio = 1.0}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
@@ -357,6 +394,28 @@ bool SensorPllClock(const SensorPll& pll, const SensorRegisters& regs, double re
   return true;
 }
 
+uint32_t RegisterOr(const SensorRegisters& regs, uint16_t reg, uint32_t otherwise) {
+  auto it = regs.find(reg);
+  return it == regs.end() ? otherwise : it->second;
+}
+
+bool Mt9p031PllClock(const SensorRegisters& regs, double reference, double* hz) {
+  const uint32_t control = RegisterOr(regs, 0x10, 0x50);
+  if ((control & 0x2) == 0) {  // the PLL bypassed
+    *hz = reference;
+    return true;
+  }
+  auto config = regs.find(0x11);
+  auto divider = regs.find(0x12);
+  if (config == regs.end() || divider == regs.end()) return false;
+  const uint32_t m = config->second >> 8;
+  const uint32_t n = (config->second & 0x3F) + 1;
+  const uint32_t p1 = (divider->second & 0x1F) + 1;
+  if (m == 0) return false;
+  *hz = reference * m / n / p1;
+  return true;
+}
+
 bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const TimingInputs& in, double* hz) {
     switch (clock.kind) {
       case ClockKind::kFixed:
@@ -372,6 +431,13 @@ bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const Timin
       }
       case ClockKind::kSensorPll:
         return SensorPllClock(row.pll, *in.sensorRegs, clock.hz, hz);
+      case ClockKind::kMt9t001Divider: {
+        const uint32_t divider = RegisterOr(*in.sensorRegs, 0x0A, 0) & 0x7F;
+        *hz = divider == 0 ? clock.hz : clock.hz / (2.0 * divider);
+        return true;
+      }
+      case ClockKind::kMt9p031Pll:
+        return Mt9p031PllClock(*in.sensorRegs, clock.hz, hz);
       case ClockKind::kNone:
         break;
     }
@@ -399,6 +465,11 @@ bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_
       if (!ReadField(regs, row.shutter, &shutter)) return false;
       *lines = shutter;
       return true;
+    case ExposureKind::kLinesHighLow:
+      if (!ReadField(regs, row.shutter, &shutter)) return false;
+      ReadField(regs, row.frames, &frames);  // unwritten: no high bits
+      *lines = static_cast<double>(frames) * 65536.0 + shutter;
+      return true;
     case ExposureKind::kFramesAndShutter: {
       if (!ReadField(regs, row.shutter, &shutter)) return false;
       ReadField(regs, row.frames, &frames);  // unwritten: no whole frames
@@ -418,6 +489,24 @@ bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_
   return false;
 }
 
+// The Micron window: false until the window and blanking are written.
+bool MicronWindow(LengthSource kind, const SensorRegisters& regs, uint32_t* lines, uint32_t* clocks) {
+  auto rows = regs.find(0x03), columns = regs.find(0x04), hb = regs.find(0x05), vb = regs.find(0x06);
+  if (rows == regs.end() || columns == regs.end() || hb == regs.end() || vb == regs.end()) return false;
+  const uint32_t rowSkip = (RegisterOr(regs, 0x22, 0) & 0x7) + 1;
+  const uint32_t columnSkip = (RegisterOr(regs, 0x23, 0) & 0x7) + 1;
+  const uint32_t sensorRows = uint32_t{rows->second} + 1, sensorColumns = uint32_t{columns->second} + 1;
+  *lines = (sensorRows + rowSkip - 1) / rowSkip + vb->second;
+  if (kind == LengthSource::kMt9t001Window) {
+    *clocks = (sensorColumns + columnSkip - 1) / columnSkip + 369 + hb->second;
+  } else {
+    const uint32_t step = 2 * columnSkip;
+    const uint32_t half = std::max((sensorColumns + step - 1) / step + hb->second + 1, 346 * (columnSkip - 1) + 486);
+    *clocks = 2 * half;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HasFrameTimingRow(SensorTypeCode sensor) { return FindFamily(sensor) != nullptr; }
@@ -428,6 +517,8 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   DecodedTiming t;
   if (row->lengths == LengthSource::kFpgaSync) {
     if (!ReadSync(in, &t.frameLines, &t.lineClocks)) return false;
+  } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9p031Window) {
+    if (!MicronWindow(row->lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
   } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||
              !ReadField(*in.sensorRegs, row->lineLength, &t.lineClocks)) {
     return false;

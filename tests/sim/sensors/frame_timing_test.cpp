@@ -29,6 +29,13 @@ constexpr uint32_t kBayer8 = 0x01080008;
 constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
 
+// A picture read out of a larger sensor window, skipping rows and columns.
+SensorInitParams FromSensorWindow(SensorInitParams params, int32_t sensorWidth, int32_t sensorHeight) {
+  params.mResolution.mSensorWidth = sensorWidth;
+  params.mResolution.mSensorHeight = sensorHeight;
+  return params;
+}
+
 struct UsbRig {
   UsbRig(DeviceModelCode model, SensorTypeCode code) : scoped(bus) {
     qzsim::SimUsbCameraConfig config;
@@ -107,6 +114,17 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"AR0234 305 speed 1", 305, 19, MakeParams(21, 1920, 1200, 1, kMono8), 0, 0},
       {"AR0234 9 12-bit", 9, 20, MakeParams(21, 1920, 1200, 2, kBayer12), 0, 0},
       {"AR0234 100 long exposure", 100, 19, MakeParams(21, 1920, 1200, 2, kMono8), 200000, 200.0},
+      // Micron windows: the MT9T001's clock divider picks 48, 24 or 12 MHz; the MT9P031's
+      // PLL from 24 MHz, its row at least the minimum a skipped read-out takes.
+      {"MT9T001 1 speed 2", 1, 1, MakeParams(7, 2048, 1536, 2, kBayer8), 0, 0},
+      {"MT9T001 300 speed 0", 300, 1, MakeParams(7, 2048, 1536, 0, kBayer8), 0, 0},
+      {"MT9T001 3 skipping", 3, 1, FromSensorWindow(MakeParams(7, 1024, 768, 1, kBayer8, 0, 0, 1), 2048, 1536), 0, 0},
+      {"MT9T001 2 long exposure", 2, 1, MakeParams(7, 2048, 1536, 2, kBayer8), 300000, 300.0},
+      {"MT9P031 100 speed 2", 100, 3, MakeParams(11, 2592, 1944, 2, kBayer8), 0, 0},
+      {"MT9P031 110 speed 0", 110, 4, MakeParams(11, 2592, 1944, 0, kMono8), 0, 0},
+      {"MT9P031 1 speed 1", 1, 3, MakeParams(11, 2592, 1944, 1, kBayer8), 0, 0},
+      {"MT9P031 305 skipping", 305, 4, FromSensorWindow(MakeParams(11, 1296, 972, 2, kMono8, 0, 0, 1), 2592, 1944), 0, 0},
+      {"MT9P031 100 long exposure", 100, 3, MakeParams(11, 2592, 1944, 2, kBayer8), 250000, 250.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
