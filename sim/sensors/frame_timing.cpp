@@ -20,6 +20,10 @@ enum class LengthSource : uint8_t {
   kMt9t001Window,  // a row is the columns read out, the blanking and 369 clocks more
   kMt9p031Window,  // a row is two clocks a column pair read out, the blanking and one,
                    // at least 346 clocks a skipped column and 486 more, twice over
+  // The MT9V024's window: rows (0x03) and columns (0x04) as they are, binned by the
+  // read mode (0x0D: rows bits 0-1, columns bits 2-3, a power of two each), with
+  // horizontal (0x05) and vertical (0x06) blanking; a row is its columns and blanking.
+  kMt9v024Window,
 };
 
 // A value spread over registers: `count` byte registers from `address` up, low byte
@@ -237,6 +241,25 @@ constexpr FamilyTiming kFamilies[] = {
      .pll = kNoPll,
      .clockDivider = kNoField,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9p031Pll, .hz = 24e6, .ratio = 1.0}}},
+    // A fixed clock per model: 48 MHz on the ones the driver knows, 24 MHz elsewhere.
+    // The exposure is the coarse shutter width 0x0B in lines.
+    {.family = "MT9V024",
+     .sensors = {5, 6},
+     .lengths = LengthSource::kMt9v024Window,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kLines,
+     .shutter = {.address = 0x0B, .count = 0, .bits = 16},
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 200, .last = 201, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 203, .last = 203, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 300, .last = 302, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 305, .last = 305, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 24e6, .ratio = 1.0}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
@@ -507,6 +530,17 @@ bool MicronWindow(LengthSource kind, const SensorRegisters& regs, uint32_t* line
   return true;
 }
 
+// The MT9V024's window: false until the window and blanking are written.
+bool Mt9v024Window(const SensorRegisters& regs, uint32_t* lines, uint32_t* clocks) {
+  auto rows = regs.find(0x03), columns = regs.find(0x04), hb = regs.find(0x05), vb = regs.find(0x06);
+  if (rows == regs.end() || columns == regs.end() || hb == regs.end() || vb == regs.end()) return false;
+  const uint32_t mode = RegisterOr(regs, 0x0D, 0);
+  const uint32_t rowBin = 1u << (mode & 0x3), columnBin = 1u << ((mode >> 2) & 0x3);
+  *lines = (uint32_t{rows->second} + rowBin - 1) / rowBin + vb->second;
+  *clocks = (uint32_t{columns->second} + columnBin - 1) / columnBin + hb->second;
+  return true;
+}
+
 }  // namespace
 
 bool HasFrameTimingRow(SensorTypeCode sensor) { return FindFamily(sensor) != nullptr; }
@@ -519,6 +553,8 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
     if (!ReadSync(in, &t.frameLines, &t.lineClocks)) return false;
   } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9p031Window) {
     if (!MicronWindow(row->lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
+  } else if (row->lengths == LengthSource::kMt9v024Window) {
+    if (!Mt9v024Window(*in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
   } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||
              !ReadField(*in.sensorRegs, row->lineLength, &t.lineClocks)) {
     return false;

@@ -125,6 +125,12 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"MT9P031 1 speed 1", 1, 3, MakeParams(11, 2592, 1944, 1, kBayer8), 0, 0},
       {"MT9P031 305 skipping", 305, 4, FromSensorWindow(MakeParams(11, 1296, 972, 2, kMono8, 0, 0, 1), 2592, 1944), 0, 0},
       {"MT9P031 100 long exposure", 100, 3, MakeParams(11, 2592, 1944, 2, kBayer8), 250000, 250.0},
+      // The MT9V024 at its model's clock, whatever the speed; binning halves the window.
+      {"MT9V024 1", 1, 5, MakeParams(4, 752, 480, 2, kBayer8), 0, 0},
+      // (Its first exposure, 400 lines, would outlast the binned frame.)
+      {"MT9V024 305 binned", 305, 6, FromSensorWindow(MakeParams(4, 376, 240, 2, kMono8, 0, 0, 1), 752, 480), 1000, 0},
+      {"MT9V024 100", 100, 6, MakeParams(4, 752, 480, 0, kMono8), 0, 0},
+      {"MT9V024 2 long exposure", 2, 5, MakeParams(4, 752, 480, 2, kBayer8), 100000, 100.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
