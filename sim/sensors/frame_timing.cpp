@@ -18,6 +18,8 @@ enum class LengthSource : uint8_t {
   // out skipping as its address mode says (0x22 rows, 0x23 columns, low three bits),
   // with horizontal (0x05) and vertical (0x06) blanking.
   kMt9t001Window,  // a row is the columns read out, the blanking and 369 clocks more
+  kMt9m001Window,  // skipping every other row (0x20 bit 4) or column (bit 3); a row is the
+                   // columns read out, the blanking and 225 clocks more
   kMt9p031Window,  // a row is two clocks a column pair read out, the blanking and one,
                    // at least 346 clocks a skipped column and 486 more, twice over
   // The MT9V024's window: rows (0x03) and columns (0x04) as they are, binned by the
@@ -241,6 +243,21 @@ constexpr FamilyTiming kFamilies[] = {
      .pll = kNoPll,
      .clockDivider = kNoField,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9p031Pll, .hz = 24e6, .ratio = 1.0}}},
+    // The MT9M001's clock: the FPGA's PLL from 24 MHz where the host programs it,
+    // 48 MHz where the camera fixes it. The exposure is the shutter width 0x09 in lines.
+    {.family = "MT9M001",
+     .sensors = {7, 12},
+     .lengths = LengthSource::kMt9m001Window,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kLines,
+     .shutter = kMicronShutterLow,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
+                {.first = 0, .last = 0, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
     // A fixed clock per model: 48 MHz on the ones the driver knows, 24 MHz elsewhere.
     // The exposure is the coarse shutter width 0x0B in lines.
     {.family = "MT9V024",
@@ -516,12 +533,18 @@ bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_
 bool MicronWindow(LengthSource kind, const SensorRegisters& regs, uint32_t* lines, uint32_t* clocks) {
   auto rows = regs.find(0x03), columns = regs.find(0x04), hb = regs.find(0x05), vb = regs.find(0x06);
   if (rows == regs.end() || columns == regs.end() || hb == regs.end() || vb == regs.end()) return false;
-  const uint32_t rowSkip = (RegisterOr(regs, 0x22, 0) & 0x7) + 1;
-  const uint32_t columnSkip = (RegisterOr(regs, 0x23, 0) & 0x7) + 1;
+  uint32_t rowSkip = (RegisterOr(regs, 0x22, 0) & 0x7) + 1;
+  uint32_t columnSkip = (RegisterOr(regs, 0x23, 0) & 0x7) + 1;
+  if (kind == LengthSource::kMt9m001Window) {
+    const uint32_t readMode = RegisterOr(regs, 0x20, 0);
+    rowSkip = (readMode & 0x10) != 0 ? 2 : 1;
+    columnSkip = (readMode & 0x08) != 0 ? 2 : 1;
+  }
   const uint32_t sensorRows = uint32_t{rows->second} + 1, sensorColumns = uint32_t{columns->second} + 1;
   *lines = (sensorRows + rowSkip - 1) / rowSkip + vb->second;
-  if (kind == LengthSource::kMt9t001Window) {
-    *clocks = (sensorColumns + columnSkip - 1) / columnSkip + 369 + hb->second;
+  if (kind == LengthSource::kMt9t001Window || kind == LengthSource::kMt9m001Window) {
+    const uint32_t overhead = kind == LengthSource::kMt9t001Window ? 369 : 225;
+    *clocks = (sensorColumns + columnSkip - 1) / columnSkip + overhead + hb->second;
   } else {
     const uint32_t step = 2 * columnSkip;
     const uint32_t half = std::max((sensorColumns + step - 1) / step + hb->second + 1, 346 * (columnSkip - 1) + 486);
@@ -551,7 +574,8 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   DecodedTiming t;
   if (row->lengths == LengthSource::kFpgaSync) {
     if (!ReadSync(in, &t.frameLines, &t.lineClocks)) return false;
-  } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9p031Window) {
+  } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9m001Window ||
+             row->lengths == LengthSource::kMt9p031Window) {
     if (!MicronWindow(row->lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
   } else if (row->lengths == LengthSource::kMt9v024Window) {
     if (!Mt9v024Window(*in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;

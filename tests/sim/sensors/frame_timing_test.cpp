@@ -131,6 +131,11 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"MT9V024 305 binned", 305, 6, FromSensorWindow(MakeParams(4, 376, 240, 2, kMono8, 0, 0, 1), 752, 480), 1000, 0},
       {"MT9V024 100", 100, 6, MakeParams(4, 752, 480, 0, kMono8), 0, 0},
       {"MT9V024 2 long exposure", 2, 5, MakeParams(4, 752, 480, 2, kBayer8), 100000, 100.0},
+      // The MT9M001's clock is the PLL its driver programs through the DRP.
+      {"MT9M001 1 speed 2", 1, 7, MakeParams(9, 1280, 1024, 2, kMono8), 0, 0},
+      {"MT9M001 2 speed 0", 2, 12, MakeParams(9, 1280, 1024, 0, kBayer8), 0, 0},
+      {"MT9M001 3 skipping", 3, 7, FromSensorWindow(MakeParams(9, 640, 512, 1, kMono8, 0, 0, 1), 1280, 1024), 0, 0},
+      {"MT9M001 3 long exposure", 3, 7, MakeParams(9, 1280, 1024, 2, kMono8), 150000, 150.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
