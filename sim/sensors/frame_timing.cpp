@@ -26,6 +26,8 @@ enum class LengthSource : uint8_t {
   // read mode (0x0D: rows bits 0-1, columns bits 2-3, a power of two each), with
   // horizontal (0x05) and vertical (0x06) blanking; a row is its columns and blanking.
   kMt9v024Window,
+  // The OV7725 reads its full VGA frame whatever the window: 510 lines of 784 clocks.
+  kOv7725Vga,
 };
 
 // A value spread over registers: `count` byte registers from `address` up, low byte
@@ -54,6 +56,7 @@ enum class ClockKind : uint8_t {
   kSensorPll,  // the sensor's own PLL: `hz` x multiplier / pre-divider / both dividers
   kMt9t001Divider,  // `hz` over twice the clock divider 0x0A (0: undivided)
   kMt9p031Pll,      // `hz` x M / (N + 1) / (P1 + 1): M and N in 0x11, P1 in 0x12, used where 0x10 says
+  kOv7725Prescaler,  // `hz` over the clock prescaler 0x11 (low six bits) plus one, the PLL (0x0D) bypassed
 };
 
 // Registers of a sensor's own PLL (0: not there, counts as 1).
@@ -277,6 +280,18 @@ constexpr FamilyTiming kFamilies[] = {
                 {.first = 300, .last = 302, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
                 {.first = 305, .last = 305, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
                 {.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 24e6, .ratio = 1.0}}},
+    // The OV7725 from a 24 MHz input; its exposure never outlasts the frame.
+    {.family = "OV7725",
+     .sensors = {18},
+     .lengths = LengthSource::kOv7725Vga,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kOv7725Prescaler, .hz = 24e6, .ratio = 1.0}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
@@ -478,6 +493,12 @@ bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const Timin
       }
       case ClockKind::kMt9p031Pll:
         return Mt9p031PllClock(*in.sensorRegs, clock.hz, hz);
+      case ClockKind::kOv7725Prescaler: {
+        auto prescaler = in.sensorRegs->find(0x11);
+        if (prescaler == in.sensorRegs->end() || (RegisterOr(*in.sensorRegs, 0x0D, 0) & 0xC0) != 0) return false;
+        *hz = clock.hz / ((prescaler->second & 0x3F) + 1);
+        return true;
+      }
       case ClockKind::kNone:
         break;
     }
@@ -577,6 +598,9 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9m001Window ||
              row->lengths == LengthSource::kMt9p031Window) {
     if (!MicronWindow(row->lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
+  } else if (row->lengths == LengthSource::kOv7725Vga) {
+    t.frameLines = 510;
+    t.lineClocks = 784;
   } else if (row->lengths == LengthSource::kMt9v024Window) {
     if (!Mt9v024Window(*in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
   } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||

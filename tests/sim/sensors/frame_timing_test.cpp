@@ -136,6 +136,12 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"MT9M001 2 speed 0", 2, 12, MakeParams(9, 1280, 1024, 0, kBayer8), 0, 0},
       {"MT9M001 3 skipping", 3, 7, FromSensorWindow(MakeParams(9, 640, 512, 1, kMono8, 0, 0, 1), 1280, 1024), 0, 0},
       {"MT9M001 3 long exposure", 3, 7, MakeParams(9, 1280, 1024, 2, kMono8), 150000, 150.0},
+      // The OV7725's prescaler divides 24 MHz by 1, 2 or 4 for its 510 lines of 784
+      // clocks (its driver's own figure, on a clock period cut to whole nanoseconds, is
+      // 1.6% short).
+      {"OV7725 100 speed 2", 100, 18, MakeParams(1, 640, 480, 2, kBayer8), 0, 16.660},
+      {"OV7725 2 speed 0", 2, 18, MakeParams(1, 640, 480, 0, kBayer8), 0, 66.640},
+      // (Speed 1, 33.32 ms, is too near the default pace to tell apart.)
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
