@@ -31,11 +31,14 @@ enum class LengthSource : uint8_t {
 };
 
 // A value spread over registers: `count` byte registers from `address` up, low byte
-// first, or (count 0) one 16-bit register; `bits` wide.
+// first (or high byte first), or (count 0) one 16-bit register; `bits` wide, counting
+// `scale` lines or clocks a step.
 struct RegisterField {
   uint16_t address;
   uint8_t count;
   uint8_t bits;
+  bool highFirst = false;
+  double scale = 1.0;
 };
 
 // How a family's registers say how long it exposes, where that can outlast the frame.
@@ -292,6 +295,21 @@ constexpr FamilyTiming kFamilies[] = {
      .pll = kNoPll,
      .clockDivider = kNoField,
      .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kOv7725Prescaler, .hz = 24e6, .ratio = 1.0}}},
+    // The SC130GS keeps half its frame lines (0x320E/0x320F) and line clocks
+    // (0x320C/0x320D), high byte first, and its exposure in eighths of a line
+    // (0x3E01/0x3E02); a global shutter, it reads out only once the exposure ends.
+    // Its clock is fixed where the camera does not program it.
+    {.family = "SC130GS",
+     .sensors = {53, 54},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0x320E, .count = 2, .bits = 16, .highFirst = true, .scale = 2.0},
+     .lineLength = {.address = 0x320C, .count = 2, .bits = 16, .highFirst = true, .scale = 2.0},
+     .exposure = ExposureKind::kLines,
+     .shutter = {.address = 0x3E01, .count = 2, .bits = 16, .highFirst = true, .scale = 0.125},
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 201.47904e6, .ratio = 1.0}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
@@ -359,7 +377,8 @@ bool ReadField(const SensorRegisters& regs, const RegisterField& field, uint32_t
     for (uint8_t i = 0; i < field.count; ++i) {
       auto it = regs.find(static_cast<uint16_t>(field.address + i));
       if (it == regs.end()) return false;
-      v |= static_cast<uint32_t>(it->second & 0xFF) << (8 * i);
+      const int byte = field.highFirst ? field.count - 1 - i : i;
+      v |= static_cast<uint32_t>(it->second & 0xFF) << (8 * byte);
     }
   }
   *value = field.bits >= 32 ? v : v & ((1u << field.bits) - 1);
@@ -524,7 +543,7 @@ bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_
       return false;
     case ExposureKind::kLines:
       if (!ReadField(regs, row.shutter, &shutter)) return false;
-      *lines = shutter;
+      *lines = shutter * row.shutter.scale;
       return true;
     case ExposureKind::kLinesHighLow:
       if (!ReadField(regs, row.shutter, &shutter)) return false;
@@ -606,6 +625,9 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||
              !ReadField(*in.sensorRegs, row->lineLength, &t.lineClocks)) {
     return false;
+  } else {
+    t.frameLines = static_cast<uint32_t>(t.frameLines * row->frameLength.scale);
+    t.lineClocks = static_cast<uint32_t>(t.lineClocks * row->lineLength.scale);
   }
   if (t.frameLines == 0 || t.lineClocks == 0) return false;
   if (!ModelClockHz(*row, in, &t.pixelClockHz) || !(t.pixelClockHz > 0.0)) return false;

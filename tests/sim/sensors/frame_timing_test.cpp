@@ -142,6 +142,11 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"OV7725 100 speed 2", 100, 18, MakeParams(1, 640, 480, 2, kBayer8), 0, 16.660},
       {"OV7725 2 speed 0", 2, 18, MakeParams(1, 640, 480, 0, kBayer8), 0, 66.640},
       // (Speed 1, 33.32 ms, is too near the default pace to tell apart.)
+      // The SC130GS at its fixed 201.48 MHz: the speed picks the frame, the bit depth the line.
+      {"SC130GS 110 speed 2", 110, 54, MakeParams(9, 1280, 1024, 2, kMono8), 0, 0},
+      {"SC130GS 110 speed 0", 110, 53, MakeParams(9, 1280, 1024, 0, kBayer8), 0, 0},
+      {"SC130GS 110 12-bit", 110, 53, MakeParams(9, 1280, 1024, 2, kBayer12), 0, 0},
+      {"SC130GS 110 long exposure", 110, 54, MakeParams(9, 1280, 1024, 2, kMono8), 40000, 40.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
