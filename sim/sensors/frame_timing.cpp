@@ -310,6 +310,19 @@ constexpr FamilyTiming kFamilies[] = {
      .pll = kNoPll,
      .clockDivider = kNoField,
      .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 201.47904e6, .ratio = 1.0}}},
+    // The PYTHON1300 counts its frame time (0xC8) and exposure (0xC9) in units of
+    // the timer multiplier's (0xC7) clocks; its clock is the one the host programmed.
+    {.family = "PYTHON1300",
+     .sensors = {28, 29},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0xC8, .count = 0, .bits = 16},
+     .lineLength = {.address = 0xC7, .count = 0, .bits = 16},
+     .exposure = ExposureKind::kLines,
+     .shutter = {.address = 0xC9, .count = 0, .bits = 16},
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives

@@ -147,6 +147,12 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"SC130GS 110 speed 0", 110, 53, MakeParams(9, 1280, 1024, 0, kBayer8), 0, 0},
       {"SC130GS 110 12-bit", 110, 53, MakeParams(9, 1280, 1024, 2, kBayer12), 0, 0},
       {"SC130GS 110 long exposure", 110, 54, MakeParams(9, 1280, 1024, 2, kMono8), 40000, 40.0},
+      // The PYTHON1300 at the 72 MHz the driver programmed into the PLL; a long exposure
+      // stretches the timer's unit, frame and exposure alike (60000 units of 5 us).
+      {"PYTHON1300 100 speed 2", 100, 28, MakeParams(9, 1280, 1024, 2, kBayer8), 0, 0},
+      {"PYTHON1300 100 speed 0", 100, 29, MakeParams(9, 1280, 1024, 0, kMono8), 0, 0},
+      {"PYTHON1300 100 12-bit", 100, 28, MakeParams(9, 1280, 1024, 2, kBayer12), 0, 0},
+      {"PYTHON1300 100 long exposure", 100, 29, MakeParams(9, 1280, 1024, 2, kMono8), 300000, 300.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
