@@ -166,6 +166,23 @@ constexpr SensorPll kAptinaFullPll = {.multiplier = 0x3030, .preDivider = 0x302E
 constexpr RegisterField kMicronShutterLow = {.address = 0x09, .count = 0, .bits = 16};
 constexpr RegisterField kMicronShutterHigh = {.address = 0x08, .count = 0, .bits = 16};
 
+// The EV76C5x0 keeps frame lines (0x8C) and the exposure in lines (0x8E); its line
+// is eight clocks a step of 0x84 (beside flag bits, `lineBits` wide), which a long
+// exposure stretches. Its clock is 57 MHz over the ADC clock divider 0x88 (low bits).
+constexpr FamilyTiming Ev76Row(const char* family, SensorTypeCode colour, SensorTypeCode mono, uint8_t lineBits) {
+  return {.family = family,
+          .sensors = {colour, mono},
+          .lengths = LengthSource::kSensor,
+          .frameLength = {.address = 0x8C, .count = 0, .bits = 16},
+          .lineLength = {.address = 0x84, .count = 0, .bits = lineBits, .scale = 8.0},
+          .exposure = ExposureKind::kLines,
+          .shutter = {.address = 0x8E, .count = 0, .bits = 16},
+          .frames = kNoField,
+          .pll = kNoPll,
+          .clockDivider = {.address = 0x88, .count = 0, .bits = 4},
+          .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 57e6, .ratio = 1.0}}};
+}
+
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
      .sensors = {16},
@@ -323,6 +340,8 @@ constexpr FamilyTiming kFamilies[] = {
      .pll = kNoPll,
      .clockDivider = kNoField,
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
+    Ev76Row("EV76C560", 24, 25, 15),
+    Ev76Row("EV76C570", 26, 27, 11),
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives

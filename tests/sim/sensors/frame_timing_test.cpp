@@ -153,6 +153,14 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"PYTHON1300 100 speed 0", 100, 29, MakeParams(9, 1280, 1024, 0, kMono8), 0, 0},
       {"PYTHON1300 100 12-bit", 100, 28, MakeParams(9, 1280, 1024, 2, kBayer12), 0, 0},
       {"PYTHON1300 100 long exposure", 100, 29, MakeParams(9, 1280, 1024, 2, kMono8), 300000, 300.0},
+      // The EV76C5x0 at 57 MHz, halved by its ADC clock at 12 bits; an exposure past
+      // 65535 lines stretches the line (0x84) the frame and exposure count.
+      {"EV76C560 100 speed 2", 100, 24, MakeParams(9, 1280, 1024, 2, kBayer8), 0, 0},
+      {"EV76C560 305 speed 0", 305, 25, MakeParams(9, 1280, 1024, 0, kMono8), 0, 0},
+      {"EV76C570 100 12-bit", 100, 26, MakeParams(10, 1600, 1200, 2, kBayer12), 0, 0},
+      {"EV76C570 305 speed 1", 305, 27, MakeParams(10, 1600, 1200, 1, kMono8), 0, 0},
+      {"EV76C560 100 long exposure", 100, 25, MakeParams(9, 1280, 1024, 2, kMono8), 1500000, 1500.0},
+      {"EV76C570 100 long exposure", 100, 27, MakeParams(10, 1600, 1200, 2, kMono8), 120000, 120.0},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
