@@ -28,6 +28,10 @@ enum class LengthSource : uint8_t {
   kMt9v024Window,
   // The OV7725 reads its full VGA frame whatever the window: 510 lines of 784 clocks.
   kOv7725Vga,
+  // The cooled camera's sync generator: frame lines less one in 35 (low 16 bits) and
+  // 37 (the bits above), line clocks less 19 in 36.
+  kCooledSync,
+  kRow,  // (a model's clock entry) where the family's row says
 };
 
 // A value spread over registers: `count` byte registers from `address` up, low byte
@@ -75,6 +79,7 @@ struct ModelClock {
   ClockKind kind;
   double hz;                    // the clock (kFixed), or the reference into the PLL (the others)
   double ratio;                 // pixel clocks per cycle of that clock
+  LengthSource lengths = LengthSource::kRow;  // where this model keeps the lengths
 };
 
 struct FamilyTiming {
@@ -182,6 +187,21 @@ constexpr FamilyTiming Ev76Row(const char* family, SensorTypeCode colour, Sensor
           .clockDivider = {.address = 0x88, .count = 0, .bits = 4},
           .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 57e6, .ratio = 1.0}}};
 }
+
+// A row with one model's clock more, where the row's list has room.
+constexpr FamilyTiming WithModel(FamilyTiming row, const ModelClock& clock) {
+  for (ModelClock& slot : row.clocks) {
+    if (slot.kind == ClockKind::kNone) {
+      slot = clock;
+      break;
+    }
+  }
+  return row;
+}
+
+// The cooled camera drives its sensors as slaves of its sync generator at 54 MHz.
+constexpr ModelClock kCooledClock = {.first = 111, .last = 111, .kind = ClockKind::kFixed, .hz = 54e6, .ratio = 1.0,
+                                     .lengths = LengthSource::kCooledSync};
 
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
@@ -372,7 +392,18 @@ constexpr FamilyTiming kFamilies[] = {
     SonyRow("IMX297", {42, 43}, 0x0210, 0x0214),
     SonyRow("IMX287", {46, 47}, 0x0210, 0x0214),
     SonyRow("IMX296", {48, 49}, 0x3010, 0x3014),
-    SonyRow("IMX990", {57, 59}, 0x30D4, 0x30D8),
+    WithModel(SonyRow("IMX990", {57, 59}, 0x30D4, 0x30D8), kCooledClock),
+    {.family = "IMX992",
+     .sensors = {73},
+     .lengths = LengthSource::kCooledSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {kCooledClock}},
     SonyRow("IMX487", {58}, 0x30D4, 0x30D8),
     {.family = "JXF28P",
      .sensors = {67},
@@ -556,15 +587,27 @@ bool SourceClockHz(const FamilyTiming& row, const ModelClock& clock, const Timin
   return false;
 }
 
-bool ModelClockHz(const FamilyTiming& row, const TimingInputs& in, double* hz) {
+const ModelClock* MatchClock(const FamilyTiming& row, DeviceModelCode model) {
   for (const ModelClock& clock : row.clocks) {
     if (clock.kind == ClockKind::kNone) break;
-    if (in.model < clock.first || in.model > clock.last) continue;
-    if (!SourceClockHz(row, clock, in, hz)) return false;
-    *hz *= clock.ratio;
-    return true;
+    if (model >= clock.first && model <= clock.last) return &clock;
   }
-  return false;
+  return nullptr;
+}
+
+bool ModelClockHz(const FamilyTiming& row, const ModelClock& clock, const TimingInputs& in, double* hz) {
+  if (!SourceClockHz(row, clock, in, hz)) return false;
+  *hz *= clock.ratio;
+  return true;
+}
+
+bool ReadCooledSync(const TimingInputs& in, uint32_t* lines, uint32_t* clocks) {
+  if (in.fpgaRegs == nullptr) return false;
+  uint32_t low = 0, line = 0, high = 0;
+  if (!Fpga(*in.fpgaRegs, 35, &low) || !Fpga(*in.fpgaRegs, 36, &line) || !Fpga(*in.fpgaRegs, 37, &high)) return false;
+  *lines = (((high & 0xFFFF) << 16) | (low & 0xFFFF)) + 1;
+  *clocks = (line & 0xFFFF) + 19;
+  return true;
 }
 
 // Exposure lines the registers encode; false when they encode none.
@@ -643,16 +686,21 @@ bool HasFrameTimingRow(SensorTypeCode sensor) { return FindFamily(sensor) != nul
 bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
   const FamilyTiming* row = FindFamily(in.sensor);
   if (row == nullptr || in.sensorRegs == nullptr || out == nullptr) return false;
+  const ModelClock* clock = MatchClock(*row, in.model);
+  if (clock == nullptr) return false;
+  const LengthSource lengths = clock->lengths == LengthSource::kRow ? row->lengths : clock->lengths;
   DecodedTiming t;
-  if (row->lengths == LengthSource::kFpgaSync) {
+  if (lengths == LengthSource::kFpgaSync) {
     if (!ReadSync(in, &t.frameLines, &t.lineClocks)) return false;
-  } else if (row->lengths == LengthSource::kMt9t001Window || row->lengths == LengthSource::kMt9m001Window ||
-             row->lengths == LengthSource::kMt9p031Window) {
-    if (!MicronWindow(row->lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
-  } else if (row->lengths == LengthSource::kOv7725Vga) {
+  } else if (lengths == LengthSource::kCooledSync) {
+    if (!ReadCooledSync(in, &t.frameLines, &t.lineClocks)) return false;
+  } else if (lengths == LengthSource::kMt9t001Window || lengths == LengthSource::kMt9m001Window ||
+             lengths == LengthSource::kMt9p031Window) {
+    if (!MicronWindow(lengths, *in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
+  } else if (lengths == LengthSource::kOv7725Vga) {
     t.frameLines = 510;
     t.lineClocks = 784;
-  } else if (row->lengths == LengthSource::kMt9v024Window) {
+  } else if (lengths == LengthSource::kMt9v024Window) {
     if (!Mt9v024Window(*in.sensorRegs, &t.frameLines, &t.lineClocks)) return false;
   } else if (!ReadField(*in.sensorRegs, row->frameLength, &t.frameLines) ||
              !ReadField(*in.sensorRegs, row->lineLength, &t.lineClocks)) {
@@ -662,7 +710,7 @@ bool DecodeFrameTiming(const TimingInputs& in, DecodedTiming* out) {
     t.lineClocks = static_cast<uint32_t>(t.lineClocks * row->lineLength.scale);
   }
   if (t.frameLines == 0 || t.lineClocks == 0) return false;
-  if (!ModelClockHz(*row, in, &t.pixelClockHz) || !(t.pixelClockHz > 0.0)) return false;
+  if (!ModelClockHz(*row, *clock, in, &t.pixelClockHz) || !(t.pixelClockHz > 0.0)) return false;
   if (row->clockDivider.bits != 0) {
     uint32_t divider = 0;
     if (!ReadField(*in.sensorRegs, row->clockDivider, &divider) || divider == 0) return false;

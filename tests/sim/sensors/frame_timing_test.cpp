@@ -28,6 +28,7 @@ using s11t::MakeParams;
 constexpr uint32_t kBayer8 = 0x01080008;
 constexpr uint32_t kBayer12 = 0x01100010;
 constexpr uint32_t kMono8 = 0x01080000;
+constexpr uint32_t kMono12 = 0x01100005;
 
 // A picture read out of a larger sensor window, skipping rows and columns.
 SensorInitParams FromSensorWindow(SensorInitParams params, int32_t sensorWidth, int32_t sensorHeight) {
@@ -178,6 +179,13 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX296 100 long exposure", 100, 49, MakeParams(30, 1440, 1080, 2, kMono8), 300000, 300.0},
       {"IMX990 100 speed 1", 100, 57, MakeParams(255, 1280, 1024, 1, kMono8), 0, 0},
       {"IMX991 110 long exposure", 110, 59, MakeParams(255, 640, 512, 2, kMono8), 250000, 250.0},
+      // The cooled camera's sync generator at 54 MHz paces its slaves, a long exposure
+      // lengthening its frame.
+      {"IMX990 111 speed 2", 111, 57, MakeParams(255, 1280, 1024, 2, kMono8), 0, 0},
+      {"IMX991 111 12-bit", 111, 59, MakeParams(255, 640, 512, 0, kMono12), 0, 0},
+      {"IMX990 111 long exposure", 111, 57, MakeParams(255, 1280, 1024, 2, kMono8), 250000, 250.0},
+      {"IMX992 111 speed 1", 111, 73, MakeParams(37, 2560, 2048, 1, kMono8), 0, 0},
+      {"IMX992 111 long exposure", 111, 73, MakeParams(37, 2560, 2048, 2, kMono8), 400000, 400.0},
       {"JXF28P 110 speed 0", 110, 67, MakeParams(255, 1920, 1080, 0, kBayer8), 0, 0},
       {"IMX487 100 speed 2", 100, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
       {"IMX487 110 speed 0", 110, 58, MakeParams(34, 2848, 2848, 0, kMono8), 0, 0},
@@ -279,6 +287,14 @@ TEST(SimFrameTiming, DecodesOnlyWhatTheHostProgrammed) {
   in.gige = false;
   fpga[35] = 3999, fpga[36] = 900 - 18 - 1, fpga[37] = 17;
   EXPECT_EQ(qzsim::PacedFramePeriodUs(in), 0u);
+  // The cooled camera keeps the frame's lines above 16 bits in 37, not a sync width.
+  in.model = 111;
+  in.sensor = 73;
+  fpga[35] = (70000 - 1) & 0xFFFF, fpga[36] = 360 - 19, fpga[37] = (70000 - 1) >> 16;
+  ASSERT_TRUE(qzsim::DecodeFrameTiming(in, &t));
+  EXPECT_EQ(t.frameLines, 70000u);
+  EXPECT_EQ(t.lineClocks, 360u);
+  EXPECT_EQ(t.periodUs, 466667u);
   // Sensors without a row keep the camera's default.
   in.sensor = 17;
   EXPECT_FALSE(qzsim::HasFrameTimingRow(17));
