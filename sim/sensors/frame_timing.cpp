@@ -362,6 +362,21 @@ constexpr FamilyTiming kFamilies[] = {
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
     Ev76Row("EV76C560", 24, 25, 15),
     Ev76Row("EV76C570", 26, 27, 11),
+    // The IMX577 keeps frame lines (0x0340/0x0341) and line clocks (0x0342/0x0343)
+    // high byte first where the standard sensor map has them, lengthening the frame
+    // itself for a long exposure, at 420 MHz.
+    {.family = "IMX577",
+     .sensors = {74},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0x0340, .count = 2, .bits = 16, .highFirst = true},
+     .lineLength = {.address = 0x0342, .count = 2, .bits = 16, .highFirst = true},
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 420e6, .ratio = 1.0},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 420e6, .ratio = 1.0}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
