@@ -362,6 +362,21 @@ constexpr FamilyTiming kFamilies[] = {
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
     Ev76Row("EV76C560", 24, 25, 15),
     Ev76Row("EV76C570", 26, 27, 11),
+    // The IMX377 keeps frame lines (0x30F7-0x30F9, 20 bits) and line clocks
+    // (0x30F5/0x30F6); its exposure is whole frames (0x300D/0x300E) more less the
+    // shutter (0x300B/0x300C), laid out as the slave sensors' are, at 72 MHz.
+    {.family = "IMX377",
+     .sensors = {70},
+     .lengths = LengthSource::kSensor,
+     .frameLength = {.address = 0x30F7, .count = 3, .bits = 20},
+     .lineLength = {.address = 0x30F5, .count = 2, .bits = 16},
+     .exposure = ExposureKind::kFramesAndShutter,
+     .shutter = {.address = 0x300B, .count = 2, .bits = 16},
+     .frames = {.address = 0x300D, .count = 2, .bits = 16},
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0}}},
     // The IMX577 keeps frame lines (0x0340/0x0341) and line clocks (0x0342/0x0343)
     // high byte first where the standard sensor map has them, lengthening the frame
     // itself for a long exposure, at 420 MHz.
