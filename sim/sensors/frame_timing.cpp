@@ -28,8 +28,8 @@ enum class LengthSource : uint8_t {
   kMt9v024Window,
   // The OV7725 reads its full VGA frame whatever the window: 510 lines of 784 clocks.
   kOv7725Vga,
-  // The cooled camera's sync generator: frame lines less one in 35 (low 16 bits) and
-  // 37 (the bits above), line clocks less 19 in 36.
+  // The sync generator of the cooled camera and of the IMX533's USB camera: frame
+  // lines less one in 35 (low 16 bits) and 37 (the bits above), line clocks less 19 in 36.
   kCooledSync,
   kRow,  // (a model's clock entry) where the family's row says
 };
@@ -362,6 +362,31 @@ constexpr FamilyTiming kFamilies[] = {
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
     Ev76Row("EV76C560", 24, 25, 15),
     Ev76Row("EV76C570", 26, 27, 11),
+    // The IMX533 and IMX294 run as slaves of their USB camera's sync generator. The
+    // IMX533 exposes the frame times its divider (0x0012 code 2: x2, 3: x4) less its
+    // shutter (0x0016/0x0017, two lines a step); the IMX294's frame holds its exposure.
+    {.family = "IMX533",
+     .sensors = {38},
+     .lengths = LengthSource::kCooledSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kDividedShutter,
+     .shutter = {.address = 0x0016, .count = 2, .bits = 15, .scale = 2.0},
+     .frames = {.address = 0x0012, .count = 0, .bits = 8},
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0}}},
+    {.family = "IMX294",
+     .sensors = {39},
+     .lengths = LengthSource::kCooledSync,
+     .frameLength = kNoField,
+     .lineLength = kNoField,
+     .exposure = ExposureKind::kNone,
+     .shutter = kNoField,
+     .frames = kNoField,
+     .pll = kNoPll,
+     .clockDivider = kNoField,
+     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 24e6, .ratio = 1.0}}},
     // The IMX377 keeps frame lines (0x30F7-0x30F9, 20 bits) and line clocks
     // (0x30F5/0x30F6); its exposure is whole frames (0x300D/0x300E) more less the
     // shutter (0x300B/0x300C), laid out as the slave sensors' are, at 72 MHz.
@@ -667,7 +692,8 @@ bool ExposureLines(const FamilyTiming& row, const SensorRegisters& regs, uint32_
       ReadField(regs, row.frames, &frames);
       const double factor = frames == 3 ? 4.0 : frames == 2 ? 2.0 : 1.0;
       const double total = factor * frameLines;
-      *lines = total > shutter ? total - shutter : 0.0;
+      const double before = shutter * row.shutter.scale;
+      *lines = total > before ? total - before : 0.0;
       return true;
     }
   }

@@ -162,6 +162,15 @@ TEST(SimFrameTiming, UsbCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"EV76C570 305 speed 1", 305, 27, MakeParams(10, 1600, 1200, 1, kMono8), 0, 0},
       {"EV76C560 100 long exposure", 100, 25, MakeParams(9, 1280, 1024, 2, kMono8), 1500000, 1500.0},
       {"EV76C570 100 long exposure", 100, 27, MakeParams(10, 1600, 1200, 2, kMono8), 120000, 120.0},
+      // The IMX533 and IMX294 follow their USB camera's sync generator; past its longest
+      // frame the IMX533's divider doubles the frame for the exposure.
+      {"IMX533 107 speed 2", 107, 38, MakeParams(25, 3008, 3008, 2, kBayer8), 0, 0},
+      {"IMX533 107 long exposure", 107, 38, MakeParams(25, 3008, 3008, 2, kBayer8), 200000, 200.0},
+      {"IMX533 107 divided exposure", 107, 38, MakeParams(25, 3008, 3008, 2, kBayer8), 330000, 330.0},
+      {"IMX294 107 speed 2", 107, 39, MakeParams(28, 4144, 2822, 2, kBayer8), 0, 0},
+      {"IMX294 107 12-bit", 107, 39, MakeParams(28, 4144, 2822, 2, kBayer12), 0, 0},
+      // The IMX294 frame: the exposure and 25 lines more, 8263 lines of 874 clocks at 24 MHz.
+      {"IMX294 107 long exposure", 107, 39, MakeParams(28, 4144, 2822, 2, kBayer8), 300000, 300.911},
       // The MT9J003's row speed halves its clock below full speed and with both channels.
       // Its driver opens with an exposure as many lines as the picture is wide, longer
       // than the frame: 3664 lines of 7448 clocks at 160 MHz.
