@@ -48,6 +48,20 @@ TEST(SimFrameTimingGige, GigeCamerasPaceByTheFramePeriodTheirDriverProgrammed) {
       {"IMX287 205 speed 2", 205, 0xAA320001, 47, MakeParams(29, 720, 540, 2, kMono8), 0, 0},
       {"IMX990 201 speed 0", 201, 0xAA310003, 57, MakeParams(255, 1280, 1024, 0, kMono8), 0, 0},
       {"IMX487 201 speed 2", 201, 0xAA310003, 58, MakeParams(34, 2848, 2848, 2, kMono8), 0, 0},
+      {"IMX377 205 speed 2", 205, 0xAA320001, 70, MakeParams(24, 4000, 3000, 2, kBayer8), 0, 0},
+      {"IMX377 205 12-bit speed 1", 205, 0xAA320001, 70, MakeParams(24, 4000, 3000, 1, kBayer12), 0, 0},
+      {"IMX377 205 long exposure", 205, 0xAA320001, 70, MakeParams(24, 4000, 3000, 2, kBayer8), 500000, 500.0},
+      {"IMX577 205 speed 2", 205, 0xAA320001, 74, MakeParams(24, 4000, 3000, 2, kBayer8), 0, 0},
+      // The frame stretched to the exposure and 20 lines more: 27946 lines of 4512 clocks at 420 MHz.
+      {"IMX577 205 long exposure", 205, 0xAA320001, 74, MakeParams(24, 4000, 3000, 2, kBayer8), 300000, 300.209},
+      {"PYTHON1300 201 speed 2", 201, 0xAA310003, 28, MakeParams(9, 1280, 1024, 2, kBayer8), 0, 0},
+      {"PYTHON1300 203 speed 0", 203, 0xAA310005, 29, MakeParams(9, 1280, 1024, 0, kMono8), 0, 0},
+      {"MT9P031 205 speed 2", 205, 0xAA320001, 3, MakeParams(11, 2592, 1944, 2, kBayer8), 0, 0},
+      {"MT9P031 201 speed 0", 201, 0xAA310003, 4, MakeParams(11, 2592, 1944, 0, kMono8), 0, 0},
+      {"MT9J003 201 speed 2", 201, 0xAA310003, 8, MakeParams(14, 3664, 2748, 2, kBayer8), 20000, 0},
+      {"MT9V024 205", 205, 0xAA320001, 6, MakeParams(4, 752, 480, 2, kMono8), 0, 0},
+      {"MT9M001 205", 205, 0xAA320001, 7, MakeParams(9, 1280, 1024, 2, kMono8), 0, 0},
+      {"EV76C570 205 speed 2", 205, 0xAA320001, 27, MakeParams(10, 1600, 1200, 2, kMono8), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
