@@ -38,9 +38,9 @@ enum class LengthSource : uint8_t {
 // first (or high byte first), or (count 0) one 16-bit register; `bits` wide, counting
 // `scale` lines or clocks a step.
 struct RegisterField {
-  uint16_t address;
-  uint8_t count;
-  uint8_t bits;
+  uint16_t address = 0;  // none: the family keeps no such register
+  uint8_t count = 0;
+  uint8_t bits = 0;
   bool highFirst = false;
   double scale = 1.0;
 };
@@ -68,17 +68,17 @@ enum class ClockKind : uint8_t {
 
 // Registers of a sensor's own PLL (0: not there, counts as 1).
 struct SensorPll {
-  uint16_t multiplier;
-  uint16_t preDivider;
-  uint16_t divider1;
-  uint16_t divider2;
+  uint16_t multiplier = 0;  // none: the family has no PLL of its own to decode
+  uint16_t preDivider = 0;
+  uint16_t divider1 = 0;
+  uint16_t divider2 = 0;
 };
 
 struct ModelClock {
   DeviceModelCode first, last;  // models it applies to
   ClockKind kind;
   double hz;                    // the clock (kFixed), or the reference into the PLL (the others)
-  double ratio;                 // pixel clocks per cycle of that clock
+  double ratio = 1.0;           // pixel clocks per cycle of that clock
   LengthSource lengths = LengthSource::kRow;  // where this model keeps the lengths
 };
 
@@ -86,18 +86,17 @@ struct FamilyTiming {
   const char* family;              // the sensors the row describes
   SensorTypeCode sensors[4];       // zero-terminated
   LengthSource lengths;            // sensor registers or the FPGA's sync generator
-  RegisterField frameLength;       // lines per frame (kSensor)
-  RegisterField lineLength;        // pixel clocks per line (kSensor)
-  ExposureKind exposure;           // how the exposure can outlast the frame
-  RegisterField shutter;           // exposure lines, or lines before the frame's end
-  RegisterField frames;            // whole frames (kFramesAndShutter) or divider code (kDividedShutter)
-  SensorPll pll;                   // the sensor's PLL registers (kSensorPll)
-  RegisterField clockDivider;      // divides the pixel clock (a read-out speed code); none: 1
+  RegisterField frameLength{};     // lines per frame (kSensor)
+  RegisterField lineLength{};      // pixel clocks per line (kSensor)
+  ExposureKind exposure = ExposureKind::kNone;  // how the exposure can outlast the frame
+  RegisterField shutter{};         // exposure lines, or lines before the frame's end
+  RegisterField frames{};          // whole frames (kFramesAndShutter) or divider code (kDividedShutter)
+  SensorPll pll{};                 // the sensor's PLL registers (kSensorPll)
+  RegisterField clockDivider{};    // divides the pixel clock (a read-out speed code); none: 1
   ModelClock clocks[16];           // by model, the first that matches; kNone ends the list
 };
 
-constexpr RegisterField kNoField = {.address = 0, .count = 0, .bits = 0};
-constexpr SensorPll kNoPll = {.multiplier = 0, .preDivider = 0, .divider1 = 0, .divider2 = 0};
+constexpr SensorPll kNoPll = {};
 
 // The IMX206, IMX183 and IMX226 run as slaves of the FPGA's sync generator; their
 // shutter is 0x0B/0x0C and whole frames (or the IMX226's line divider) 0x0D/0x0E.
@@ -105,7 +104,7 @@ constexpr RegisterField kSlaveShutter = {.address = 0x0B, .count = 2, .bits = 16
 constexpr RegisterField kSlaveFrames = {.address = 0x0D, .count = 2, .bits = 16};
 // The GigE models' clock generator: a 36 MHz reference.
 constexpr ModelClock kGigeCommandClock = {
-    .first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = 1.0};
+    .first = 200, .last = 203, .kind = ClockKind::kCommand, .hz = 36e6};
 
 // Sony sensors that keep frame lines (3 bytes, 20 bits) and line clocks (2 bytes) in
 // their own registers, a long exposure stretching the frame length itself, and whose
@@ -120,15 +119,10 @@ constexpr FamilyTiming SonyRow(const char* family, std::initializer_list<SensorT
       .lengths = LengthSource::kSensor,
       .frameLength = {.address = frameLength, .count = 3, .bits = 20},
       .lineLength = {.address = lineLength, .count = 2, .bits = 16},
-      .exposure = ExposureKind::kNone,
-      .shutter = kNoField,
-      .frames = kNoField,
-      .pll = kNoPll,
-      .clockDivider = kNoField,
       .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = kSonyClockRatio},
-                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0},
+                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 74.25e6},
                  {.first = 200, .last = 204, .kind = ClockKind::kCommand, .hz = 36e6, .ratio = kSonyClockRatio},
-                 {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}};
+                 {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 74.25e6}}};
   size_t i = 0;
   for (SensorTypeCode code : codes) row.sensors[i++] = code;
   return row;
@@ -148,9 +142,7 @@ constexpr FamilyTiming AptinaRow(const char* family, std::initializer_list<Senso
                       .lineLength = {.address = 0x300C, .count = 0, .bits = 16},
                       .exposure = ExposureKind::kLines,
                       .shutter = {.address = 0x3012, .count = 0, .bits = 16},
-                      .frames = kNoField,
                       .pll = pll,
-                      .clockDivider = kNoField,
                       .clocks = {}};
   size_t i = 0;
   for (SensorTypeCode code : codes) row.sensors[i++] = code;
@@ -182,10 +174,8 @@ constexpr FamilyTiming Ev76Row(const char* family, SensorTypeCode colour, Sensor
           .lineLength = {.address = 0x84, .count = 0, .bits = lineBits, .scale = 8.0},
           .exposure = ExposureKind::kLines,
           .shutter = {.address = 0x8E, .count = 0, .bits = 16},
-          .frames = kNoField,
-          .pll = kNoPll,
           .clockDivider = {.address = 0x88, .count = 0, .bits = 4},
-          .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 57e6, .ratio = 1.0}}};
+          .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 57e6}}};
 }
 
 // A row with one model's clock more, where the row's list has room.
@@ -200,51 +190,39 @@ constexpr FamilyTiming WithModel(FamilyTiming row, const ModelClock& clock) {
 }
 
 // The cooled camera drives its sensors as slaves of its sync generator at 54 MHz.
-constexpr ModelClock kCooledClock = {.first = 111, .last = 111, .kind = ClockKind::kFixed, .hz = 54e6, .ratio = 1.0,
+constexpr ModelClock kCooledClock = {.first = 111, .last = 111, .kind = ClockKind::kFixed, .hz = 54e6,
                                      .lengths = LengthSource::kCooledSync};
 
 constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX206",
      .sensors = {16},
      .lengths = LengthSource::kFpgaSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kFramesAndShutter,
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
-                {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
+     .clocks = {{.first = 6, .last = 6, .kind = ClockKind::kDrp, .hz = 24e6},
+                {.first = 103, .last = 103, .kind = ClockKind::kDrp, .hz = 26e6},
                 kGigeCommandClock}},
     {.family = "IMX183",
      .sensors = {22, 23},
      .lengths = LengthSource::kFpgaSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kFramesAndShutter,
      .shutter = kSlaveShutter,
      .frames = kSlaveFrames,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
-                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
                 kGigeCommandClock,
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
     {.family = "IMX226",
      .sensors = {30, 31},
      .lengths = LengthSource::kFpgaSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kDividedShutter,
      .shutter = kSlaveShutter,
      .frames = {.address = 0x0D, .count = 1, .bits = 8},
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0},
-                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6},
+                {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
                 kGigeCommandClock,
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
     AptinaRow("AR0130", {2}, kAptinaSystemDivider, {SensorPllClock(0, 0xFFFF, 48e6)}),
     AptinaRow("AR0134", {10, 11}, kAptinaSystemDivider,
               {SensorPllClock(100, 100, 74.25e6), SensorPllClock(200, 201, 74.25e6), SensorPllClock(203, 203, 74.25e6),
@@ -260,78 +238,53 @@ constexpr FamilyTiming kFamilies[] = {
                SensorPllClock(9, 9, 24e6, 0.25)}),
     // A fixed PLL set-up at every speed.
     AptinaRow("AR0135", {71, 72}, kNoPll,
-              {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6, .ratio = 1.0}}),
+              {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 74.25e6}}),
     // Micron sensors keep their window, blanking and 32-bit shutter width (0x08 high,
     // 0x09 low) in their own registers; a shutter longer than the frame lengthens it.
     {.family = "MT9T001",
      .sensors = {1},
      .lengths = LengthSource::kMt9t001Window,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kLinesHighLow,
      .shutter = kMicronShutterLow,
      .frames = kMicronShutterHigh,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9t001Divider, .hz = 48e6, .ratio = 1.0}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9t001Divider, .hz = 48e6}}},
     // A 24 MHz reference into the sensor's PLL.
     {.family = "MT9P031",
      .sensors = {3, 4},
      .lengths = LengthSource::kMt9p031Window,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kLinesHighLow,
      .shutter = kMicronShutterLow,
      .frames = kMicronShutterHigh,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9p031Pll, .hz = 24e6, .ratio = 1.0}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kMt9p031Pll, .hz = 24e6}}},
     // The MT9M001's clock: the FPGA's PLL from 24 MHz where the host programs it,
     // 48 MHz where the camera fixes it. The exposure is the shutter width 0x09 in lines.
     {.family = "MT9M001",
      .sensors = {7, 12},
      .lengths = LengthSource::kMt9m001Window,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kLines,
      .shutter = kMicronShutterLow,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kDrp, .hz = 24e6, .ratio = 1.0},
-                {.first = 0, .last = 0, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0}}},
+     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kDrp, .hz = 24e6},
+                {.first = 0, .last = 0, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6}}},
     // A fixed clock per model: 48 MHz on the ones the driver knows, 24 MHz elsewhere.
     // The exposure is the coarse shutter width 0x0B in lines.
     {.family = "MT9V024",
      .sensors = {5, 6},
      .lengths = LengthSource::kMt9v024Window,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kLines,
      .shutter = {.address = 0x0B, .count = 0, .bits = 16},
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 200, .last = 201, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 203, .last = 203, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 300, .last = 302, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 305, .last = 305, .kind = ClockKind::kFixed, .hz = 48e6, .ratio = 1.0},
-                {.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 24e6, .ratio = 1.0}}},
+     .clocks = {{.first = 1, .last = 3, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 200, .last = 201, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 203, .last = 203, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 300, .last = 302, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 305, .last = 305, .kind = ClockKind::kFixed, .hz = 48e6},
+                {.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 24e6}}},
     // The OV7725 from a 24 MHz input; its exposure never outlasts the frame.
     {.family = "OV7725",
      .sensors = {18},
      .lengths = LengthSource::kOv7725Vga,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kOv7725Prescaler, .hz = 24e6, .ratio = 1.0}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kOv7725Prescaler, .hz = 24e6}}},
     // The SC130GS keeps half its frame lines (0x320E/0x320F) and line clocks
     // (0x320C/0x320D), high byte first, and its exposure in eighths of a line
     // (0x3E01/0x3E02); a global shutter, it reads out only once the exposure ends.
@@ -343,10 +296,7 @@ constexpr FamilyTiming kFamilies[] = {
      .lineLength = {.address = 0x320C, .count = 2, .bits = 16, .highFirst = true, .scale = 2.0},
      .exposure = ExposureKind::kLines,
      .shutter = {.address = 0x3E01, .count = 2, .bits = 16, .highFirst = true, .scale = 0.125},
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 201.47904e6, .ratio = 1.0}}},
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 201.47904e6}}},
     // The PYTHON1300 counts its frame time (0xC8) and exposure (0xC9) in units of
     // the timer multiplier's (0xC7) clocks; its clock is the one the host programmed.
     {.family = "PYTHON1300",
@@ -356,10 +306,7 @@ constexpr FamilyTiming kFamilies[] = {
      .lineLength = {.address = 0xC7, .count = 0, .bits = 16},
      .exposure = ExposureKind::kLines,
      .shutter = {.address = 0xC9, .count = 0, .bits = 16},
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6, .ratio = 1.0}, kGigeCommandClock}},
+     .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kDrp, .hz = 26e6}, kGigeCommandClock}},
     Ev76Row("EV76C560", 24, 25, 15),
     Ev76Row("EV76C570", 26, 27, 11),
     // The IMX533 and IMX294 run as slaves of their USB camera's sync generator. The
@@ -368,25 +315,14 @@ constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX533",
      .sensors = {38},
      .lengths = LengthSource::kCooledSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
      .exposure = ExposureKind::kDividedShutter,
      .shutter = {.address = 0x0016, .count = 2, .bits = 15, .scale = 2.0},
      .frames = {.address = 0x0012, .count = 0, .bits = 8},
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0}}},
+     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 72e6}}},
     {.family = "IMX294",
      .sensors = {39},
      .lengths = LengthSource::kCooledSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 24e6, .ratio = 1.0}}},
+     .clocks = {{.first = 107, .last = 107, .kind = ClockKind::kFixed, .hz = 24e6}}},
     // The IMX377 keeps frame lines (0x30F7-0x30F9, 20 bits) and line clocks
     // (0x30F5/0x30F6); its exposure is whole frames (0x300D/0x300E) more less the
     // shutter (0x300B/0x300C), laid out as the slave sensors' are, at 72 MHz.
@@ -398,10 +334,8 @@ constexpr FamilyTiming kFamilies[] = {
      .exposure = ExposureKind::kFramesAndShutter,
      .shutter = {.address = 0x300B, .count = 2, .bits = 16},
      .frames = {.address = 0x300D, .count = 2, .bits = 16},
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0},
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 72e6, .ratio = 1.0}}},
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 72e6},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 72e6}}},
     // The IMX577 keeps frame lines (0x0340/0x0341) and line clocks (0x0342/0x0343)
     // high byte first where the standard sensor map has them, lengthening the frame
     // itself for a long exposure, at 420 MHz.
@@ -410,13 +344,8 @@ constexpr FamilyTiming kFamilies[] = {
      .lengths = LengthSource::kSensor,
      .frameLength = {.address = 0x0340, .count = 2, .bits = 16, .highFirst = true},
      .lineLength = {.address = 0x0342, .count = 2, .bits = 16, .highFirst = true},
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 420e6, .ratio = 1.0},
-                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 420e6, .ratio = 1.0}}},
+     .clocks = {{.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 420e6},
+                {.first = 205, .last = 205, .kind = ClockKind::kFixed, .hz = 420e6}}},
     // The MT9J003 keeps frame lines (0x0340), line length (0x0342, two pixels a clock)
     // and exposure lines (0x0202) where the standard sensor map has them; its row
     // speed (0x3016, low bits) divides the clock, and each model's PLL set-up gives
@@ -428,8 +357,6 @@ constexpr FamilyTiming kFamilies[] = {
      .lineLength = {.address = 0x0342, .count = 0, .bits = 16},
      .exposure = ExposureKind::kLines,
      .shutter = {.address = 0x0202, .count = 0, .bits = 16},
-     .frames = kNoField,
-     .pll = kNoPll,
      .clockDivider = {.address = 0x3016, .count = 0, .bits = 3},
      .clocks = {{.first = 100, .last = 100, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
                 {.first = 110, .last = 110, .kind = ClockKind::kFixed, .hz = 80e6, .ratio = 2.0},
@@ -451,13 +378,6 @@ constexpr FamilyTiming kFamilies[] = {
     {.family = "IMX992",
      .sensors = {73},
      .lengths = LengthSource::kCooledSync,
-     .frameLength = kNoField,
-     .lineLength = kNoField,
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
      .clocks = {kCooledClock}},
     SonyRow("IMX487", {58}, 0x30D4, 0x30D8),
     {.family = "JXF28P",
@@ -465,12 +385,7 @@ constexpr FamilyTiming kFamilies[] = {
      .lengths = LengthSource::kSensor,
      .frameLength = {.address = 0x22, .count = 2, .bits = 16},
      .lineLength = {.address = 0x20, .count = 2, .bits = 16},
-     .exposure = ExposureKind::kNone,
-     .shutter = kNoField,
-     .frames = kNoField,
-     .pll = kNoPll,
-     .clockDivider = kNoField,
-     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6, .ratio = 1.0}}},
+     .clocks = {{.first = 0, .last = 0xFFFF, .kind = ClockKind::kFixed, .hz = 43.2e6}}},
 };
 
 const FamilyTiming* FindFamily(SensorTypeCode sensor) {
