@@ -21,9 +21,6 @@ struct TableSet {
   uint16_t* Table(int i) { return mData.data() + static_cast<size_t>(i) * kParameterTableEntries; }
 };
 
-}  // namespace
-
-namespace {
 
 constexpr uint32_t IDS_NOTICE_PARAMETER_FILE_REFUSED = 61710;
 constexpr uint32_t IDS_NOTICE_FOREIGN_CAMERA_TYPE = 61711;
