@@ -178,33 +178,6 @@ bool DecodeProject(const uint8_t* data, size_t size, Picture* picture, CUnit* un
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out) {
-  // Opened without waiting: a named pipe in the file's place never holds the program.
-  const int fd = qz::file::OpenRegularFile(path);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<uint64_t>(st.st_size) > maxBytes) {
-    close(fd);
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;  // an error, or the file shrank while being read
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (ok) *out = std::move(bytes);
-  return ok;
-}
-
 bool SaveProjectFile(const std::string& path, const Picture& picture, const CUnit& unit, int32_t zoom,
                      const tMeasureOut* records, int32_t count) {
   std::vector<uint8_t> head;

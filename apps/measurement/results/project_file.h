@@ -51,7 +51,4 @@ bool LoadProjectFile(const std::string& path, Picture* picture, CUnit* unit, int
 // Only the picture of a project (the file browser's preview).
 bool LoadProjectImage(const std::string& path, Picture* picture);
 
-// The whole of a file when it is at most maxBytes long; false otherwise.
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out);
-
 }  // namespace quantora

@@ -367,8 +367,6 @@ TEST(ProjectFile, MissingAndNonRegularFilesAreNotRead) {
   Picture picture;
   EXPECT_FALSE(LoadProjectImage(dir.File("missing.mea"), &picture));
   EXPECT_FALSE(LoadProjectImage(dir.Path(), &picture));
-  std::vector<uint8_t> bytes;
-  EXPECT_FALSE(ReadWholeFile(dir.Path(), 100, &bytes));
   // A named pipe or a device in a project's name is refused at once: the program
   // never waits for a writer nor reads without end.
   const std::string fifo = dir.File("x.mea");
@@ -377,8 +375,6 @@ TEST(ProjectFile, MissingAndNonRegularFilesAreNotRead) {
     SCOPED_TRACE(path);
     bool loaded = true;
     ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = LoadProjectImage(path, &picture); }));
-    EXPECT_FALSE(loaded);
-    ASSERT_TRUE(qzt::ReturnsWithoutAWriter(fifo, [&] { loaded = ReadWholeFile(path, 100, &bytes); }));
     EXPECT_FALSE(loaded);
   }
 }
